@@ -1,0 +1,43 @@
+#pragma once
+
+#include "processor/Identifiers.h"
+
+#include <array>
+#include <atomic>
+
+// One atomic float per parameter value the audio path may read, in one block. Written by the
+// processor's parameterChanged on any thread, read by the engine on the audio thread without locks.
+// Each cell starts at its parameter's default, which the parameter layout reads back as the default.
+using ParameterMirror = std::atomic<float>;
+
+class ParameterMirrors
+{
+public:
+    ParameterMirrors();
+
+    // The cell of a parameter id, or null for an id without one ("qv_q19_infodump", "qv_q19_aax").
+    // Compares by pointer first, so passing the id constant itself is the fast path.
+    ParameterMirror* find (const juce::String& id) noexcept;
+    const ParameterMirror* find (const juce::String& id) const noexcept;
+
+    // The cell of an id known to have one.
+    ParameterMirror& operator[] (const juce::String& id) noexcept;
+    const ParameterMirror& operator[] (const juce::String& id) const noexcept;
+
+    // Not parameters: raised by the saturation and analog stages, taken by the editor.
+    ParameterMirror saturationActivity { 0.0f };
+    ParameterMirror analogStageActivity { 0.0f };
+
+    static constexpr int numCells = 50;
+
+private:
+    struct Cell
+    {
+        const juce::String* id;
+        ParameterMirror value;
+    };
+
+    int indexOf (const juce::String& id) const noexcept;
+
+    std::array<Cell, numCells> cells;
+};

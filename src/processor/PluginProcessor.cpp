@@ -1,0 +1,396 @@
+#include "processor/PluginProcessor.h"
+
+#include "dsp/Engine.h"
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+template <typename Atomic>
+void storeAll (Atomic& cells, typename Atomic::value_type::value_type value)
+{
+    for (auto& cell : cells)
+        cell.store (value);
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties PluginProcessor::stereoInOut()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (stereoInOut()),
+      valueTreeState (*this, nullptr, ProductStrings::stateType, createParameterLayout())
+{
+    storeAll (stageEnabledFlags, true);
+    storeAll (gainLinkFlags, 0);
+    currentEngine = std::make_unique<Engine> (*this);
+
+    requestedEcoMode.store (0);
+    publishedEngine.store (currentEngine.get());
+
+    for (const auto& id : parameterIdList)
+        if (id != ParamIDs::gainReduction && valueTreeState.getParameter (id) != nullptr)
+            valueTreeState.addParameterListener (id, this);
+
+    ensureDefaultPreset();
+    if (wrapperType != wrapperType_AAX)
+        loadStartupDefaultOnce();
+
+    reportLatency (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
+
+    lastProcessSpec.sampleRate = getSampleRate();
+    integerSampleRate = (int) getSampleRate();
+
+    setProcessingPrecision (doublePrecision);
+    startTimer (processorTimerId, 50);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer (processorTimerId);
+    stopEngineSwitch();
+
+    for (const auto& id : parameterIdList)
+        valueTreeState.removeParameterListener (id, this);
+
+    publishedEngine.store (nullptr);
+    currentEngine.reset();
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const
+{
+    return ProductStrings::productName;
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    const bool monoOrStereo = output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    return monoOrStereo && layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
+{
+    return valueTreeState.getParameter (ParamIDs::bypass);
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new PluginEditor (*this);
+}
+
+void PluginProcessor::reset()
+{
+    resetRequest.exchange (1);
+}
+
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (! rePreparing)
+        stopEngineSwitch();
+
+    {
+        const juce::ScopedLock heldCallbackLock (getCallbackLock());
+
+        preparedSampleRate = sampleRate;
+        preparedBlockSize = maximumExpectedSamplesPerBlock;
+
+        EngineConfig config;
+        config.mode = (juce::uint32) requestedEcoMode.load();
+        config.fullPrepare = true;
+        config.mainInputChannels = (juce::uint32) (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
+        config.totalInputChannels = getTotalNumInputChannels();
+        config.totalOutputChannels = getTotalNumOutputChannels();
+
+        const int historyChannels = std::max ({ 1, getTotalNumInputChannels(), getTotalNumOutputChannels() });
+        const int historyLength = InputHistory::lengthForRate (sampleRate);
+        const bool sameSize = historyChannels == inputHistory.getBuffer().getNumChannels()
+                              && historyLength == inputHistory.getLength();
+        if (! (rePreparing && sameSize))
+        {
+            inputHistory.setSize (historyChannels, historyLength);
+            inputHistory.clear();
+            warmRerunRequest.store (false);
+        }
+
+        currentEngine->prepare (sampleRate, maximumExpectedSamplesPerBlock, config);
+
+        for (const auto& id : parameterIdList)
+            if (auto* value = valueTreeState.getRawParameterValue (id))
+                parameterChanged (id, value->load());
+
+        currentEngine->postPrepare (sampleRate, maximumExpectedSamplesPerBlock, config);
+        lastProcessSpec = currentEngine->getProcessSpec();
+
+        engineLatency.store (currentEngine->getLatencyInSamples());
+        runningEcoMode.store ((int) config.mode);
+        switchingEnabled.store (true);
+
+        if (! rePreparing)
+        {
+            resetEngineState (false, true, true);
+            currentEngine->startupFade.fromSilence = true;
+            offlineTransport.reset();
+            resetRequest.store (0);
+        }
+    }
+
+    if (! rePreparing)
+        reportLatency (engineLatency.load());
+}
+
+void PluginProcessor::releaseResources()
+{
+    stopEngineSwitch();
+    switchingEnabled.store (false);
+}
+
+void PluginProcessor::resetEngineState (bool full, bool withFade, bool clearDryDelay)
+{
+    warmRerunRequest.store (false);
+    inputHistory.clear();
+
+    auto& engine = *currentEngine;
+    engine.reconfigure (full, clearDryDelay);
+
+    if (withFade)
+    {
+        const double rate = getSampleRate() > 0.0 ? getSampleRate() : engine.getProcessingRate();
+        engine.startupFade.active = true;
+        engine.startupFade.fromSilence = false;
+        engine.startupFade.elapsed = 0;
+        engine.startupFade.delay = std::max (0, engineLatency.load());
+        engine.startupFade.length = std::max (1, (int) std::lround (rate * 0.002));
+    }
+}
+
+void PluginProcessor::reportLatency (int samples)
+{
+    if (samples != getLatencySamples())
+    {
+        setLatencySamples (samples);
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+    }
+}
+
+//==============================================================================
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, false);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, true);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, true);
+}
+
+template <typename Sample>
+void PluginProcessor::processBlockInternal (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const int numSamples = buffer.getNumSamples();
+    const double sampleRate = getSampleRate();
+
+    blockDurationMs.store (sampleRate > 0.0 ? (int) std::ceil (numSamples * 1000.0 / sampleRate) : 0);
+    lastProcessTime.store (juce::Time::getMillisecondCounter());
+
+    if (resetRequest.exchange (0) != 0)
+        resetEngineState (true, ! bypassed, false);
+
+    trackOfflineTransport (numSamples, bypassed);
+
+    inputHistory.record (buffer);
+    currentEngine->process (buffer, midi, bypassed);
+}
+
+void PluginProcessor::trackOfflineTransport (int numSamples, bool bypassed)
+{
+    OfflineTransportTracker::Block block;
+    block.nonRealtime = isNonRealtime();
+    block.numSamples = numSamples;
+
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            block.playing = block.nonRealtime && position->getIsPlaying();
+            if (const auto time = position->getTimeInSamples())
+                block.timeInSamples = *time;
+        }
+    }
+
+    if (offlineTransport.needsReset (block))
+    {
+        resetEngineState (true, ! bypassed, true);
+        currentEngine->startupFade.fromSilence = true;
+    }
+}
+
+bool PluginProcessor::isAudioRunning() const noexcept
+{
+    return isAudioRunningAt (juce::Time::getMillisecondCounter(), lastProcessTime.load(), blockDurationMs.load());
+}
+
+bool PluginProcessor::isAudioRunningAt (juce::uint32 now, juce::uint32 lastBlockStart, int blockDuration) noexcept
+{
+    const auto threshold = (juce::uint32) std::max (250, 3 * blockDuration);
+    return (juce::uint32) (now - lastBlockStart) < threshold;
+}
+
+//==============================================================================
+void PluginProcessor::parameterChanged (const juce::String& id, float value)
+{
+    gccStatisticsGeneration.fetch_add (1);
+
+    if (auto* mirror = mirrors.find (id))
+    {
+        mirror->exchange (value);
+
+        if (id == ParamIDs::dilp && mirror->load() > lowPassLimit.load())
+            mirror->exchange (lowPassLimit.load());
+    }
+
+    parameterGeneration.fetch_add (1);
+
+    engineReaders.fetch_add (1);
+    if (auto* engine = publishedEngine.load())
+        engine->setParameter (id, value);
+    engineReaders.fetch_sub (1);
+}
+
+void PluginProcessor::updateLowPassLimit()
+{
+    const int rate = (int) getSampleRate();
+    lowPassLimit.store (rate < 48000 ? 20000.0f : (rate == 48000 ? 22000.0f : 40000.0f));
+
+    auto& dilp = mirrors[ParamIDs::dilp];
+    if (dilp.load() > lowPassLimit.load())
+        dilp.exchange (lowPassLimit.load());
+}
+
+void PluginProcessor::setGainLink (int pair, bool on) noexcept
+{
+    if (pair == 0 || pair == 1)
+        gainLinkFlags[(size_t) pair].exchange (on ? 1 : 0);
+}
+
+bool PluginProcessor::isFreshInstanceState()
+{
+    const juce::ScopedLock lock (presetLock);
+    const auto state = valueTreeState.state;
+
+    if (state.hasProperty (StateKeys::width) || state.getChildWithName ("VERSION").isValid())
+        return false;
+
+    for (const auto& child : state)
+        if (child.hasType (StateKeys::extra) && child.getProperty ("id").toString() == StateKeys::width
+            && child.getProperty ("value").toString().isNotEmpty())
+            return false;
+
+    return true;
+}
+
+void PluginProcessor::readStateTree (const juce::var& value, const juce::String& id, const juce::String& type)
+{
+    const juce::ScopedLock lock (presetLock);
+    auto state = valueTreeState.state;
+    bool found = false;
+
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase (type)
+            && child.getProperty ("id").toString().equalsIgnoreCase (id))
+        {
+            child.setProperty ("value", value, nullptr);
+            found = true;
+        }
+    }
+
+    if (! found)
+    {
+        juce::ValueTree child (type);
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        state.appendChild (child, nullptr);
+    }
+}
+
+juce::String PluginProcessor::takePendingEditorMessage()
+{
+    const juce::ScopedLock lock (presetLock);
+    auto message = pendingEditorMessage;
+    pendingEditorMessage.clear();
+    return message;
+}
+
+//==============================================================================
+void PluginProcessor::timerCallback (int timerID)
+{
+    if (timerID != processorTimerId)
+        return;
+
+    superviseEngineSwitch();
+    pollGcc();
+    publishGainReductionFromTimer();
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (presetLock);
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (ProductStrings::stateType))
+        return;
+
+    {
+        const juce::ScopedLock lock (presetLock);
+        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    currentEngine->requestReset();
+}
+
+//==============================================================================
+// Steps that belong to parts of the processor still to come. Each does what is true today:
+// there is no preset bank to write the Default into, no background engine switch, no loudness
+// statistics to solve and no gain reduction to report, and the chain has no oversampling latency.
+
+void PluginProcessor::ensureDefaultPreset() {}
+void PluginProcessor::loadStartupDefaultOnce() {}
+void PluginProcessor::stopEngineSwitch() {}
+void PluginProcessor::superviseEngineSwitch() {}
+void PluginProcessor::pollGcc() {}
+void PluginProcessor::publishGainReductionFromTimer() {}
+
+int PluginProcessor::latencyForEcoMode (int, double)
+{
+    return 0;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "processor/InputHistory.h"
+#include "processor/OfflineTransportTracker.h"
+#include "processor/ParameterLaws.h"
+#include "processor/ParameterMirrors.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+// The one object per plug-in instance that the host talks to: buses, parameters and their mirrors,
+// the current engine, and the audio entry. Threads: the host's audio thread (processBlock*), the
+// message thread (timer 10, editor), and whatever thread the host constructs, prepares and saves on.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer
+{
+public:
+    class Engine;
+
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 3.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback (int timerID) override;
+
+    // True while audio blocks are arriving: a block started within max(250 ms, 3 block lengths).
+    // Lock-free, any thread.
+    bool isAudioRunning() const noexcept;
+    // The rule behind it, in wrapping 32-bit milliseconds.
+    static bool isAudioRunningAt (juce::uint32 now, juce::uint32 lastBlockStart, int blockDurationMs) noexcept;
+
+    // Audio-thread and prepare-time reset of the engine's running state.
+    void resetEngineState (bool full, bool withFade, bool clearDryDelay);
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
+    ParameterMirrors& getMirrors() noexcept { return mirrors; }
+    const InputHistory& getInputHistory() const noexcept { return inputHistory; }
+    Engine& getCurrentEngine() noexcept { return *currentEngine; }
+
+    // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz).
+    void updateLowPassLimit();
+    float getLowPassLimit() const noexcept { return lowPassLimit.load(); }
+
+    // Editor side of the Drive/Main Out link: pair 0 links Drive with Main Out, 1 Drive MS with Main Out MS.
+    void setGainLink (int pair, bool on) noexcept;
+
+    // Guards the current preset and the baseline; taken by the processor, the editor and the bank.
+    juce::CriticalSection& getPresetLock() noexcept { return presetLock; }
+
+    // True while the state tree carries no sign of an earlier editor (no width, no "VERSION" child).
+    bool isFreshInstanceState();
+    // Stores value as "value" of every child of the given type and id (ignoring case), or appends one.
+    void readStateTree (const juce::var& value, const juce::String& id, const juce::String& type);
+    // Applies the Default preset once per instance (the editor calls it under AAX).
+    void loadStartupDefaultOnce();
+
+    // The start-up message the editor shows once (taken and cleared under the preset lock).
+    juce::String takePendingEditorMessage();
+
+    static constexpr int processorTimerId = 10;
+
+private:
+    friend class Engine;
+
+    static BusesProperties stereoInOut();
+
+    template <typename Sample>
+    void processBlockInternal (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    void trackOfflineTransport (int numSamples, bool bypassed);
+    void reportLatency (int samples);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
+                           const juce::String& name, const ParameterMirror* mirror,
+                           ValueToText valueToText, TextToValue textToValue);
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
+                            const juce::String& name, const ParameterMirror* mirror,
+                            float start, float end, float interval, float skew,
+                            ValueToText valueToText, TextToValue textToValue, int versionHint);
+    void addLawParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
+                          const juce::String& name, const ParameterMirror* mirror,
+                          juce::NormalisableRange<float> range, ValueToText valueToText, TextToValue textToValue);
+
+    // Steps owned by the preset bank, the settings file, GCC, gain-reduction reporting and the
+    // engine switch; each is empty until that part of the processor exists.
+    void ensureDefaultPreset();
+    void stopEngineSwitch();
+    void superviseEngineSwitch();
+    void pollGcc();
+    void publishGainReductionFromTimer();
+    static int latencyForEcoMode (int ecoMode, double sampleRate);
+
+    //==============================================================================
+    int preparedBlockSize = 0;
+
+    // Hold-to-bypass of single controls; message thread writes, audio thread reads.
+    std::array<std::atomic<bool>, 7> stageEnabledFlags;
+
+    juce::StringArray parameterIdList;
+    ParameterMirrors mirrors;
+
+    juce::String wrapperTypeName;
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    juce::CriticalSection presetLock;
+    juce::String pendingEditorMessage; // guarded by presetLock
+
+    // Largest "dilp" the mirror may hold; message thread writes, audio thread reads.
+    std::atomic<float> lowPassLimit { 20000.0f };
+    // Drive/Main Out links set by the editor (message thread), read by the engine per host block.
+    std::array<std::atomic<int>, 2> gainLinkFlags;
+
+    juce::dsp::ProcessSpec lastProcessSpec { 44100.0, 512, 2 };
+    int integerSampleRate = 44100;
+    double preparedSampleRate = 0.0;
+
+    // Counted on any thread that changes a parameter; read by GCC and the engine switch.
+    std::atomic<juce::uint32> gccStatisticsGeneration { 0 };
+    std::atomic<juce::uint32> parameterGeneration { 0 };
+    std::atomic<bool> gccArmed { false };
+
+    // Eco mode: requested by the user or the session, running in the current engine.
+    std::atomic<int> requestedEcoMode { 0 };
+    std::atomic<int> runningEcoMode { 0 };
+    std::atomic<bool> switchingEnabled { false };
+    std::atomic<int> engineLatency { 0 };
+
+    InputHistory inputHistory; // audio thread, sized under the callback lock
+    bool rePreparing = false;
+    std::atomic<int> resetRequest { 0 }; // any thread sets, audio thread takes
+    OfflineTransportTracker offlineTransport; // audio thread
+    std::atomic<bool> warmRerunRequest { false };
+
+    // Timing of the last block, written by the audio thread, read by isAudioRunning on any thread.
+    std::atomic<juce::uint32> lastProcessTime { 0 };
+    std::atomic<int> blockDurationMs { 0 };
+
+    std::unique_ptr<Engine> currentEngine;
+    // The engine other threads may reach, with the count of those holding it (any thread).
+    std::atomic<Engine*> publishedEngine { nullptr };
+    std::atomic<int> engineReaders { 0 };
+    // 0 while no engine switch is in progress; the audio thread serves the handover otherwise.
+    std::atomic<int> engineSwitchState { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

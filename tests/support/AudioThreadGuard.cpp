@@ -1,0 +1,71 @@
+#include "support/AudioThreadGuard.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool watching = false;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t lockCount = 0;
+
+void* allocate (std::size_t size)
+{
+    if (watching)
+        ++allocationCount;
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (watching)
+        ++allocationCount;
+
+    const auto a = static_cast<std::size_t> (alignment);
+    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+AudioThreadGuard::AudioThreadGuard()
+{
+    allocationCount = 0;
+    lockCount = 0;
+    watching = true;
+}
+
+AudioThreadGuard::~AudioThreadGuard() { watching = false; }
+
+std::size_t AudioThreadGuard::allocations() const noexcept { return allocationCount; }
+std::size_t AudioThreadGuard::locks() const noexcept { return lockCount; }
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// Every mutex of the process goes through here first; the real lock is looked up once.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using LockFunction = int (*) (pthread_mutex_t*);
+    static const auto realLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+
+    if (watching)
+        ++lockCount;
+    return realLock (mutex);
+}

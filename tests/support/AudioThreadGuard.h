@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// Counts heap allocations and mutex locks made by the current thread while a scope is open, so a
+// test can prove that a block of audio processing allocates nothing and takes no lock.
+// The counters see every operator new/delete and pthread_mutex_lock of the test binary.
+class AudioThreadGuard
+{
+public:
+    AudioThreadGuard();
+    ~AudioThreadGuard();
+
+    AudioThreadGuard (const AudioThreadGuard&) = delete;
+    AudioThreadGuard& operator= (const AudioThreadGuard&) = delete;
+
+    std::size_t allocations() const noexcept;
+    std::size_t locks() const noexcept;
+};

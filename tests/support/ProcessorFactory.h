@@ -1,0 +1,22 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <memory>
+
+// Builds a processor the way a plug-in wrapper of the given type does.
+inline std::unique_ptr<PluginProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper
+                                                       = juce::AudioProcessor::wrapperType_Standalone)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = std::make_unique<PluginProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+// Prepares the processor the way a host does: rate and block size first, then prepareToPlay.
+inline void prepareLikeAHost (PluginProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
