@@ -18,6 +18,8 @@ packages=(
   lilv-utils jalv jackd2 jack-tools xvfb xauth sox
   # sanitizers and leak checks
   valgrind
+  # the libFuzzer target for the preset reader (clang with its runtime libraries)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -3,6 +3,8 @@
 
 #include "support/TestHome.h"
 
+#include "presetbank/BankPaths.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@ int main (int argc, char** argv)
 
     const TestHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    // The bank root is found once per process: fix it inside the test home before any test runs.
+    q19p::getBankRoot();
 
     const int result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();

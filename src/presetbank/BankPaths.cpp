@@ -1,0 +1,219 @@
+#include "presetbank/BankPaths.h"
+
+#include "presetbank/FileOperations.h"
+#include "presetbank/PresetNames.h"
+#include "processor/Identifiers.h"
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace q19p
+{
+namespace
+{
+juce::String realPathOf (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
+                                                                             : juce::String();
+}
+
+bool isSameOrInside (const juce::File& file, const juce::File& folder)
+{
+    return samePath (file, folder) || file.isAChildOf (folder);
+}
+
+// The deepest part of the path that exists must, with its symbolic links followed, still lie in
+// the bank: a linked folder that leads elsewhere is not part of the bank.
+bool resolvesInsideBank (const juce::File& file, const juce::File& root)
+{
+    struct stat info {};
+    auto existing = file;
+
+    while (! samePath (existing, root) && ::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0)
+        existing = existing.getParentDirectory();
+
+    if (samePath (existing, root))
+        return true;
+
+    const auto realRoot = realPathOf (root);
+    const auto realExisting = realPathOf (existing);
+    return realRoot.isNotEmpty() && realExisting.isNotEmpty()
+        && isSameOrInside (juce::File (realExisting), juce::File (realRoot));
+}
+
+bool isUsablePart (const juce::String& part)
+{
+    return part.isNotEmpty() && part != "." && part != "..";
+}
+
+bool isInsideBank (const juce::File& file, const juce::File& root)
+{
+    return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
+}
+} // namespace
+
+juce::File computeBankRoot()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (documents == juce::File() || ! inspect (documents).isFolder)
+        return {};
+
+    return documents.getChildFile ("Orvane").getChildFile (ProductStrings::productName).getChildFile ("Presets");
+}
+
+juce::File getBankRoot()
+{
+    static std::mutex mutex;
+    static juce::File root;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (root == juce::File())
+        root = computeBankRoot();
+
+    return root;
+}
+
+juce::File getDefaultPresetFile()
+{
+    return fileInFolder (getBankRoot(), "Default" + ProductStrings::presetExtension);
+}
+
+juce::String bankPathOf (const juce::File& file)
+{
+    const auto root = getBankRoot();
+
+    if (file == juce::File() || ! isInsideBank (file, root))
+        return {};
+
+    const auto relative = file.getRelativePathFrom (root);
+
+    for (const auto& part : juce::StringArray::fromTokens (relative, "/", {}))
+        if (! isUsablePart (part))
+            return {};
+
+    if (holdsControlCharacter (relative) || relative.containsChar ('\\'))
+        return {};
+
+    return relative;
+}
+
+juce::File fileFromBankPath (const juce::String& bankPath)
+{
+    const auto root = getBankRoot();
+
+    if (bankPath.isEmpty() || root == juce::File())
+        return {};
+
+    const auto parts = juce::StringArray::fromTokens (bankPath, "/", {});
+
+    for (const auto& part : parts)
+        if (! isUsablePart (part) || part.containsChar (':'))
+            return {};
+
+    const auto file = fileInFolder (root, parts.joinIntoString ("/"));
+    return isInsideBank (file, root) ? file : juce::File();
+}
+
+juce::File fileInFolder (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty())
+        return {};
+
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
+
+juce::Result createBankFolder (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return juce::Result::fail ("There is no folder to create.");
+
+    if (inspect (folder).isFolder)
+        return juce::Result::ok();
+
+    const auto parent = folder.getParentDirectory();
+
+    if (! samePath (parent, folder))
+        if (const auto made = createBankFolder (parent); made.failed())
+            return made;
+
+    return makeFolder (folder) ? juce::Result::ok()
+                               : juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
+}
+
+void countFolderFiles (const juce::File& folder, int& presets, int& others)
+{
+    presets = 0;
+    others = 0;
+
+    if (! inspect (folder).isFolder)
+        return;
+
+    constexpr auto what = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+    const auto total = folder.findChildFiles (what, true, "*", juce::File::FollowSymlinks::noCycles).size();
+    presets = folder.findChildFiles (what, true, "*" + ProductStrings::presetExtension,
+                                     juce::File::FollowSymlinks::noCycles).size();
+    others = juce::jmax (0, total - presets);
+}
+
+juce::String checkLoadedPresetLocation (const juce::File& loaded)
+{
+    if (! inspect (loaded.getParentDirectory()).isFolder)
+        return "The folder that held the loaded preset was renamed, moved or deleted outside Q19. "
+               "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS.";
+
+    if (inspect (loaded).isFolder)
+        return "A folder now has the loaded preset's name. The preset file is gone. Use SAVE AS.";
+
+    return "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.";
+}
+
+bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs)
+{
+    if (loadedLastWriteMs == 0)
+        return false;
+
+    const auto entry = inspect (loaded);
+
+    if (! entry.exists || entry.lastWriteMs != loadedLastWriteMs)
+        return true;
+
+    const auto listedName = onDiskFileName (loaded);
+    return listedName.isNotEmpty() && listedName != loaded.getFileName();
+}
+
+juce::String onDiskFileName (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    juce::String sameIgnoringCase;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*",
+                                                            juce::File::findFilesAndDirectories))
+    {
+        const auto listed = entry.getFile().getFileName();
+
+        if (listed == name)
+            return listed;
+
+        if (listed.equalsIgnoreCase (name))
+            sameIgnoringCase = listed;
+    }
+
+    return sameIgnoringCase;
+}
+
+juce::String defaultWriteFailureMessage (const juce::File& defaultFile)
+{
+    if (inspect (defaultFile).isFolder)
+        return "The Default is a folder. Remove it.";
+
+    if (isLockedFile (defaultFile))
+        return "The Default is locked. Unlock it.";
+
+    return "Cannot write the Default to the bank.";
+}
+} // namespace q19p

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where the preset bank lives and how presets inside it are named: bank paths are paths relative
+// to the bank root with "/" between the parts, the form in which settings and sessions remember
+// presets. Nothing here creates a folder unless its name says so.
+namespace q19p
+{
+// Documents/Orvane/Q19 Zarith/Presets; empty when the user has no Documents folder.
+juce::File computeBankRoot();
+
+// The bank root, kept for the life of the process once a Documents folder has been found.
+juce::File getBankRoot();
+
+// "Default.Q19Preset" in the bank root; empty when there is no bank.
+juce::File getDefaultPresetFile();
+
+// The bank path of a file or folder inside the bank, or empty.
+juce::String bankPathOf (const juce::File& file);
+
+// The file of a bank path, or the empty file when the path could lead outside the bank.
+juce::File fileFromBankPath (const juce::String& bankPath);
+
+// folder's path, a separator and name, with no further normalisation; empty when either is empty.
+juce::File fileInFolder (const juce::File& folder, const juce::String& name);
+
+// Creates the folder and its missing parents; an existing folder is success.
+juce::Result createBankFolder (const juce::File& folder);
+
+// Counts the presets and the other files (hidden ones left out) in a folder and its sub-folders.
+void countFolderFiles (const juce::File& folder, int& presets, int& others);
+
+// The sentence for a loaded preset that is not a file any more.
+juce::String checkLoadedPresetLocation (const juce::File& loaded);
+
+// Whether the loaded file changed (time, name's letter case) or vanished since it was loaded at
+// loadedLastWriteMs (0: nothing remembered, never changed).
+bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs);
+
+// The name under which the file's folder lists it: its own name, else one equal ignoring case.
+juce::String onDiskFileName (const juce::File& file);
+
+// The message the processor keeps when it cannot write the Default.
+juce::String defaultWriteFailureMessage (const juce::File& defaultFile);
+} // namespace q19p

@@ -1,0 +1,232 @@
+#include "presetbank/Favourites.h"
+
+#include "presetbank/BankPaths.h"
+#include "presetbank/FileOperations.h"
+#include "processor/GlobalSettings.h"
+#include "processor/Identifiers.h"
+#include "processor/PresetRecords.h"
+
+namespace q19p
+{
+namespace
+{
+const juce::String saveFailureMessage {
+    "The favorites list could not be saved (the settings file is not writable, or the disk is full). "
+    "Nothing was changed; the stars are as they were."
+};
+
+const juce::String cannotStarMessage {
+    "That preset cannot be starred: its name or its folder's name holds a character the favorites list "
+    "cannot store (a line break or a backslash), or it is not inside the preset bank. Rename it to star it."
+};
+
+juce::StringArray parseFavourites (const juce::String& stored)
+{
+    juce::StringArray favourites;
+
+    for (const auto& line : juce::StringArray::fromLines (stored))
+        if (line.trim().isNotEmpty() && ! favourites.contains (line))
+            favourites.add (line);
+
+    return favourites;
+}
+
+// One locked read-change-write; change returns whether it changed the list.
+bool updateFavourites (const std::function<bool (juce::StringArray&)>& change)
+{
+    return changeGlobalSettings ([&] (juce::PropertySet& settings)
+    {
+        auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
+
+        if (change (favourites))
+            settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+    });
+}
+
+int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
+{
+    int removed = 0;
+
+    for (int i = favourites.size(); --i >= 0;)
+    {
+        if (isSameOrInside (favourites[i], bankPath))
+        {
+            favourites.remove (i);
+            ++removed;
+        }
+    }
+
+    return removed;
+}
+
+bool isStarredPresetMissing (const juce::String& entry)
+{
+    return ! inspect (fileFromBankPath (entry)).isFile;
+}
+} // namespace
+
+bool isSameOrInside (const juce::String& entry, const juce::String& bankPath)
+{
+    return bankPath.isNotEmpty() && (entry == bankPath || entry.startsWith (bankPath + "/"));
+}
+
+juce::StringArray loadFavourites()
+{
+    return parseFavourites (openGlobalSettings()->getValue (SettingsKeys::favourites));
+}
+
+bool saveFavourites (const juce::StringArray& favourites)
+{
+    return changeGlobalSettings ([&] (juce::PropertySet& settings)
+    {
+        settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+    });
+}
+
+bool toggleFavourite (const juce::File& preset, juce::String& message)
+{
+    message.clear();
+    const auto bankPath = bankPathOf (preset);
+
+    if (bankPath.isEmpty())
+    {
+        message = cannotStarMessage;
+        return false;
+    }
+
+    auto wasStarred = loadFavourites().contains (bankPath);
+
+    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
+    {
+        const auto index = favourites.indexOf (bankPath);
+        wasStarred = index >= 0;
+
+        if (wasStarred)
+            favourites.remove (index);
+        else
+            favourites.add (bankPath);
+
+        return true;
+    });
+
+    if (! saved)
+    {
+        message = saveFailureMessage;
+        return wasStarred;
+    }
+
+    return ! wasStarred;
+}
+
+int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message)
+{
+    message.clear();
+    const auto oldPath = bankPathOf (from);
+
+    if (oldPath.isEmpty())
+        return 0;
+
+    const auto newPath = bankPathOf (to);
+
+    if (newPath.isEmpty())
+    {
+        auto favourites = loadFavourites();
+        return -removeInside (favourites, oldPath);
+    }
+
+    if (newPath == oldPath)
+        return 0;
+
+    int changed = 0;
+    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
+    {
+        changed = 0;
+
+        for (auto& entry : favourites)
+        {
+            if (isSameOrInside (entry, oldPath))
+            {
+                entry = newPath + entry.substring (oldPath.length());
+                ++changed;
+            }
+        }
+
+        if (changed > 0)
+            favourites = parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak));
+
+        return changed > 0;
+    });
+
+    if (! saved)
+        message = saveFailureMessage;
+
+    return changed;
+}
+
+int dropFavourites (const juce::File& deleted, juce::String& message)
+{
+    message.clear();
+    const auto bankPath = bankPathOf (deleted);
+
+    if (bankPath.isEmpty())
+        return 0;
+
+    int removed = 0;
+    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
+    {
+        removed = removeInside (favourites, bankPath);
+        return removed > 0;
+    });
+
+    if (! saved)
+        message = saveFailureMessage;
+
+    return removed;
+}
+
+int pruneMissingFavourites (bool bankIsPresent)
+{
+    if (! bankIsPresent)
+        return 0;
+
+    int removed = 0;
+    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
+    {
+        removed = 0;
+        int missing = 0;
+
+        for (const auto& entry : favourites)
+            missing += isStarredPresetMissing (entry) ? 1 : 0;
+
+        // Many missing at once means an unreachable bank, not deletions.
+        if (missing == 0 || (missing >= 2 && 2 * missing >= favourites.size()))
+            return false;
+
+        for (int i = favourites.size(); --i >= 0;)
+        {
+            if (isStarredPresetMissing (favourites[i]))
+            {
+                favourites.remove (i);
+                ++removed;
+            }
+        }
+
+        return true;
+    });
+
+    return saved ? removed : 0;
+}
+
+juce::StringArray starredPresetFiles()
+{
+    juce::StringArray files;
+
+    for (const auto& entry : loadFavourites())
+        if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
+            files.add (file.getFullPathName());
+
+    std::sort (files.begin(), files.end(),
+               [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+    return files;
+}
+} // namespace q19p

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The starred presets: bank paths, one per line, under the key "favourites" of the global settings
+// file. Every operation is one locked read-change-write of that file, so all instances on the
+// machine share one list and none loses another's change.
+namespace q19p
+{
+// True when entry is bankPath or lies below it.
+bool isSameOrInside (const juce::String& entry, const juce::String& bankPath);
+
+// The stored list without empty lines and duplicates, in stored order.
+juce::StringArray loadFavourites();
+
+// Replaces the stored list; true when the settings file holds it.
+bool saveFavourites (const juce::StringArray& favourites);
+
+// Stars or un-stars a preset; returns whether it is starred afterwards (on a failed save, whether
+// it was before). message is empty unless the call failed.
+bool toggleFavourite (const juce::File& preset, juce::String& message);
+
+// Makes the stars follow a renamed or moved preset or folder; returns the number of entries
+// rewritten, or minus the number that cannot follow when the new place is outside the bank.
+int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message);
+
+// Removes the stars of a deleted preset or folder; returns how many.
+int dropFavourites (const juce::File& deleted, juce::String& message);
+
+// Removes stars of presets that vanished, unless so many vanished that the bank is probably just
+// unreachable; returns how many were removed.
+int pruneMissingFavourites (bool bankIsPresent);
+
+// Full paths of the starred presets that exist, in preset-path order.
+juce::StringArray starredPresetFiles();
+} // namespace q19p

@@ -1,0 +1,260 @@
+#include "presetbank/FileOperations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace q19p
+{
+namespace
+{
+thread_local FileStepHook currentHook;
+
+bool stepAllowed (FileStep step)
+{
+    return currentHook == nullptr || currentHook (step);
+}
+
+const char* pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toRawUTF8();
+}
+
+DiskEntry entryFromStat (const struct stat& info)
+{
+    DiskEntry entry;
+    entry.exists = true;
+    entry.isFile = S_ISREG (info.st_mode);
+    entry.isFolder = S_ISDIR (info.st_mode);
+    entry.ownerCanWrite = (info.st_mode & S_IWUSR) != 0;
+    entry.size = static_cast<juce::int64> (info.st_size);
+    entry.lastWriteMs = static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000
+                      + static_cast<juce::int64> (info.st_mtim.tv_nsec / 1000000);
+    entry.device = static_cast<juce::uint64> (info.st_dev);
+    entry.inode = static_cast<juce::uint64> (info.st_ino);
+    return entry;
+}
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor (int fd) : descriptor (fd) {}
+    ~FileDescriptor()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    int get() const noexcept { return descriptor; }
+
+    bool close()
+    {
+        const auto result = ::close (descriptor);
+        descriptor = -1;
+        return result == 0;
+    }
+
+private:
+    int descriptor;
+
+    JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
+};
+
+bool writeAll (int fd, const char* data, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, data, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        numBytes -= static_cast<size_t> (written);
+    }
+
+    return true;
+}
+
+// Makes a finished rename durable; a folder that cannot be flushed does not undo the rename.
+void flushFolderOf (const juce::File& file)
+{
+    FileDescriptor folder (::open (pathOf (file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (folder.get() >= 0)
+        ::fsync (folder.get());
+}
+
+// For file systems without RENAME_NOREPLACE: a hard link fails when the name is taken, so the
+// file is never replaced. Folders cannot be linked and are refused rather than risk a replace.
+bool linkThenUnlink (const juce::File& from, const juce::File& to)
+{
+    struct stat info {};
+
+    if (::lstat (pathOf (from), &info) != 0 || S_ISDIR (info.st_mode))
+        return false;
+
+    if (::link (pathOf (from), pathOf (to)) != 0)
+        return false;
+
+    ::unlink (pathOf (from));
+    return true;
+}
+} // namespace
+
+ScopedFileStepHook::ScopedFileStepHook (FileStepHook hook) : previous (std::move (currentHook))
+{
+    currentHook = std::move (hook);
+}
+
+ScopedFileStepHook::~ScopedFileStepHook()
+{
+    currentHook = std::move (previous);
+}
+
+DiskEntry inspect (const juce::File& file)
+{
+    struct stat info {};
+
+    if (file.getFullPathName().isEmpty() || ::stat (pathOf (file), &info) != 0)
+        return {};
+
+    return entryFromStat (info);
+}
+
+juce::int64 lastWriteTimeMs (const juce::File& file)
+{
+    return inspect (file).lastWriteMs;
+}
+
+bool samePath (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName() == b.getFullPathName();
+}
+
+bool sameDiskEntry (const juce::File& a, const juce::File& b)
+{
+    const auto first = inspect (a);
+    const auto second = inspect (b);
+    return first.exists && second.exists && first.device == second.device && first.inode == second.inode;
+}
+
+bool somethingExistsAt (const juce::File& file)
+{
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty() && ::lstat (pathOf (file), &info) == 0;
+}
+
+bool isLockedFile (const juce::File& file)
+{
+    const auto entry = inspect (file);
+    return entry.isFile && ! entry.ownerCanWrite;
+}
+
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat then refuses it.
+    FileDescriptor fd (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+
+    if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    const auto size = static_cast<juce::int64> (info.st_size);
+
+    if (size < 1 || size > maxBytes)
+        return false;
+
+    contents.setSize (static_cast<size_t> (size));
+    auto* destination = static_cast<char*> (contents.getData());
+    size_t done = 0;
+
+    while (done < contents.getSize())
+    {
+        const auto got = ::read (fd.get(), destination + done, contents.getSize() - done);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            break;
+
+        done += static_cast<size_t> (got);
+    }
+
+    contents.setSize (done);
+    return done > 0;
+}
+
+bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)
+{
+    if (! stepAllowed (FileStep::open))
+        return false;
+
+    FileDescriptor fd (::open (pathOf (file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+
+    if (fd.get() < 0)
+        return false;
+
+    const auto ok = stepAllowed (FileStep::write) && writeAll (fd.get(), static_cast<const char*> (data), numBytes)
+                 && stepAllowed (FileStep::flush) && ::fsync (fd.get()) == 0 && fd.close()
+                 && stepAllowed (FileStep::sizeCheck)
+                 && inspect (file).size == static_cast<juce::int64> (numBytes);
+
+    if (! ok)
+        ::unlink (pathOf (file));
+
+    return ok;
+}
+
+bool replaceWith (const juce::File& from, const juce::File& to)
+{
+    if (! stepAllowed (FileStep::rename) || ::rename (pathOf (from), pathOf (to)) != 0)
+        return false;
+
+    flushFolderOf (to);
+    return true;
+}
+
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (! stepAllowed (FileStep::rename))
+        return false;
+
+    if (::renameat2 (AT_FDCWD, pathOf (from), AT_FDCWD, pathOf (to), RENAME_NOREPLACE) != 0)
+    {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+
+        if (! linkThenUnlink (from, to))
+            return false;
+    }
+
+    flushFolderOf (to);
+    return true;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    return ::mkdir (pathOf (folder), 0777) == 0 || (errno == EEXIST && inspect (folder).isFolder);
+}
+
+bool makeOwnerWritable (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (pathOf (file), &info) != 0)
+        return false;
+
+    return (info.st_mode & S_IWUSR) != 0 || ::chmod (pathOf (file), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+} // namespace q19p

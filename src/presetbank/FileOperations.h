@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// The one layer through which the preset bank and the settings file touch the disk: reads of
+// regular files only, new files written next to their target and flushed before they take its
+// place, moves that never replace anything, and file times with sub-second precision.
+namespace q19p
+{
+// The steps of a write that a test can make fail (root ignores permissions, so chmod cannot).
+enum class FileStep
+{
+    open,
+    write,
+    flush,
+    sizeCheck,
+    rename
+};
+
+// Called before each step on the calling thread; returning false makes that step fail. Tests also
+// use it to change the disk between two steps.
+using FileStepHook = std::function<bool (FileStep)>;
+
+// Installs a hook for the calling thread for the lifetime of the object.
+class ScopedFileStepHook
+{
+public:
+    explicit ScopedFileStepHook (FileStepHook hook);
+    ~ScopedFileStepHook();
+
+private:
+    FileStepHook previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileStepHook)
+};
+
+// What stat() reports for a path, following symbolic links.
+struct DiskEntry
+{
+    bool exists = false;
+    bool isFile = false;   // a regular file
+    bool isFolder = false;
+    bool ownerCanWrite = false;
+    juce::int64 size = 0;
+    juce::int64 lastWriteMs = 0; // milliseconds since 1970, sub-second part kept
+    juce::uint64 device = 0;
+    juce::uint64 inode = 0;
+};
+
+DiskEntry inspect (const juce::File& file);
+
+// The last-write time in milliseconds since 1970 with its sub-second part, 0 when it cannot be
+// read: the time every remembered preset file is compared by.
+juce::int64 lastWriteTimeMs (const juce::File& file);
+
+// True when both paths name the same path exactly (case-sensitive): the path identity of the bank.
+bool samePath (const juce::File& a, const juce::File& b);
+
+// True when both paths lead to the same file or folder on disk (one inode).
+bool sameDiskEntry (const juce::File& a, const juce::File& b);
+
+// Whether anything, even a dangling symbolic link, stands at the path.
+bool somethingExistsAt (const juce::File& file);
+
+// A file the owner cannot write to: what the bank calls locked.
+bool isLockedFile (const juce::File& file);
+
+// Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);
+
+// Creates a new file (never one that exists), writes the bytes, flushes them to the disk and checks
+// the size on disk. A failure removes what it created.
+bool writeNewFile (const juce::File& file, const void* data, size_t numBytes);
+
+// Renames from over to, replacing a file at to.
+bool replaceWith (const juce::File& from, const juce::File& to);
+
+// Renames from to to only when nothing stands at to at that moment.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Creates one folder; a folder that already stands there (made by another instance a moment ago)
+// is success too.
+bool makeFolder (const juce::File& folder);
+
+// Gives the owner write permission again; others' permissions are left alone.
+bool makeOwnerWritable (const juce::File& file);
+} // namespace q19p

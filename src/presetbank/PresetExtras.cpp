@@ -1,0 +1,97 @@
+#include "presetbank/PresetExtras.h"
+
+#include "presetbank/PresetFile.h"
+#include "presetbank/PresetNames.h"
+#include "presetbank/SafeWrites.h"
+#include "processor/Identifiers.h"
+
+namespace q19p
+{
+namespace
+{
+bool isPresetRootIgnoringCase (const juce::XmlElement& root)
+{
+    return root.getTagName().equalsIgnoreCase (ProductStrings::stateType);
+}
+} // namespace
+
+const KnownExtraKey* findKnownExtraKey (const juce::String& key)
+{
+    for (const auto& known : knownExtraKeys())
+        if (known.key == key)
+            return &known;
+
+    return nullptr;
+}
+
+void setExtraTextInXml (juce::XmlElement& root, const juce::String& key, const juce::String& value)
+{
+    juce::XmlElement* first = nullptr;
+    juce::Array<juce::XmlElement*> duplicates;
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (StateKeys::extra) || child->getStringAttribute ("id") != key)
+            continue;
+
+        if (first == nullptr)
+            first = child;
+        else
+            duplicates.add (child);
+    }
+
+    for (auto* duplicate : duplicates)
+        root.removeChildElement (duplicate, true);
+
+    if (first == nullptr)
+    {
+        first = root.createNewChildElement (StateKeys::extra);
+        first->setAttribute ("id", key);
+    }
+
+    first->setAttribute ("value", value);
+}
+
+void setExtraInXml (juce::XmlElement& root, const juce::String& key, int value)
+{
+    setExtraTextInXml (root, key, juce::String (value));
+}
+
+bool rewritePresetTexts (const juce::File& file, const PresetData& data)
+{
+    return editPresetXml (file, [&data] (juce::XmlElement& root)
+    {
+        if (root.getTagName() != ProductStrings::stateType)
+            return false;
+
+        setExtraTextInXml (root, presetNameKey, data.name);
+        setExtraTextInXml (root, presetNoteKey, data.description);
+        setExtraTextInXml (root, presetTagsKey, joinTags (data.tags));
+        return true;
+    });
+}
+
+bool rewriteNoteAndTags (const juce::File& file, const juce::String& description, const juce::StringArray& tags)
+{
+    return editPresetXml (file, [&] (juce::XmlElement& root)
+    {
+        if (! isPresetRootIgnoringCase (root))
+            return false;
+
+        int role = 0;
+        const auto hasRole = readModeParam (root, role);
+        setExtraTextInXml (root, presetNoteKey, applyRoleSentence (description, hasRole, role));
+        setExtraTextInXml (root, presetTagsKey, joinTags (tags));
+        return true;
+    });
+}
+
+bool storeWidthInXml (juce::XmlElement& root, int width)
+{
+    if (! isPresetRootIgnoringCase (root))
+        return false;
+
+    setExtraInXml (root, StateKeys::width, width);
+    return true;
+}
+} // namespace q19p

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "processor/PresetRecords.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class PluginProcessor;
+
+// One preset is one file: an XML document (root "Q19_Zarith", PARAM and EXTRA children) in
+// JUCE's binary envelope. This is the reader, the writer and the guarded load every reader uses.
+namespace q19p
+{
+constexpr juce::int64 maxPresetFileBytes = 1048576;
+constexpr int maxXmlNestingDepth = 64;
+constexpr int maxDescriptionReadLength = 800;
+
+constexpr auto presetNameKey = "qv_q19_presetname";
+constexpr auto presetNoteKey = "qv_q19_presetnote";
+constexpr auto presetTagsKey = "qv_q19_presettags";
+
+// Reads a preset file into out; on false out is left as it was.
+bool readPresetFile (const juce::File& file, PresetData& out);
+
+// Interprets a loaded document as the preset called name; false for a document of another kind.
+bool readPresetDocument (const juce::XmlElement& root, const juce::String& name, PresetData& out);
+
+// Writes a preset file atomically. With a processor, values are written as the texts of their
+// parameters' ranges. noOverwrite makes the write fail when a file stands at the path by then.
+bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor, bool noOverwrite);
+
+// The guarded load: regular files of 1 byte to 1 MiB, nesting of 64 at most, no document type
+// declarations, the binary envelope; null on any refusal.
+std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file);
+
+// loadPresetXml, tried once more when the file may have been in the middle of being replaced.
+std::unique_ptr<juce::XmlElement> loadPresetXmlWithRetry (const juce::File& file);
+
+// The guarded parse of a preset file's bytes, with every check of loadPresetXml after the read.
+std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t numBytes);
+
+// Whether the bytes hold a document type or entity declaration, which no stored file may carry.
+bool declaresDocumentType (const void* bytes, size_t numBytes);
+
+// The element nesting depth estimate over raw bytes that the guard limits.
+int xmlNestingDepth (const char* bytes, int count);
+
+// The id under which a stored parameter id is used now.
+juce::String mapLegacyParamId (const juce::String& id);
+
+// The role of a document: from the first "midside" PARAM holding a number, when it rounds to 1..4.
+bool readModeParam (const juce::XmlElement& root, int& role);
+} // namespace q19p

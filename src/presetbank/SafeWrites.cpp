@@ -1,0 +1,174 @@
+#include "presetbank/SafeWrites.h"
+
+#include "presetbank/FileOperations.h"
+#include "presetbank/PresetFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace q19p
+{
+namespace
+{
+constexpr auto tempMarker = "_temp";
+
+juce::Random& threadRandom()
+{
+    thread_local juce::Random random = []
+    {
+        juce::Random seeded;
+        seeded.setSeedRandomly();
+        return seeded;
+    }();
+    return random;
+}
+
+juce::File pickTemporarySibling (const juce::File& target)
+{
+    for (;;)
+    {
+        const auto hex = juce::String::toHexString (threadRandom().nextInt());
+        const auto candidate = target.getSiblingFile (target.getFileNameWithoutExtension() + tempMarker + hex
+                                                      + target.getFileExtension());
+        if (! somethingExistsAt (candidate))
+            return candidate;
+    }
+}
+
+// Removes the temporary on every path out of a write, unless it has taken the target's place.
+class TemporaryRemover
+{
+public:
+    explicit TemporaryRemover (juce::File f) : file (std::move (f)) {}
+    ~TemporaryRemover()
+    {
+        if (inspect (file).isFile)
+            file.deleteFile();
+    }
+
+private:
+    juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryRemover)
+};
+
+bool targetIsAsExpected (const juce::File& target, juce::int64 expectedLastWriteMs, juce::int64 expectedSize)
+{
+    if (expectedLastWriteMs == 0)
+        return true;
+
+    const auto now = inspect (target);
+    return now.isFile && now.lastWriteMs == expectedLastWriteMs && now.size == expectedSize;
+}
+
+bool isLowerHexDigit (juce::juce_wchar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+} // namespace
+
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
+                          juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+{
+    if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
+        return false;
+
+    const auto temporary = pickTemporarySibling (target);
+    const TemporaryRemover remover (temporary);
+
+    if (! writeNewFile (temporary, data.getData(), data.getSize()))
+        return false;
+
+    if (! targetIsAsExpected (target, expectedLastWriteMs, expectedSize))
+        return false;
+
+    const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
+
+    if (! moved)
+        return false;
+
+    // The new bytes are in place: a permission that cannot be restored does not undo that.
+    makeOwnerWritable (target);
+    return true;
+}
+
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
+                         juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+{
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (document, data);
+    return writeFileAtomically (target, data, expectedLastWriteMs, expectedSize, noOverwrite);
+}
+
+bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto before = inspect (file);
+
+        if (! before.isFile)
+            return false;
+
+        auto document = loadPresetXmlWithRetry (file);
+
+        if (document == nullptr || ! edit (*document))
+            return false;
+
+        if (writeXmlAtomically (file, *document, before.lastWriteMs, before.size, false))
+            return true;
+
+        const auto after = inspect (file);
+
+        if (after.lastWriteMs == before.lastWriteMs && after.size == before.size)
+            return false;
+    }
+
+    return false;
+}
+
+juce::String checkWritableTarget (const juce::File& target)
+{
+    const auto entry = inspect (target);
+
+    if (entry.isFolder)
+        return "\"" + target.getFileName() + "\" is a folder on disk, not a preset. Move it or remove it, then try again.";
+
+    if (entry.exists && ! entry.ownerCanWrite)
+        return "\"" + target.getFileNameWithoutExtension() + "\" is locked (read-only). Unlock it, then save again.";
+
+    return {};
+}
+
+bool moveToFreePath (const juce::File& from, const juce::File& to)
+{
+    if (samePath (from, to))
+        return true;
+
+    // Two spellings of one entry: a case-only rename on a case-insensitive file system.
+    if (sameDiskEntry (from, to) && samePath (from.getParentDirectory(), to.getParentDirectory()))
+        return replaceWith (from, to);
+
+    if (somethingExistsAt (to) || ! to.getFullPathName().startsWithChar ('/'))
+        return false;
+
+    return inspect (to.getParentDirectory()).isFolder && renameWithoutReplacing (from, to);
+}
+
+bool isTempName (const juce::String& name)
+{
+    const auto position = name.lastIndexOf (tempMarker);
+
+    if (position <= 0)
+        return false;
+
+    const auto digits = name.substring (position + juce::String (tempMarker).length());
+
+    if (digits.isEmpty() || digits.length() > 8)
+        return false;
+
+    for (auto c : digits)
+        if (! isLowerHexDigit (c))
+            return false;
+
+    return true;
+}
+} // namespace q19p

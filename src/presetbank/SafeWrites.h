@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Writes that never leave a target half-written: new bytes go to a temporary sibling, are flushed
+// and checked, and only then take the target's place.
+namespace q19p
+{
+// Writes the bytes over target. With expectedLastWriteMs not 0 the target must still have that
+// last-write time and expectedSize, else nothing is written. noOverwrite makes the final move
+// fail when something stands at the target by then. On false the target keeps its old bytes and
+// no temporary remains.
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
+                          juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite);
+
+// The same for a preset document in the binary envelope.
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
+                         juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite);
+
+// Reads, edits and writes back a preset file; when another writer changed the file meanwhile the
+// edit is applied once more to the new content. An edit that returns false writes nothing.
+bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit);
+
+// Empty when the target may be written, else the sentence that says why not.
+juce::String checkWritableTarget (const juce::File& target);
+
+// Renames or moves from to to, never replacing a file or folder.
+bool moveToFreePath (const juce::File& from, const juce::File& to);
+
+// True for the names that the writes above give their temporaries.
+bool isTempName (const juce::String& name);
+} // namespace q19p

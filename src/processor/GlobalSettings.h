@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+
+// The global settings file shared by every instance in every host: default eco mode, tooltips,
+// mouse wheel and the preset favourites. It lives in the user's application-data folder
+// (~/.config/Orvane/Q19 Zarith/Settings). Every change takes an inter-process lock, reloads the
+// file, changes it and saves it at once.
+namespace SettingsKeys
+{
+constexpr auto eco = "eco_on";
+constexpr auto tooltip = "tooltip_on";
+constexpr auto wheel = "wheel_on";
+constexpr auto favourites = "favourites";
+} // namespace SettingsKeys
+
+// The settings read once per process, then kept in step by their writers; any thread may read them.
+struct ProcessSettings
+{
+    static inline std::atomic<int> defaultEcoMode { 0 };
+    static inline std::atomic<int> tooltipFlag { 0 };
+    static inline std::atomic<int> wheelFlag { 1 };
+};
+
+juce::PropertiesFile::Options makeGlobalSettingsOptions();
+
+// The settings file for a folder name and application name, below the application-data folder.
+juce::File settingsFileFor (const juce::String& folderName, const juce::String& applicationName);
+
+juce::File globalSettingsFile();
+
+// A fresh read of the settings file. A file that is not a regular file, or one that declares a
+// document type, reads as empty and is never written over.
+std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
+
+// Locks, reloads, lets change edit the settings and saves them at once when they changed. False
+// when the lock, the read or the write failed; the file then keeps what it held.
+bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change);
+
+// Sets one key (locked, saved at once).
+bool writeGlobalSetting (const juce::String& key, const juce::var& value);
+
+void readGuiSettingsDefaults();
+void readEcoDefault();
+
+// The processor's start-up steps, each at most once per process: moving older settings files in,
+// then reading the GUI flags and the default eco mode.
+void initialiseGlobalSettingsOnce();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <vector>
+
+// One preset as stored and applied: read from and written to preset files by the bank, applied to
+// and captured from the parameters by the processor, kept in the A/B slots.
+struct PresetData
+{
+    juce::String name;
+    juce::String description;
+    juce::StringArray tags;
+    int fmt = 1;
+    bool hasRole = false;
+    int role = 0; // 1..4 when hasRole, else 0
+    std::map<juce::String, float> values;       // parameter id -> plain value, ordered by id
+    std::map<juce::String, juce::String> extras; // known extra key -> value text
+};
+
+// An EXTRA key that a preset carries through a read and a write besides name, note, tags, version
+// and width. A carried key is taken from the Default on disk when the Default is rewritten.
+struct KnownExtraKey
+{
+    juce::String key;
+    bool carry = false;
+};
+
+// The known extra keys in their fixed order; built once, thread-safe.
+const std::vector<KnownExtraKey>& knownExtraKeys();
+
+// "MID", "SIDE", "L", "R" for roles 1..4, "NONE" for anything else.
+juce::String roleName (int role);
+
+// The text with its first character upper-cased; an empty text stays empty.
+juce::String capitalizeFirstLetter (const juce::String& text);
+
+// Three-way natural, case-ignoring order of two preset paths, component by component; preset file
+// names are compared without their extension first, so "B" sorts before "B C".
+int comparePresetPaths (const juce::String& a, const juce::String& b);
+
+// The limiter release of data written before the release law changed.
+float migrateLimiterRelease (bool limiterOn, bool hasValue, double oldValue);

@@ -1,0 +1,214 @@
+#include "presetbank/BankTestSupport.h"
+
+#include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/PresetFile.h"
+#include "support/TestHome.h"
+
+using namespace banktest;
+
+namespace
+{
+class BankPaths : public BankFixture
+{
+protected:
+    void writeDefaultWidth (const juce::String& width)
+    {
+        writeBytes (q19p::getDefaultPresetFile(), envelope (document (param ("mix", "1") + extra ("qv_q19_width", width))));
+    }
+};
+} // namespace
+
+TEST_F (BankPaths, rootIsTheProductFolderInTheUsersDocuments)
+{
+    EXPECT_EQ (root, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Orvane/Q19 Zarith/Presets"));
+    EXPECT_EQ (q19p::getDefaultPresetFile(), root.getChildFile ("Default.Q19Preset"));
+}
+
+TEST_F (BankPaths, thereIsNoBankWithoutADocumentsFolder)
+{
+    const TestHome emptyHome;
+    juce::File (emptyHome.path()).getChildFile ("Documents").deleteRecursively();
+
+    EXPECT_EQ (q19p::computeBankRoot(), juce::File());
+    EXPECT_FALSE (juce::File (emptyHome.path()).getChildFile ("Documents").exists()) << "nothing is created";
+}
+
+TEST_F (BankPaths, computingPathsCreatesNothing)
+{
+    root.deleteRecursively();
+
+    EXPECT_EQ (q19p::bankPathOf (inBank ("Pads/Warm.Q19Preset")), "Pads/Warm.Q19Preset");
+    EXPECT_NE (q19p::fileFromBankPath ("Pads/Warm.Q19Preset"), juce::File());
+    EXPECT_NE (q19p::getDefaultPresetFile(), juce::File());
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 0);
+    EXPECT_FALSE (root.exists());
+}
+
+TEST_F (BankPaths, bankPathsOfFilesInsideAndOutside)
+{
+    const std::pair<juce::File, juce::String> cases[] = {
+        { inBank ("Favs/Warm.Q19Preset"), "Favs/Warm.Q19Preset" },
+        { inBank ("Pads /Warm.Q19Preset"), "Pads /Warm.Q19Preset" },
+        { inBank ("Default.Q19Preset"), "Default.Q19Preset" },
+        { inBank ("Pads"), "Pads" },
+        { inBank ("Line\nBreak.Q19Preset"), "" },
+        { inBank ("Back\\slash.Q19Preset"), "" },
+        { root, "" },
+        { juce::File(), "" },
+        { root.getParentDirectory().getChildFile ("Elsewhere.Q19Preset"), "" },
+        { root.getSiblingFile ("Presets2").getChildFile ("Warm.Q19Preset"), "" },
+        { juce::File (root.getFullPathName() + "/Pads/../../Out.Q19Preset"), "" },
+    };
+
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ (q19p::bankPathOf (file), expected) << file.getFullPathName();
+}
+
+TEST_F (BankPaths, filesOfBankPathsNeverLeadOutside)
+{
+    EXPECT_EQ (q19p::fileFromBankPath ("Favs/Warm.Q19Preset"), inBank ("Favs/Warm.Q19Preset"));
+    EXPECT_EQ (q19p::fileFromBankPath ("Pads /Warm.Q19Preset"), inBank ("Pads /Warm.Q19Preset"));
+
+    for (const auto* refused : { "", "Favs//Warm.Q19Preset", "/Warm.Q19Preset", "Favs/", "../Warm.Q19Preset",
+                                 "Favs/../../Warm.Q19Preset", "./Warm.Q19Preset", "Favs/.", "C:/Warm.Q19Preset",
+                                 "Fa:vs/Warm.Q19Preset" })
+        EXPECT_EQ (q19p::fileFromBankPath (refused), juce::File()) << refused;
+}
+
+TEST_F (BankPaths, aLinkedFolderThatLeadsOutsideIsNotPartOfTheBank)
+{
+    const auto outside = root.getParentDirectory().getChildFile ("Outside");
+    writeBytes (outside.getChildFile ("Warm.Q19Preset"), envelope (document ("")));
+    ASSERT_TRUE (outside.createSymbolicLink (inBank ("Link"), true));
+    ASSERT_TRUE (inBank ("Inner").createDirectory().wasOk());
+    ASSERT_TRUE (inBank ("Inner").createSymbolicLink (inBank ("InnerLink"), true));
+    writeBytes (inBank ("Inner/Soft.Q19Preset"), envelope (document ("")));
+
+    EXPECT_EQ (q19p::fileFromBankPath ("Link/Warm.Q19Preset"), juce::File());
+    EXPECT_EQ (q19p::fileFromBankPath ("Link"), juce::File());
+    EXPECT_EQ (q19p::bankPathOf (inBank ("Link/Warm.Q19Preset")), "");
+    EXPECT_EQ (q19p::bankPathOf (inBank ("Link/New.Q19Preset")), "");
+    EXPECT_EQ (q19p::fileFromBankPath ("InnerLink/Soft.Q19Preset"), inBank ("InnerLink/Soft.Q19Preset"));
+
+    outside.deleteRecursively();
+}
+
+TEST_F (BankPaths, fileInFolderJoinsWithoutNormalising)
+{
+    EXPECT_EQ (q19p::fileInFolder (root, "Warm.Q19Preset").getFullPathName(), root.getFullPathName() + "/Warm.Q19Preset");
+    EXPECT_EQ (q19p::fileInFolder (juce::File ("/"), "x").getFullPathName(), "/x");
+    EXPECT_EQ (q19p::fileInFolder (juce::File(), "x"), juce::File());
+    EXPECT_EQ (q19p::fileInFolder (root, ""), juce::File());
+}
+
+TEST_F (BankPaths, createBankFolderMakesParentsAndAcceptsAnExistingFolder)
+{
+    EXPECT_TRUE (q19p::createBankFolder (inBank ("A/B/C")).wasOk());
+    EXPECT_TRUE (q19p::createBankFolder (inBank ("A/B/C")).wasOk());
+    writeBytes (inBank ("File"), envelope ("x"));
+    EXPECT_TRUE (q19p::createBankFolder (inBank ("File")).failed());
+    EXPECT_TRUE (q19p::createBankFolder (juce::File()).failed());
+}
+
+TEST_F (BankPaths, countsPresetsAndOtherVisibleFilesBelowAFolder)
+{
+    for (const auto* name : { "Pads/A.Q19Preset", "Pads/B.Q19Preset", "Pads/Deep/C.Q19Preset", "Pads/notes.txt", "Pads/.hidden" })
+        writeBytes (inBank (name), envelope ("x"));
+
+    int presets = -1, others = -1;
+    q19p::countFolderFiles (inBank ("Pads"), presets, others);
+    EXPECT_EQ (presets, 3);
+    EXPECT_EQ (others, 1);
+
+    q19p::countFolderFiles (inBank ("Pads/A.Q19Preset"), presets, others);
+    EXPECT_EQ (presets, 0);
+    EXPECT_EQ (others, 0);
+}
+
+TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
+{
+    const auto warm = inBank ("Pads/Warm.Q19Preset");
+    writeBytes (warm, envelope ("x"));
+    setLastWriteMs (warm, 1700000000123);
+
+    EXPECT_FALSE (q19p::changedOnDisk (warm, 1700000000123));
+    EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000000)) << "a change within the same second counts";
+    EXPECT_FALSE (q19p::changedOnDisk (warm, 0));
+    EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
+
+    ASSERT_TRUE (warm.moveFileTo (inBank ("Pads/WARM.Q19Preset")));
+    EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000123));
+    EXPECT_EQ (q19p::onDiskFileName (warm), "WARM.Q19Preset");
+
+    EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
+               "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.");
+    ASSERT_TRUE (warm.createDirectory().wasOk());
+    EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
+               "A folder now has the loaded preset's name. The preset file is gone. Use SAVE AS.");
+    EXPECT_EQ (q19p::checkLoadedPresetLocation (inBank ("Gone/Warm.Q19Preset")),
+               "The folder that held the loaded preset was renamed, moved or deleted outside Q19. "
+               "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS.");
+}
+
+TEST_F (BankPaths, defaultWriteFailureMessages)
+{
+    const auto file = q19p::getDefaultPresetFile();
+    EXPECT_EQ (q19p::defaultWriteFailureMessage (file), "Cannot write the Default to the bank.");
+
+    writeBytes (file, envelope ("x"));
+    setOwnerWritable (file, false);
+    EXPECT_EQ (q19p::defaultWriteFailureMessage (file), "The Default is locked. Unlock it.");
+
+    setOwnerWritable (file, true);
+    file.deleteFile();
+    ASSERT_TRUE (file.createDirectory().wasOk());
+    EXPECT_EQ (q19p::defaultWriteFailureMessage (file), "The Default is a folder. Remove it.");
+}
+
+TEST_F (BankPaths, storedWidthReadsRoundedAndInRange)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "800", 800 }, { "289.6", 290 }, { "16384.4", 16384 }, { "16385", 0 }, { "289.4", 0 }, { "800.5", 800 },
+        { "801.5", 802 }, { "abc", 0 }, { "inf", 0 }, { "", 0 },
+    };
+
+    for (const auto& [text, width] : cases)
+    {
+        writeDefaultWidth (text);
+        EXPECT_EQ (q19p::readDefaultWindowWidth(), width) << text;
+    }
+
+    writeBytes (q19p::getDefaultPresetFile(), envelope (document (extra ("qv_q19_width", "800"), "q19_zarith")));
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 800) << "the width reader accepts the root in any case";
+}
+
+TEST_F (BankPaths, storingAWidthWithoutADefaultCreatesAWidthOnlyDefault)
+{
+    root.deleteRecursively();
+
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (800));
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
+
+    PresetData data;
+    ASSERT_TRUE (q19p::readPresetFile (q19p::getDefaultPresetFile(), data));
+    EXPECT_TRUE (data.values.empty());
+    EXPECT_EQ (data.description, "Window size only - no startup sound is stored here yet. Save over this preset to set one.");
+
+    data.values["mix"] = 0.5f;
+    ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, false));
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
+}
+
+TEST_F (BankPaths, storingAWidthEditsAnExistingDefaultInPlace)
+{
+    writeDefaultWidth ("640");
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (1000));
+
+    const auto document = q19p::loadPresetXml (q19p::getDefaultPresetFile());
+    EXPECT_EQ (document->getChildByAttribute ("id", "mix")->getStringAttribute ("value"), "1");
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 1000);
+
+    q19p::getDefaultPresetFile().deleteFile();
+    ASSERT_TRUE (q19p::getDefaultPresetFile().createDirectory().wasOk());
+    EXPECT_FALSE (q19p::storeDefaultWindowWidth (800));
+}

@@ -1,0 +1,204 @@
+#include "presetbank/BankTestSupport.h"
+
+#include "presetbank/Favourites.h"
+#include "processor/GlobalSettings.h"
+
+#include <sys/wait.h>
+
+using namespace banktest;
+
+namespace
+{
+const juce::String saveFailure = "The favorites list could not be saved (the settings file is not writable, or the disk "
+                                 "is full). Nothing was changed; the stars are as they were.";
+
+class Favourites : public BankFixture
+{
+protected:
+    void SetUp() override
+    {
+        BankFixture::SetUp();
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+        BankFixture::TearDown();
+    }
+
+    static void storeRaw (const juce::String& text)
+    {
+        ASSERT_TRUE (writeGlobalSetting (SettingsKeys::favourites, text));
+    }
+
+    static juce::String storedRaw()
+    {
+        return openGlobalSettings()->getValue (SettingsKeys::favourites);
+    }
+
+    void makePresets (std::initializer_list<const char*> names)
+    {
+        for (const auto* name : names)
+            writeBytes (inBank (name), envelope ("x"));
+    }
+
+    // Makes the settings file impossible to replace: a folder stands where its temporary goes.
+    static q19p::ScopedFileStepHook failingWrites()
+    {
+        return q19p::ScopedFileStepHook ([] (q19p::FileStep step) { return step != q19p::FileStep::rename; });
+    }
+};
+} // namespace
+
+TEST_F (Favourites, loadingDropsEmptyLinesAndExactDuplicates)
+{
+    storeRaw ("A.Q19Preset\r\nA.Q19Preset\n\n  \ra.q19preset\nB.Q19Preset");
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "A.Q19Preset", "a.q19preset", "B.Q19Preset" }));
+}
+
+TEST_F (Favourites, togglingStarsAndUnstars)
+{
+    juce::String message = "stale";
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("Pads/Warm.Q19Preset"), message));
+    EXPECT_EQ (message, "");
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("Keys/Cold.Q19Preset"), message));
+    EXPECT_EQ (storedRaw(), "Pads/Warm.Q19Preset\nKeys/Cold.Q19Preset");
+
+    EXPECT_FALSE (q19p::toggleFavourite (inBank ("Pads/Warm.Q19Preset"), message));
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Cold.Q19Preset" }));
+
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("keys/cold.q19preset"), message)) << "another case is another file here";
+}
+
+TEST_F (Favourites, presetsOutsideTheBankOrWithLineBreaksCannotBeStarred)
+{
+    for (const auto& file : { root.getSiblingFile ("Out.Q19Preset"), inBank ("Line\nBreak.Q19Preset") })
+    {
+        juce::String message;
+        EXPECT_FALSE (q19p::toggleFavourite (file, message));
+        EXPECT_EQ (message, "That preset cannot be starred: its name or its folder's name holds a character the "
+                            "favorites list cannot store (a line break or a backslash), or it is not inside the "
+                            "preset bank. Rename it to star it.");
+    }
+
+    EXPECT_TRUE (q19p::loadFavourites().isEmpty());
+}
+
+TEST_F (Favourites, aFailedSaveReportsTheStarAsItWas)
+{
+    storeRaw ("Pads/Warm.Q19Preset");
+    const auto failing = failingWrites();
+
+    juce::String message;
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("Pads/Warm.Q19Preset"), message));
+    EXPECT_EQ (message, saveFailure);
+    EXPECT_FALSE (q19p::toggleFavourite (inBank ("Keys/Cold.Q19Preset"), message));
+    EXPECT_EQ (message, saveFailure);
+    EXPECT_EQ (storedRaw(), "Pads/Warm.Q19Preset");
+}
+
+TEST_F (Favourites, starsFollowARenamedFolderOrPreset)
+{
+    storeRaw ("Pads/Warm.Q19Preset\nPads/Deep/Soft.Q19Preset\nPads2/X.Q19Preset\nKeys/Warm.Q19Preset");
+
+    juce::String message;
+    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads"), inBank ("Keys"), message), 2);
+    EXPECT_EQ (message, "");
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Warm.Q19Preset", "Keys/Deep/Soft.Q19Preset", "Pads2/X.Q19Preset" }));
+
+    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads2/X.Q19Preset"), inBank ("Y.Q19Preset"), message), 1);
+    EXPECT_TRUE (q19p::loadFavourites().contains ("Y.Q19Preset"));
+    EXPECT_EQ (q19p::moveFavourites (inBank ("Y.Q19Preset"), inBank ("Y.Q19Preset"), message), 0);
+}
+
+TEST_F (Favourites, starsThatCannotFollowOutOfTheBankStay)
+{
+    storeRaw ("Pads/Warm.Q19Preset\nPads/Cold.Q19Preset");
+    juce::String message;
+    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads"), root.getSiblingFile ("Pads"), message), -2);
+    EXPECT_EQ (q19p::moveFavourites (root.getSiblingFile ("Pads"), inBank ("Pads"), message), 0);
+    EXPECT_EQ (q19p::loadFavourites().size(), 2);
+}
+
+TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)
+{
+    storeRaw ("Pads\nPads/Warm.Q19Preset\nPads/Deep/Soft.Q19Preset\nPads2/X.Q19Preset\nKeys/Pads.Q19Preset");
+    juce::String message;
+    EXPECT_EQ (q19p::dropFavourites (inBank ("Pads"), message), 3);
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Pads2/X.Q19Preset", "Keys/Pads.Q19Preset" }));
+    EXPECT_EQ (q19p::dropFavourites (root.getSiblingFile ("x"), message), 0);
+}
+
+TEST_F (Favourites, pruningRemovesFewMissingStarsButNotMany)
+{
+    const auto starTen = [this] (int missing)
+    {
+        root.deleteRecursively();
+        juce::StringArray entries;
+        for (int i = 0; i < 10; ++i)
+        {
+            entries.add ("P" + juce::String (i) + ".Q19Preset");
+            if (i >= missing)
+                writeBytes (inBank (entries[i]), envelope ("x"));
+        }
+        storeRaw (entries.joinIntoString ("\n"));
+    };
+
+    starTen (4);
+    EXPECT_EQ (q19p::pruneMissingFavourites (true), 4);
+    EXPECT_EQ (q19p::loadFavourites().size(), 6);
+
+    starTen (5);
+    EXPECT_EQ (q19p::pruneMissingFavourites (true), 0);
+    EXPECT_EQ (q19p::loadFavourites().size(), 10);
+
+    starTen (4);
+    EXPECT_EQ (q19p::pruneMissingFavourites (false), 0);
+
+    storeRaw ("Gone.Q19Preset");
+    EXPECT_EQ (q19p::pruneMissingFavourites (true), 1);
+    EXPECT_TRUE (q19p::loadFavourites().isEmpty());
+}
+
+TEST_F (Favourites, favoritesViewListsExistingPresetsInPresetOrder)
+{
+    makePresets ({ "Pads/Lead 10.Q19Preset", "Pads/Lead 2.Q19Preset", "b.Q19Preset" });
+    ASSERT_TRUE (inBank ("Folder.Q19Preset").createDirectory().wasOk());
+    storeRaw ("Pads/Lead 10.Q19Preset\nFolder.Q19Preset\nb.Q19Preset\nMissing.Q19Preset\n../Out.Q19Preset\nPads/Lead 2.Q19Preset");
+
+    juce::StringArray expected;
+    for (const auto* name : { "b.Q19Preset", "Pads/Lead 2.Q19Preset", "Pads/Lead 10.Q19Preset" })
+        expected.add (inBank (name).getFullPathName());
+
+    EXPECT_EQ (q19p::starredPresetFiles(), expected);
+}
+
+TEST_F (Favourites, twoProcessesStarringAtOnceLoseNothing)
+{
+    constexpr int starsEach = 25;
+    const auto starAll = [this] (const juce::String& prefix)
+    {
+        for (int i = 0; i < starsEach; ++i)
+        {
+            juce::String message;
+            if (! q19p::toggleFavourite (inBank (prefix + juce::String (i) + ".Q19Preset"), message))
+                return false;
+        }
+        return true;
+    };
+
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+        ::_exit (starAll ("child") ? 0 : 1); // no JUCE shutdown in the forked copy
+
+    const auto parentOk = starAll ("parent");
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+
+    EXPECT_TRUE (parentOk);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    EXPECT_EQ (q19p::loadFavourites().size(), 2 * starsEach);
+}

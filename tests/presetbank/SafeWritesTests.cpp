@@ -1,0 +1,274 @@
+#include "presetbank/BankTestSupport.h"
+
+#include "presetbank/PresetFile.h"
+#include "presetbank/SafeWrites.h"
+
+using namespace banktest;
+
+namespace
+{
+juce::XmlElement presetDocument (const juce::String& note)
+{
+    juce::XmlElement root ("Q19_Zarith");
+    root.setAttribute ("fmt", "1");
+    auto* extraElement = root.createNewChildElement ("EXTRA");
+    extraElement->setAttribute ("id", "qv_q19_presetnote");
+    extraElement->setAttribute ("value", note);
+    return root;
+}
+
+juce::String noteOf (const juce::File& file)
+{
+    const auto document = q19p::loadPresetXml (file);
+    return document != nullptr ? document->getChildByAttribute ("id", "qv_q19_presetnote")->getStringAttribute ("value")
+                               : juce::String ("<unreadable>");
+}
+
+class SafeWrites : public BankFixture
+{
+protected:
+    void SetUp() override
+    {
+        BankFixture::SetUp();
+        target = inBank ("Warm.Q19Preset");
+    }
+
+    void writeOldPreset()
+    {
+        ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("old"), 0, -1, false));
+        oldBytes = readBytes (target);
+    }
+
+    void expectTargetUnchangedAndNoTemporary()
+    {
+        EXPECT_EQ (readBytes (target), oldBytes);
+        EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
+    }
+
+    juce::File target;
+    juce::MemoryBlock oldBytes;
+};
+
+struct FailingStep
+{
+    q19p::FileStep step;
+    const char* name;
+};
+
+class SafeWriteFailure : public SafeWrites, public ::testing::WithParamInterface<FailingStep>
+{
+};
+} // namespace
+
+TEST_P (SafeWriteFailure, keepsTheOldBytesAndLeavesNoTemporary)
+{
+    writeOldPreset();
+    const q19p::ScopedFileStepHook failing ([] (q19p::FileStep step) { return step != GetParam().step; });
+
+    for (const bool noOverwrite : { false, true })
+        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, noOverwrite));
+
+    expectTargetUnchangedAndNoTemporary();
+    EXPECT_EQ (q19p::checkWritableTarget (target), "");
+}
+
+TEST_P (SafeWriteFailure, leavesAMissingTargetMissing)
+{
+    const q19p::ScopedFileStepHook failing ([] (q19p::FileStep step) { return step != GetParam().step; });
+
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (temporariesIn (root).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryStep, SafeWriteFailure,
+                          ::testing::Values (FailingStep { q19p::FileStep::open, "open" },
+                                             FailingStep { q19p::FileStep::write, "write" },
+                                             FailingStep { q19p::FileStep::flush, "flush" },
+                                             FailingStep { q19p::FileStep::sizeCheck, "sizeCheck" },
+                                             FailingStep { q19p::FileStep::rename, "rename" }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (SafeWrites, replacesTheTargetAndLeavesItOwnerWritable)
+{
+    writeOldPreset();
+    setOwnerWritable (target, true);
+
+    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+
+    EXPECT_EQ (noteOf (target), "new");
+    EXPECT_TRUE (q19p::inspect (target).ownerCanWrite);
+    EXPECT_TRUE (temporariesIn (root).isEmpty());
+}
+
+TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
+{
+    juce::StringArray seen;
+    const q19p::ScopedFileStepHook watching ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::write)
+            seen = temporariesIn (root);
+        return true;
+    });
+
+    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+
+    ASSERT_EQ (seen.size(), 1);
+    EXPECT_TRUE (seen[0].startsWith ("Warm_temp")) << seen[0];
+    EXPECT_TRUE (seen[0].endsWith (".Q19Preset")) << seen[0];
+    EXPECT_TRUE (q19p::isTempName (seen[0].upToLastOccurrenceOf (".", false, false))) << seen[0];
+}
+
+TEST_F (SafeWrites, noOverwriteRefusesAFileThatAppearedMeanwhile)
+{
+    const q19p::ScopedFileStepHook appearing ([this] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::rename)
+            writeBytes (target, envelope ("other instance"));
+        return true;
+    });
+
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, true));
+
+    EXPECT_EQ (readBytes (target), envelope ("other instance"));
+    EXPECT_TRUE (temporariesIn (root).isEmpty());
+}
+
+TEST_F (SafeWrites, refusesATargetWhoseTimeOrSizeChangedSinceItWasRead)
+{
+    writeOldPreset();
+    const auto entry = q19p::inspect (target);
+
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs - 1, entry.size, false));
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs, entry.size + 1, false));
+    expectTargetUnchangedAndNoTemporary();
+
+    EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs, entry.size, false));
+}
+
+TEST_F (SafeWrites, seesASecondWriteWithinTheSameSecond)
+{
+    writeOldPreset();
+    setLastWriteMs (target, 1700000000100);
+    const auto before = q19p::inspect (target);
+    setLastWriteMs (target, 1700000000900);
+
+    EXPECT_NE (q19p::inspect (target).lastWriteMs, before.lastWriteMs);
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), before.lastWriteMs, before.size, false));
+}
+
+TEST_F (SafeWrites, namesTheReasonAFolderOrALockedFileCannotBeWritten)
+{
+    ASSERT_TRUE (target.createDirectory().wasOk());
+    EXPECT_EQ (q19p::checkWritableTarget (target),
+               "\"Warm.Q19Preset\" is a folder on disk, not a preset. Move it or remove it, then try again.");
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    EXPECT_TRUE (q19p::inspect (target).isFolder);
+
+    const auto locked = inBank ("Cold.Q19Preset");
+    writeBytes (locked, envelope ("locked"));
+    setOwnerWritable (locked, false);
+    EXPECT_EQ (q19p::checkWritableTarget (locked), "\"Cold\" is locked (read-only). Unlock it, then save again.");
+    EXPECT_FALSE (q19p::writeXmlAtomically (locked, presetDocument ("new"), 0, -1, false));
+    EXPECT_EQ (readBytes (locked), envelope ("locked"));
+
+    EXPECT_EQ (q19p::checkWritableTarget (inBank ("Missing.Q19Preset")), "");
+    EXPECT_EQ (q19p::checkWritableTarget (juce::File()), "");
+    EXPECT_TRUE (temporariesIn (root).isEmpty());
+}
+
+TEST_F (SafeWrites, editAppliesToTheContentAnotherInstanceWroteMeanwhile)
+{
+    writeOldPreset();
+    int rewrites = 0;
+    const q19p::ScopedFileStepHook otherInstance ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::open && rewrites++ == 0)
+        {
+            EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("theirs"), 0, -1, false));
+            setLastWriteMs (target, 1600000000000);
+        }
+        return true;
+    });
+
+    const auto edited = q19p::editPresetXml (target, [] (juce::XmlElement& document)
+    {
+        document.setAttribute ("edited", "yes");
+        return true;
+    });
+
+    ASSERT_TRUE (edited);
+    const auto document = q19p::loadPresetXml (target);
+    EXPECT_EQ (document->getStringAttribute ("edited"), "yes");
+    EXPECT_EQ (noteOf (target), "theirs");
+}
+
+TEST_F (SafeWrites, editGivesUpWhenTheFileChangesBeforeBothWrites)
+{
+    writeOldPreset();
+    juce::int64 stamp = 1600000000000;
+    const q19p::ScopedFileStepHook otherInstance ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::open && stamp < 1600000000000 + 10)
+        {
+            writeBytes (target, readBytes (target));
+            setLastWriteMs (target, stamp++);
+        }
+        return true;
+    });
+
+    EXPECT_FALSE (q19p::editPresetXml (target, [] (juce::XmlElement&) { return true; }));
+    EXPECT_EQ (stamp, 1600000000002);
+    EXPECT_EQ (noteOf (target), "old");
+}
+
+TEST_F (SafeWrites, editThatRefusesWritesNothing)
+{
+    writeOldPreset();
+    EXPECT_FALSE (q19p::editPresetXml (target, [] (juce::XmlElement&) { return false; }));
+    EXPECT_FALSE (q19p::editPresetXml (inBank ("Missing.Q19Preset"), [] (juce::XmlElement&) { return true; }));
+    expectTargetUnchangedAndNoTemporary();
+}
+
+TEST_F (SafeWrites, moveNeverReplacesAnything)
+{
+    const auto from = inBank ("A.Q19Preset");
+    const auto existingFile = inBank ("B.Q19Preset");
+    const auto existingFolder = inBank ("C.Q19Preset");
+    writeBytes (from, envelope ("a"));
+    writeBytes (existingFile, envelope ("b"));
+    ASSERT_TRUE (existingFolder.createDirectory().wasOk());
+
+    EXPECT_FALSE (q19p::moveToFreePath (from, existingFile));
+    EXPECT_FALSE (q19p::moveToFreePath (from, existingFolder));
+    EXPECT_FALSE (q19p::moveToFreePath (from, inBank ("Missing/A.Q19Preset")));
+    EXPECT_EQ (readBytes (from), envelope ("a"));
+    EXPECT_EQ (readBytes (existingFile), envelope ("b"));
+
+    EXPECT_TRUE (q19p::moveToFreePath (from, from));
+    EXPECT_TRUE (q19p::moveToFreePath (from, inBank ("a.Q19Preset"))) << "another letter case is another name";
+    EXPECT_FALSE (from.exists());
+    EXPECT_EQ (readBytes (inBank ("a.Q19Preset")), envelope ("a"));
+}
+
+TEST_F (SafeWrites, moveCarriesAFolderWithItsContent)
+{
+    writeBytes (inBank ("Pads/Warm.Q19Preset"), envelope ("w"));
+    ASSERT_TRUE (inBank ("Keys").createDirectory().wasOk());
+
+    EXPECT_FALSE (q19p::moveToFreePath (inBank ("Pads"), inBank ("Keys")));
+    EXPECT_TRUE (q19p::moveToFreePath (inBank ("Pads"), inBank ("Keys/Pads")));
+    EXPECT_EQ (readBytes (inBank ("Keys/Pads/Warm.Q19Preset")), envelope ("w"));
+}
+
+TEST (TempNames, areTheTargetNameWithTempAndOneToEightLowerCaseHexDigits)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Warm_temp1f", true }, { "Warm_temp0", true }, { "Warm_tempdeadbeef", true }, { "A_temp_temp9", true },
+        { "Warm_tempG", false }, { "Warm_temp", false }, { "Warm_temp123456789", false }, { "Warm_tempAB", false },
+        { "_temp1", false }, { "Warm_temp1f ", false }, { "Warm", false },
+    };
+
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ (q19p::isTempName (name), expected) << name;
+}
