@@ -1,0 +1,96 @@
+#include "dsp/filters/MSmoother.h"
+
+#include "dsp/filters/SectionHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The glide ends when it is this close to its target; widened from single precision like the
+// rate constant below, so the glide keeps its established length.
+constexpr double glideThreshold = static_cast<double> (1e-6f);
+constexpr double glideLimit = static_cast<double> (0.1f);
+constexpr double glideAmount = 0.001;
+constexpr double referenceRate = 44100.0;
+} // namespace
+
+void MSmoother::prepare (const juce::dsp::ProcessSpec& smoothingSpec) noexcept
+{
+    const auto amount = static_cast<float> (std::min (glideLimit, std::max (glideThreshold, glideAmount)));
+    smoothingStep = static_cast<double> (amount) * smoothingSpec.sampleRate / referenceRate;
+    position = 1.0;
+    from = to = inEffect = passThrough;
+    firstUpdate = true;
+    s1 = s2 = 0.0;
+}
+
+void MSmoother::setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+{
+    if (a0 == 0.0)
+    {
+        assigned = {};
+        return;
+    }
+
+    const auto scale = 1.0 / a0;
+    assigned = { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
+}
+
+void MSmoother::reset() noexcept
+{
+    s1 = s2 = 0.0;
+    firstUpdate = true;
+}
+
+void MSmoother::takeAssignedCoefficients() noexcept
+{
+    if (assigned != to)
+    {
+        if (firstUpdate)
+        {
+            from = to = inEffect = assigned;
+            position = 1.0;
+        }
+        else
+        {
+            from = inEffect;
+            to = assigned;
+            position = 0.0;
+        }
+    }
+
+    firstUpdate = false;
+}
+
+void MSmoother::advanceGlide() noexcept
+{
+    position += (1.0 - position) * smoothingStep;
+    if (std::abs (1.0 - position) < glideThreshold)
+        position = 1.0;
+
+    for (size_t i = 0; i < inEffect.size(); ++i)
+        inEffect[i] = from[i] + (to[i] - from[i]) * position;
+}
+
+void MSmoother::process (double* samples, int numSamples) noexcept
+{
+    takeAssignedCoefficients();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Once the glide has arrived the set in effect no longer changes.
+        if (position < 1.0)
+            advanceGlide();
+
+        const auto [b0, b1, b2, a1, a2] = inEffect;
+        const auto x = samples[i];
+        const auto y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        samples[i] = y;
+    }
+
+    s1 = flushedState (s1);
+    s2 = flushedState (s2);
+}

@@ -1,0 +1,101 @@
+#include "dsp/filters/SvfHighPass.h"
+
+#include "dsp/filters/MatchedDesigns.h"
+#include "dsp/filters/SectionHelpers.h"
+
+SvfHighPass::SvfHighPass (bool withTilt) : tilt (withTilt) {}
+
+void SvfHighPass::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    s1.assign (spec.numChannels, 0.0);
+    s2.assign (spec.numChannels, 0.0);
+    hpPrev.assign (spec.numChannels, 0.0);
+    redesign();
+}
+
+void SvfHighPass::reset() noexcept
+{
+    for (auto* state : { &s1, &s2, &hpPrev })
+        std::fill (state->begin(), state->end(), 0.0);
+}
+
+void SvfHighPass::setDesignGains (double gain0, double gain1)
+{
+    setFrequencyAndDesignGains (frequency, gain0, gain1);
+}
+
+void SvfHighPass::setFrequencyAndDesignGains (double frequencyHz, double gain0, double gain1)
+{
+    const auto frequencyChanged = updateSetting (frequency, frequencyHz);
+    if (updateSetting (designGain, std::array<double, 2> { gain0, gain1 }) || frequencyChanged)
+        redesign();
+}
+
+SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequencyHz, double gain) const
+{
+    const auto band = MatchedDesigns::designShelfBand (sampleRate, frequencyHz, q, gain);
+
+    ChannelCoefficients c;
+    c.g = std::sqrt (band.p0 / band.p2);
+    c.k = band.p1 / (c.g * band.p2);
+    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
+    c.wHp = band.p4 / band.p2;
+    c.wBp = band.p3 / (c.g * band.p2);
+    return c;
+}
+
+SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequencyHz) const
+{
+    const auto poles = MatchedDesigns::matchedPoles (sampleRate, frequencyHz, q);
+    const auto numerator = tilt ? MatchedDesigns::designHighPassTilt (sampleRate, frequencyHz, q)
+                                : MatchedDesigns::TiltFactor { MatchedDesigns::designHighPass (sampleRate, frequencyHz, q).b0, 0.0 };
+    const auto dMinus = 1.0 - poles.a1 + poles.a2;
+
+    ChannelCoefficients c;
+    c.g = std::sqrt (poles.dcDenominator / dMinus);
+    c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / (c.g * dMinus);
+    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
+    c.wHp = 4.0 * numerator.r0 / dMinus;
+    c.wPrev = 4.0 * numerator.r1 / dMinus;
+    return c;
+}
+
+void SvfHighPass::redesign()
+{
+    if (lowRateDesign)
+    {
+        coef[0] = designShelfBandAt (channelFrequency (0), designGain[0]);
+        coef[1] = offset != 0.0 || designGain[1] != designGain[0] ? designShelfBandAt (channelFrequency (1), designGain[1]) : coef[0];
+        return;
+    }
+
+    coef[0] = designHighPassAt (channelFrequency (0));
+    coef[1] = offset != 0.0 ? designHighPassAt (channelFrequency (1)) : coef[0];
+}
+
+void SvfHighPass::process (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) noexcept
+{
+    forEachChannel (buffer, s1.size(), startSample, numSamples, [&] (size_t channel, size_t design, double* samples)
+    {
+        const auto& c = coef[design];
+        auto integrator1 = s1[channel];
+        auto integrator2 = s2[channel];
+        auto previousHp = hpPrev[channel];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto hp = (samples[i] - (c.g + c.k) * integrator1 - integrator2) * c.a;
+            const auto bp = c.g * hp + integrator1;
+            // One of the two second terms is always zero: wBp outside shelf-band mode, wPrev in it.
+            samples[i] = c.wHp * hp + c.wBp * bp + c.wPrev * previousHp;
+            previousHp = hp;
+            integrator2 += 2.0 * c.g * bp;
+            integrator1 = bp + c.g * hp;
+        }
+
+        s1[channel] = flushedState (integrator1);
+        s2[channel] = flushedState (integrator2);
+        hpPrev[channel] = flushedState (previousHp);
+    });
+}

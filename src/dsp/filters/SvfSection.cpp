@@ -1,0 +1,21 @@
+#include "dsp/filters/SvfSection.h"
+
+#include "dsp/filters/SectionHelpers.h"
+
+void SvfSection::setFrequency (double frequencyHz)
+{
+    frequency = frequencyHz;
+    redesign();
+}
+
+void SvfSection::setOffset (double newOffset)
+{
+    if (updateSetting (offset, newOffset))
+        redesign();
+}
+
+void SvfSection::setLowRateDesign (bool useLowRateDesign)
+{
+    if (updateSetting (lowRateDesign, useLowRateDesign))
+        redesign();
+}

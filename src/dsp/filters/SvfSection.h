@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+
+// The settings both state-variable sections share: a frequency that dual mono splits into
+// (1 + offset) for channel 0 and (1 - offset) for channel 1, and the low-rate flag that selects
+// the design for processing rates without headroom above the audio band. Every change redesigns.
+class SvfSection
+{
+public:
+    virtual ~SvfSection() = default;
+
+    void setFrequency (double frequencyHz);
+    void setOffset (double offset);
+    void setLowRateDesign (bool useLowRateDesign);
+
+    double getFrequency() const noexcept { return frequency; }
+
+protected:
+    virtual void redesign() = 0;
+
+    double channelFrequency (size_t channel) const noexcept { return frequency * (channel == 0 ? 1.0 + offset : 1.0 - offset); }
+
+    // Calls run (channel, design index, samples) for the channels that have state, at most the
+    // buffer's; channels past the second run the second channel's design.
+    template <typename Run>
+    static void forEachChannel (juce::AudioBuffer<double>& buffer, size_t stateChannels, int startSample, int numSamples, Run&& run) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        const auto channels = std::min (static_cast<size_t> (buffer.getNumChannels()), stateChannels);
+        for (size_t channel = 0; channel < channels; ++channel)
+            run (channel, std::min<size_t> (channel, 1), buffer.getWritePointer (static_cast<int> (channel), startSample));
+    }
+
+    double sampleRate = 44100.0;
+    double frequency = 1000.0;
+    double q = 0.7071067811865476;
+    double offset = 0.0;
+    bool lowRateDesign = false;
+};
