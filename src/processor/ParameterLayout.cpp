@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterTextForms.h"
 
 #include <cmath>
 
@@ -23,61 +24,84 @@ bool isAudioUnitWrapper (const juce::String& wrapperTypeName)
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
     using namespace ParamIDs;
+    using namespace ParameterTextForms;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     auto& m = mirrors;
+
+    const auto addBool = [&] (const juce::String& id, const char* name, const TextForm& form)
+    {
+        addBoolParameter (layout, id, name, m.find (id), form.valueToText, form.textToValue);
+    };
+    const auto addFloat = [&] (const juce::String& id, const char* name, float start, float end, float interval,
+                               float skew, const TextForm& form)
+    {
+        addFloatParameter (layout, id, name, m.find (id), start, end, interval, skew, form.valueToText,
+                           form.textToValue, 1);
+    };
+    const auto addLaw = [&] (const juce::String& id, const char* name, juce::NormalisableRange<float> range,
+                             const TextForm& form)
+    {
+        addLawParameter (layout, id, name, m.find (id), std::move (range), form.valueToText, form.textToValue);
+    };
 
     const float gainLow = pow10f (-0.95f), gainHigh = pow10f (0.3f);
     const float driveLow = pow10f (-0.6f), driveHigh = pow10f (1.2f);
 
-    addBoolParameter (layout, infoDump, "InfoDump", nullptr, {}, {});
-    addBoolParameter (layout, lpbtn, "LPF SW", m.find (lpbtn), {}, {});
-    addFloatParameter (layout, dilp, "LPF", m.find (dilp), 150.0f, 40000.0f, 0.5f, 0.5f, {}, {}, 1);
-    addBoolParameter (layout, hpbtn, "HPF SW", m.find (hpbtn), {}, {});
-    addFloatParameter (layout, dihp, "HPF", m.find (dihp), 15.0f, 500.0f, 1.0f, 0.8f, {}, {}, 1);
-    addFloatParameter (layout, classAB, "Sat", m.find (classAB), 0.0f, 1.5f, 0.00001f, 0.635f, {}, {}, 1);
-    addFloatParameter (layout, scEnable, "SC Enable", m.find (scEnable), 0.0f, 1.0f, 1.0f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, scSource, "SC Source", m.find (scSource), 0.0f, 1.0f, 1.0f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, scFilter, "SC Filter", m.find (scFilter), 20.0f, 2000.0f, 1.0f, 0.4f, {}, {}, 1);
-    addFloatParameter (layout, scLevel, "SC Level", m.find (scLevel), -24.0f, 24.0f, 0.1f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, scAttack, "SC Attack", m.find (scAttack), 0.1f, 50.0f, 0.01f, 0.4f, {}, {}, 1);
-    addFloatParameter (layout, scRelease, "SC Release", m.find (scRelease), 10.0f, 500.0f, 1.0f, 0.5f, {}, {}, 1);
-    addFloatParameter (layout, scAmount, "SC Amount", m.find (scAmount), -1.0f, 1.0f, 0.01f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, scDrive, "SC Drive", m.find (scDrive), 0.0f, 1.5f, 0.001f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, tx, "TX", m.find (tx), 0.0f, 4.0f, 1.0f, 1.0f, {}, {}, 1);
-    addBoolParameter (layout, satorder, "Sat. @", m.find (satorder), {}, {});
-    addLawParameter (layout, outvol, "Main Out", m.find (outvol), MainOutLaw::makeRange(), {}, {});
-    addLawParameter (layout, outvolms, "Main Out MS", m.find (outvolms), MainOutLaw::makeRange(), {}, {});
-    addBoolParameter (layout, lshbtn, "Filter1 SW", m.find (lshbtn), {}, {});
-    addBoolParameter (layout, lspeakRev, "Rev Filter1 SW", m.find (lspeakRev), {}, {});
-    addFloatParameter (layout, lpgain, "Filter1 Gain", m.find (lpgain), gainLow, gainHigh, 0.001f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, lpfreq, "Filter1 Freq", m.find (lpfreq), 40.0f, 5000.0f, 1.0f, 0.5f, {}, {}, 1);
-    addBoolParameter (layout, bellbtn1, "Filter1 Type", m.find (bellbtn1), {}, {});
-    addBoolParameter (layout, hshbtn, "Filter2 SW", m.find (hshbtn), {}, {});
-    addBoolParameter (layout, hspeakRev, "Rev Filter2 SW", m.find (hspeakRev), {}, {});
-    addFloatParameter (layout, hpgain, "Filter2 Gain", m.find (hpgain), gainLow, gainHigh, 0.001f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, hpfreq, "Filter2 Freq", m.find (hpfreq), 150.0f, 5000.0f, 1.0f, 1.0f, {}, {}, 1);
-    addBoolParameter (layout, bellbtn2, "Filter2 Type", m.find (bellbtn2), {}, {});
-    addFloatParameter (layout, midside, "Mode", m.find (midside), 0.0f, 2.0f, 1.0f, 1.0f, {}, {}, 1);
-    addBoolParameter (layout, bypass, "Bypass", m.find (bypass), {}, {});
-    addBoolParameter (layout, sechpbtn, "AIR SW", m.find (sechpbtn), {}, {});
-    addFloatParameter (layout, sechpgain, "AIR Gain", m.find (sechpgain), -19.0f, 6.0f, 0.1f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, sechpfreq, "AIR Freq", m.find (sechpfreq), 5000.0f, 16000.0f, 10.0f, 1.0f, {}, {}, 1);
-    addBoolParameter (layout, mixms, "Mix MS", m.find (mixms), {}, {});
-    addFloatParameter (layout, mix, "Mix", m.find (mix), 0.0f, 1.0f, 0.01f, 1.0f, {}, {}, 1);
-    addBoolParameter (layout, phase, "Phase", m.find (phase), {}, {});
-    addBoolParameter (layout, isobtn, "ISOL", m.find (isobtn), {}, {});
-    addBoolParameter (layout, involmsbtn, "Drive MS SW", m.find (involmsbtn), {}, {});
-    addFloatParameter (layout, trim, "Drive", m.find (trim), driveLow, driveHigh, 0.0000001f, 0.22f, {}, {}, 1);
-    addFloatParameter (layout, trimraw, "Drive MS", m.find (trimraw), driveLow, driveHigh, 0.0000001f, 0.22f, {}, {}, 1);
-    addBoolParameter (layout, revbtn, "Filter Rev", m.find (revbtn), {}, {});
-    addBoolParameter (layout, gcc, "GCC", m.find (gcc), {}, {});
-    addBoolParameter (layout, outvolmsbtn, "Main Out MS SW", m.find (outvolmsbtn), {}, {});
-    addBoolParameter (layout, dualmonobtn, "Dual MONO", m.find (dualmonobtn), {}, {});
-    addBoolParameter (layout, dualbtn, "Delta Btn", m.find (dualbtn), {}, {});
-    addFloatParameter (layout, limiterOn, "Limiter SW.", m.find (limiterOn), 0.0f, 1.0f, 1.0f, 1.0f, {}, {}, 1);
-    addFloatParameter (layout, limiterThreshold, "Limiter Threshold", m.find (limiterThreshold), -18.0f, 0.0f, 0.1f, 1.0f, {}, {}, 1);
-    addLawParameter (layout, limiterRelease, "Limiter Rls", m.find (limiterRelease), makeLimiterReleaseRange(), {}, {});
-    addBoolParameter (layout, evenSat, "Class A SW", m.find (evenSat), {}, {});
+    const auto onOff = labels ("ON", "OFF");
+    const auto steppedHertz = frequencyOneDecimal();
+    const auto wholeHertz = frequencyWholeHertz();
+    const auto decibels = gainInDecibels();
+    const auto filterGain = scaleOfTen (gainLow, gainHigh);
+
+    addBool (infoDump, "InfoDump", noText());
+    addBool (lpbtn, "LPF SW", onOff);
+    addFloat (dilp, "LPF", 150.0f, 40000.0f, 0.5f, 0.5f, steppedHertz);
+    addBool (hpbtn, "HPF SW", onOff);
+    addFloat (dihp, "HPF", 15.0f, 500.0f, 1.0f, 0.8f, steppedHertz);
+    addFloat (classAB, "Sat", 0.0f, 1.5f, 0.00001f, 0.635f, percent (Notation::oneDecimal, "%"));
+    addFloat (scEnable, "SC Enable", 0.0f, 1.0f, 1.0f, 1.0f, onOff);
+    addFloat (scSource, "SC Source", 0.0f, 1.0f, 1.0f, 1.0f, labels ("EXT", "INT"));
+    addFloat (scFilter, "SC Filter", 20.0f, 2000.0f, 1.0f, 0.4f, numberWithUnit (Notation::general, " Hz"));
+    addFloat (scLevel, "SC Level", -24.0f, 24.0f, 0.1f, 1.0f, numberWithUnit (Notation::oneDecimal, " dB"));
+    addFloat (scAttack, "SC Attack", 0.1f, 50.0f, 0.01f, 0.4f, numberWithUnit (Notation::twoDecimals, " ms"));
+    addFloat (scRelease, "SC Release", 10.0f, 500.0f, 1.0f, 0.5f, numberWithUnit (Notation::general, " ms"));
+    addFloat (scAmount, "SC Amount", -1.0f, 1.0f, 0.01f, 1.0f, bipolarPercent());
+    addFloat (scDrive, "SC Drive", 0.0f, 1.5f, 0.001f, 1.0f, percent (Notation::general, "%"));
+    addFloat (tx, "TX", 0.0f, 4.0f, 1.0f, 1.0f, namedSteps ({ "Low", "LM", "Mid", "MH", "High" }));
+    addBool (satorder, "Sat. @", labels ("Input", "Output"));
+    addLaw (outvol, "Main Out", MainOutLaw::makeRange(), decibels);
+    addLaw (outvolms, "Main Out MS", MainOutLaw::makeRange(), decibels);
+    addBool (lshbtn, "Filter1 SW", onOff);
+    addBool (lspeakRev, "Rev Filter1 SW", onOff);
+    addFloat (lpgain, "Filter1 Gain", gainLow, gainHigh, 0.001f, 1.0f, filterGain);
+    addFloat (lpfreq, "Filter1 Freq", 40.0f, 5000.0f, 1.0f, 0.5f, wholeHertz);
+    addBool (bellbtn1, "Filter1 Type", labels ("Bell", "Shelf"));
+    addBool (hshbtn, "Filter2 SW", onOff);
+    addBool (hspeakRev, "Rev Filter2 SW", onOff);
+    addFloat (hpgain, "Filter2 Gain", gainLow, gainHigh, 0.001f, 1.0f, filterGain);
+    addFloat (hpfreq, "Filter2 Freq", 150.0f, 5000.0f, 1.0f, 1.0f, wholeHertz);
+    addBool (bellbtn2, "Filter2 Type", labels ("Bell", "Shelf"));
+    addFloat (midside, "Mode", 0.0f, 2.0f, 1.0f, 1.0f, namedSteps ({ "DI", "Mid", "Side" }));
+    addBool (bypass, "Bypass", onOff);
+    addBool (sechpbtn, "AIR SW", onOff);
+    addFloat (sechpgain, "AIR Gain", -19.0f, 6.0f, 0.1f, 1.0f, scaleOfTen (-19.0f, 6.0f));
+    addFloat (sechpfreq, "AIR Freq", 5000.0f, 16000.0f, 10.0f, 1.0f, wholeHertz);
+    addBool (mixms, "Mix MS", onOff);
+    addFloat (mix, "Mix", 0.0f, 1.0f, 0.01f, 1.0f, percent (Notation::general, "% D"));
+    addBool (phase, "Phase", onOff);
+    addBool (isobtn, "ISOL", onOff);
+    addBool (involmsbtn, "Drive MS SW", onOff);
+    addFloat (trim, "Drive", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
+    addFloat (trimraw, "Drive MS", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
+    addBool (revbtn, "Filter Rev", labels ("Rev. B", "Rev. A"));
+    addBool (gcc, "GCC", noText());
+    addBool (outvolmsbtn, "Main Out MS SW", onOff);
+    addBool (dualmonobtn, "Dual MONO", onOff);
+    addBool (dualbtn, "Delta Btn", onOff);
+    addFloat (limiterOn, "Limiter SW.", 0.0f, 1.0f, 1.0f, 1.0f, labelsOrNumber ("ON", "OFF"));
+    addFloat (limiterThreshold, "Limiter Threshold", -18.0f, 0.0f, 0.1f, 1.0f, thresholdBelowZero());
+    addLaw (limiterRelease, "Limiter Rls", makeLimiterReleaseRange(), releaseTime());
+    addBool (evenSat, "Class A SW", onOff);
 
     wrapperTypeName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
 
@@ -85,8 +109,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     {
         // The gain-reduction read-out has no mirror: it starts at 0 and is written by the processor.
         static const ParameterMirror gainReductionDefault { 0.0f };
-        addFloatParameter (layout, gainReduction, "GR", &gainReductionDefault, 0.0f, 1.0f, 0.001f, 1.0f, {}, {},
-                           isAudioUnitWrapper (wrapperTypeName) ? 2 : 1);
+        const auto readOut = numberWithUnit (Notation::general, {});
+        addFloatParameter (layout, gainReduction, "GR", &gainReductionDefault, 0.0f, 1.0f, 0.001f, 1.0f,
+                           readOut.valueToText, readOut.textToValue, isAudioUnitWrapper (wrapperTypeName) ? 2 : 1);
     }
 
     return layout;
