@@ -2,17 +2,64 @@
 
 #include <cmath>
 
+namespace
+{
+// The twelve watched parameters, in watcher order, and which ones crossfade a jump.
+struct WatchedParameter
+{
+    const juce::String* id;
+    bool crossfade;
+};
+
+const std::array<WatchedParameter, PluginProcessor::Engine::numWatchers>& watchedParameters()
+{
+    using namespace ParamIDs;
+    static const std::array<WatchedParameter, PluginProcessor::Engine::numWatchers> table { {
+        { &dilp, false }, { &dihp, false }, { &lpfreq, false }, { &lpgain, true }, { &hpfreq, false },
+        { &hpgain, true }, { &sechpfreq, false }, { &sechpgain, true }, { &classAB, false }, { &mix, false },
+        { &limiterThreshold, false }, { &limiterRelease, false },
+    } };
+    return table;
+}
+
+int twentyMilliseconds (double rate)
+{
+    const int length = (int) std::floor (0.02 * rate);
+    return length < 2 ? 1 : length;
+}
+
+float airGainFor (float decibels)
+{
+    return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
+}
+} // namespace
+
+PluginProcessor::Engine::Mirrors::Mirrors (ParameterMirrors& m)
+    : dilp (m[ParamIDs::dilp]), dihp (m[ParamIDs::dihp]), classAB (m[ParamIDs::classAB]), outvol (m[ParamIDs::outvol]),
+      lpgain (m[ParamIDs::lpgain]), lpfreq (m[ParamIDs::lpfreq]), hpgain (m[ParamIDs::hpgain]), hpfreq (m[ParamIDs::hpfreq]),
+      midside (m[ParamIDs::midside]), lshbtn (m[ParamIDs::lshbtn]), hshbtn (m[ParamIDs::hshbtn]),
+      lspeakRev (m[ParamIDs::lspeakRev]), hspeakRev (m[ParamIDs::hspeakRev]), bypass (m[ParamIDs::bypass]),
+      sechpbtn (m[ParamIDs::sechpbtn]), sechpfreq (m[ParamIDs::sechpfreq]), sechpgain (m[ParamIDs::sechpgain]),
+      mix (m[ParamIDs::mix]), phase (m[ParamIDs::phase]), isobtn (m[ParamIDs::isobtn]), trim (m[ParamIDs::trim]),
+      revbtn (m[ParamIDs::revbtn]), satorder (m[ParamIDs::satorder]), lpbtn (m[ParamIDs::lpbtn]), hpbtn (m[ParamIDs::hpbtn]),
+      trimraw (m[ParamIDs::trimraw]), outvolms (m[ParamIDs::outvolms]), mixms (m[ParamIDs::mixms]),
+      bellbtn1 (m[ParamIDs::bellbtn1]), bellbtn2 (m[ParamIDs::bellbtn2]), dualmonobtn (m[ParamIDs::dualmonobtn]),
+      dualbtn (m[ParamIDs::dualbtn]), limiterOn (m[ParamIDs::limiterOn]), limiterThreshold (m[ParamIDs::limiterThreshold]),
+      limiterRelease (m[ParamIDs::limiterRelease])
+{
+}
+
 PluginProcessor::Engine::Engine (PluginProcessor& ownerToUse)
     : owner (ownerToUse),
       mirrors (ownerToUse.mirrors),
       stageEnabledFlags (ownerToUse.stageEnabledFlags),
-      gainLinkFlags (ownerToUse.gainLinkFlags),
-      inputHistory (ownerToUse.inputHistory)
+      gainLinkFlags (ownerToUse.gainLinkFlags)
 {
 }
 
 PluginProcessor::Engine::~Engine() = default;
 
+//==============================================================================
 void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const EngineConfig& newConfig)
 {
     config = newConfig;
@@ -32,16 +79,32 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
         owner.updateLowPassLimit();
 
     latency = 0;
+    for (auto* delay : { &dryPathDelay, &processedPathDelay })
+    {
+        delay->prepare (sampleRate, blockSize, (int) channels);
+        delay->setDelay (latency);
+    }
+
     sizeWorkBuffers (blockSize);
 
-    bypassSmoother.reset ((int) std::floor (0.02 * sampleRate));
-    bypassSmoother.setCurrentAndTargetValue (mirrors[ParamIDs::bypass].load() != 0.0f ? 1.0 : 0.0);
+    bypassSmoother.reset (twentyMilliseconds (sampleRate));
+    bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
 
-    modeInUse = mirrors[ParamIDs::midside].load();
-    latches = { mirrors[ParamIDs::bellbtn1].load() != 0.0f, mirrors[ParamIDs::lspeakRev].load() != 0.0f,
-                mirrors[ParamIDs::bellbtn2].load() != 0.0f, mirrors[ParamIDs::hspeakRev].load() != 0.0f,
-                mirrors[ParamIDs::satorder].load() != 0.0f };
-    subBlockCap = std::max (1, (int) std::floor (0.02 * sampleRate));
+    resetStageRamps();
+
+    auto& state = owner.valueTreeState;
+    driveGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trim));
+    driveMsGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trimraw));
+    mainOutGain.attachParameter (oversampledSpec.sampleRate, state.getParameter (ParamIDs::outvol));
+    mainOutMsGain.attachParameter (oversampledSpec.sampleRate, state.getParameter (ParamIDs::outvolms));
+
+    const auto& watched = watchedParameters();
+    for (size_t i = 0; i < watchers.size(); ++i)
+        watchers[i].setUp (state.getParameter (*watched[i].id), oversampledSpec.sampleRate,
+                           (int) oversampledSpec.maximumBlockSize, watched[i].crossfade);
+    watcherMoving.fill (false);
+
+    snapGainsToParameters();
 
     gainReductionSmoother.reset ((int) std::floor (oversampledSpec.sampleRate));
     gainReductionSmoother.setCurrentAndTargetValue (0.0);
@@ -58,8 +121,8 @@ void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
     alignedInput.setSize (outputs, blockSize);
 
     mixer.prepare (oversampledSpec);
-    mixer.setWetMixProportion (1.0);
     mixer.reset();
+    setWetMixProportion (stageEnabled (mixFlag) ? mixValue.load() : 0.0f);
 
     int k = std::max ((int) config.totalInputChannels, (int) config.totalOutputChannels);
     if (k < 3)
@@ -90,37 +153,66 @@ void PluginProcessor::Engine::postPrepare (double, int, const EngineConfig& prep
         owner.gccArmed.store (false);
 }
 
-void PluginProcessor::Engine::reconfigure (bool, bool)
+void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
 {
     oversamplerResetPending = false;
+
+    processedPathDelay.clear();
+    if (clearDryDelay)
+        dryPathDelay.clear();
+
     mixer.reset();
     gainReductionSmoother.setCurrentAndTargetValue (0.0);
-    bypassSmoother.setCurrentAndTargetValue (mirrors[ParamIDs::bypass].load() != 0.0f ? 1.0 : 0.0);
+    bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
+    resetStageRamps();
+
+    if (full)
+    {
+        snapGainsToParameters();
+        for (auto& watcher : watchers)
+            watcher.requestCrossfadeReset();
+    }
+
     startupFade.active = false;
 }
 
-void PluginProcessor::Engine::setParameter (const juce::String&, float)
+void PluginProcessor::Engine::snapGainsToParameters() noexcept
 {
-    // No stage of the chain needs a recomputed value yet: every one reads the mirrors.
+    auto raw = [this] (const juce::String& id) { return owner.valueTreeState.getRawParameterValue (id)->load(); };
+
+    driveGain.snapTo (raw (ParamIDs::trim));
+    mainOutGain.snapTo (raw (ParamIDs::outvol));
+    driveMsGain.snapTo (raw (ParamIDs::trimraw));
+    mainOutMsGain.snapTo (raw (ParamIDs::outvolms));
+    filter1Gain.snapTo (raw (ParamIDs::lpgain));
+    filter2Gain.snapTo (raw (ParamIDs::hpgain));
+    airGain.snapTo (airGainFor (mirrors.sechpgain.load()));
 }
 
-void PluginProcessor::Engine::reconfigureIfDirty()
+void PluginProcessor::Engine::resetStageRamps() noexcept
 {
-}
+    const int base = twentyMilliseconds (spec.sampleRate);
+    const int oversampled = twentyMilliseconds (oversampledSpec.sampleRate);
+    const bool twoChannels = oversampledSpec.numChannels >= 2;
+    auto flag = [] (bool on) { return on ? 1.0 : 0.0; };
 
-template <typename Sample>
-void PluginProcessor::Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool) noexcept
-{
-    // Every stage of the chain is transparent for now: the block passes unchanged, except that
-    // the audio path has no error path and silences samples that are not finite.
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0;
-    }
-}
+    ramps[phaseRamp].snapTo (flag (isOn (mirrors.phase)), base);
+    ramps[modeRamp].snapTo (0.0, base);
+    subBlockCap = base;
 
-template void PluginProcessor::Engine::process<float> (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
-template void PluginProcessor::Engine::process<double> (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
+    ramps[filterRevRamp].snapTo (flag (isOn (mirrors.revbtn)), oversampled);
+    ramps[lpfRamp].snapTo (flag (isOn (mirrors.lpbtn) && stageEnabled (dilpFlag)), oversampled);
+    ramps[hpfRamp].snapTo (flag (isOn (mirrors.hpbtn) && stageEnabled (dihpFlag)), oversampled);
+    ramps[filter1Ramp].snapTo (flag (isOn (mirrors.lshbtn) && stageEnabled (lpfreqFlag)), oversampled);
+    ramps[filter2Ramp].snapTo (flag (mirrors.hshbtn.load() > 0.5f && stageEnabled (hpfreqFlag)), oversampled);
+    ramps[airRamp].snapTo (flag (isOn (mirrors.sechpbtn) && stageEnabled (sechpfreqFlag)), oversampled);
+    ramps[isolRamp].snapTo (flag (isOn (mirrors.isobtn) && twoChannels), oversampled);
+    ramps[mixMsRamp].snapTo (flag (isOn (mirrors.mixms) && isOn (mirrors.isobtn) && twoChannels), oversampled);
+    ramps[deltaRamp].snapTo (flag (isOn (mirrors.dualbtn)), oversampled);
+    ramps[limiterRamp].snapTo (flag (isOn (mirrors.limiterOn)), oversampled);
+    ramps[satPositionRamp].snapTo (1.0, oversampled);
+
+    modeInUse = mirrors.midside.load();
+    latches = { mirrors.bellbtn1.load() == 1.0f, isOn (mirrors.lspeakRev), mirrors.bellbtn2.load() == 1.0f,
+                isOn (mirrors.hspeakRev), isOn (mirrors.satorder) };
+}

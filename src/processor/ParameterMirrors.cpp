@@ -45,8 +45,9 @@ ParameterMirrors::ParameterMirrors()
 
 int ParameterMirrors::indexOf (const juce::String& id) const noexcept
 {
+    // Copies of an id constant share its text, so a parameter's own id matches here without a compare.
     for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].id == &id)
+        if (cells[i].id->getCharPointer() == id.getCharPointer())
             return (int) i;
 
     for (size_t i = 0; i < cells.size(); ++i)

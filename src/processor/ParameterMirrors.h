@@ -16,7 +16,7 @@ public:
     ParameterMirrors();
 
     // The cell of a parameter id, or null for an id without one ("qv_q19_infodump", "qv_q19_aax").
-    // Compares by pointer first, so passing the id constant itself is the fast path.
+    // Compares the text pointer first, so an id that is a copy of the constant is the fast path.
     ParameterMirror* find (const juce::String& id) noexcept;
     const ParameterMirror* find (const juce::String& id) const noexcept;
 

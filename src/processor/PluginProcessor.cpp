@@ -2,11 +2,19 @@
 
 #include "dsp/Engine.h"
 #include "editor/PluginEditor.h"
+#include "processor/GlobalSettings.h"
 
 #include <cmath>
 
 namespace
 {
+// The LV2 build step loads the plug-in into JUCE's manifest writer only to describe it: such a run
+// must leave the user's settings and preset bank alone.
+bool isDescribeOnlyRun()
+{
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "juce_lv2_helper";
+}
+
 template <typename Atomic>
 void storeAll (Atomic& cells, typename Atomic::value_type::value_type value)
 {
@@ -30,16 +38,21 @@ PluginProcessor::PluginProcessor()
     storeAll (gainLinkFlags, 0);
     currentEngine = std::make_unique<Engine> (*this);
 
-    requestedEcoMode.store (0);
+    if (! isDescribeOnlyRun())
+        initialiseGlobalSettingsOnce();
+    requestedEcoMode.store (ProcessSettings::defaultEcoMode.load());
     publishedEngine.store (currentEngine.get());
 
     for (const auto& id : parameterIdList)
         if (id != ParamIDs::gainReduction && valueTreeState.getParameter (id) != nullptr)
             valueTreeState.addParameterListener (id, this);
 
-    ensureDefaultPreset();
-    if (wrapperType != wrapperType_AAX)
-        loadStartupDefaultOnce();
+    if (! isDescribeOnlyRun())
+    {
+        ensureDefaultPreset();
+        if (wrapperType != wrapperType_AAX)
+            loadStartupDefaultOnce();
+    }
 
     reportLatency (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
 
@@ -254,9 +267,30 @@ bool PluginProcessor::isAudioRunningAt (juce::uint32 now, juce::uint32 lastBlock
 }
 
 //==============================================================================
+namespace
+{
+// The controls with a hold-to-bypass flag, in flag order.
+const std::array<const juce::String*, 7>& stageFlagIds()
+{
+    using namespace ParamIDs;
+    static const std::array<const juce::String*, 7> ids { &lpfreq, &hpfreq, &dilp, &dihp, &sechpfreq, &mix, &classAB };
+    return ids;
+}
+
+int stageFlagIndex (const juce::String& id)
+{
+    const auto& ids = stageFlagIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (*ids[i] == id)
+            return (int) i;
+    return -1;
+}
+} // namespace
+
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
 {
-    gccStatisticsGeneration.fetch_add (1);
+    if (! isGccNeutralParameter (id))
+        gccStatisticsGeneration.fetch_add (1);
 
     if (auto* mirror = mirrors.find (id))
     {
@@ -264,6 +298,12 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
 
         if (id == ParamIDs::dilp && mirror->load() > lowPassLimit.load())
             mirror->exchange (lowPassLimit.load());
+
+        // A revision change redesigns its band: the band's switch is sent again.
+        if (id == ParamIDs::lspeakRev)
+            parameterChanged (ParamIDs::lshbtn, mirrors[ParamIDs::lshbtn].load());
+        else if (id == ParamIDs::hspeakRev)
+            parameterChanged (ParamIDs::hshbtn, mirrors[ParamIDs::hshbtn].load());
     }
 
     parameterGeneration.fetch_add (1);
@@ -272,6 +312,46 @@ void PluginProcessor::parameterChanged (const juce::String& id, float value)
     if (auto* engine = publishedEngine.load())
         engine->setParameter (id, value);
     engineReaders.fetch_sub (1);
+}
+
+void PluginProcessor::setStageEnabledFlag (const juce::String& id, bool on)
+{
+    if (const int index = stageFlagIndex (id); index >= 0)
+    {
+        stageEnabledFlags[(size_t) index].exchange (on);
+
+        if (id == ParamIDs::mix || id == ParamIDs::classAB)
+            parameterChanged (id, mirrors[id].load());
+    }
+
+    if (id != ParamIDs::mix)
+        gccStatisticsGeneration.fetch_add (1);
+}
+
+bool PluginProcessor::getStageEnabledFlag (const juce::String& id) const
+{
+    const int index = stageFlagIndex (id);
+    return index < 0 || stageEnabledFlags[(size_t) index].load();
+}
+
+bool PluginProcessor::isGccNeutralParameter (const juce::String& id)
+{
+    using namespace ParamIDs;
+    static const juce::StringArray neutral {
+        outvol, isobtn, mixms, outvolmsbtn, involmsbtn, mix, limiterOn, limiterThreshold, limiterRelease, bypass,
+        dualbtn, gcc, gainReduction, infoDump, oversample, oversampleType, scEnable, scSource, scFilter, scLevel,
+        scAttack, scRelease, scAmount, scDrive, tx,
+    };
+    return neutral.contains (id);
+}
+
+float PluginProcessor::readLimiterGainReduction() noexcept
+{
+    engineReaders.fetch_add (1);
+    const auto* engine = publishedEngine.load();
+    const float value = engine != nullptr ? (float) engine->getGainReductionDecibels() : 0.0f;
+    engineReaders.fetch_sub (1);
+    return value;
 }
 
 void PluginProcessor::updateLowPassLimit()
@@ -383,6 +463,7 @@ void PluginProcessor::stopEngineSwitch() {}
 void PluginProcessor::superviseEngineSwitch() {}
 void PluginProcessor::pollGcc() {}
 void PluginProcessor::publishGainReductionFromTimer() {}
+void PluginProcessor::pushGainReductionToHost (int) noexcept {}
 
 int PluginProcessor::latencyForEcoMode (int, double)
 {

@@ -71,6 +71,23 @@ public:
     const InputHistory& getInputHistory() const noexcept { return inputHistory; }
     Engine& getCurrentEngine() noexcept { return *currentEngine; }
 
+    // Hold-to-bypass of single controls (message thread): "lpfreq", "hpfreq", "dilp", "dihp",
+    // "sechpfreq", "mix" and "classAB" have a flag; every other id reads as enabled.
+    void setStageEnabledFlag (const juce::String& id, bool on);
+    bool getStageEnabledFlag (const juce::String& id) const;
+
+    // True once after the user has touched Main Out (taken by the editor).
+    bool takeMainOutGestureFlag() noexcept { return mainOutGesture.exchange (false); }
+
+    // Parameters whose change does not change the signal that gain compensation compares.
+    static bool isGccNeutralParameter (const juce::String& id);
+
+    juce::uint32 getGccStatisticsGeneration() const noexcept { return gccStatisticsGeneration.load(); }
+    juce::uint32 getParameterGeneration() const noexcept { return parameterGeneration.load(); }
+
+    // The limiter's smoothed gain reduction in dB, from the published engine (any thread).
+    float readLimiterGainReduction() noexcept;
+
     // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz).
     void updateLowPassLimit();
     float getLowPassLimit() const noexcept { return lowPassLimit.load(); }
@@ -123,6 +140,7 @@ private:
     void superviseEngineSwitch();
     void pollGcc();
     void publishGainReductionFromTimer();
+    void pushGainReductionToHost (int numSamples) noexcept;
     static int latencyForEcoMode (int ecoMode, double sampleRate);
 
     //==============================================================================
@@ -153,6 +171,8 @@ private:
     std::atomic<juce::uint32> gccStatisticsGeneration { 0 };
     std::atomic<juce::uint32> parameterGeneration { 0 };
     std::atomic<bool> gccArmed { false };
+    // Set when the user touches Main Out; taken by the editor (message thread).
+    std::atomic<bool> mainOutGesture { false };
 
     // Eco mode: requested by the user or the session, running in the current engine.
     std::atomic<int> requestedEcoMode { 0 };

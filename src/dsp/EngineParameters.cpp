@@ -1,0 +1,166 @@
+#include "dsp/Engine.h"
+
+#include <cmath>
+
+// How parameter changes reach the stages: setParameter stores a value and raises a flag on any
+// thread; the audio thread takes the flags at the top of each sub-block.
+
+void PluginProcessor::Engine::setParameter (const juce::String& id, float x)
+{
+    using namespace ParamIDs;
+
+    if (id == dilp)
+    {
+        dilpValue.exchange (x);
+        raise (lpfDirty);
+    }
+    else if (id == dihp)
+    {
+        raise (hpfDirty);
+    }
+    else if (id == classAB)
+    {
+        const bool enabled = stageEnabled (classABFlag);
+        firstSaturationAmount.exchange (enabled ? std::min (x, 1.0f) : 0.0f);
+        secondSaturationAmount.exchange (enabled && x > 1.0f ? (x - 1.0f) * 2.0f : 0.0f);
+        raise (satDirty);
+    }
+    else if (id == outvol)
+    {
+        mainOutGain.setTarget (x);
+    }
+    else if (id == lpgain)
+    {
+        filter1Gain.setTarget (x);
+        raise (filter1GainDirty);
+    }
+    else if (id == lpfreq || id == lshbtn)
+    {
+        raise (filter1DesignDirty);
+        raise (filter1GainDirty);
+    }
+    else if (id == hpgain)
+    {
+        filter2Gain.setTarget (x);
+        raise (filter2GainDirty);
+    }
+    else if (id == hpfreq || id == hshbtn)
+    {
+        raise (filter2DesignDirty);
+        raise (filter2GainDirty);
+    }
+    else if (id == sechpbtn || id == sechpfreq)
+    {
+        raise (airDirty);
+    }
+    else if (id == sechpgain)
+    {
+        airGain.setTarget (x > -100.0f ? std::pow (10.0f, 0.05f * x) : 0.0f);
+    }
+    else if (id == mix)
+    {
+        mixValue.exchange (stageEnabled (mixFlag) ? x : 0.0f);
+        raise (mixDirty);
+    }
+    else if (id == trim)
+    {
+        driveGain.setTarget (x);
+    }
+    else if (id == trimraw)
+    {
+        driveMsGain.setTarget (mirrors.trimraw.load());
+    }
+    else if (id == outvolms)
+    {
+        mainOutMsGain.setTarget (mirrors.outvolms.load());
+    }
+    else if (id == limiterThreshold)
+    {
+        raise (limiterThresholdDirty);
+    }
+    else if (id == limiterRelease)
+    {
+        raise (limiterReleaseDirty);
+    }
+    else if (id == evenSat)
+    {
+        classAValue.exchange (x != 0.0f ? 0.04f : 0.0f);
+        raise (classADirty);
+    }
+}
+
+void PluginProcessor::Engine::reconfigureIfDirty()
+{
+    auto take = [this] (DirtyFlag flag) { return dirtyFlags[(size_t) flag].exchange (0) != 0; };
+
+    // The filter, saturation and limiter stages are not in the chain yet: their flags are taken
+    // so that each change is consumed once, at a sub-block start.
+    for (const auto flag : { lpfDirty, hpfDirty, filter1DesignDirty, filter1GainDirty, filter2DesignDirty,
+                             filter2GainDirty, airDirty, satDirty, classADirty, limiterThresholdDirty,
+                             limiterReleaseDirty })
+        take (flag);
+
+    if (take (mixDirty))
+        setWetMixProportion (mixValue.load());
+}
+
+void PluginProcessor::Engine::setWetMixProportion (float mixAmount) noexcept
+{
+    wetMixProportion = (double) juce::jlimit (0.0f, 1.0f, 1.0f - mixAmount);
+    mixer.setWetMixProportion (wetMixProportion);
+}
+
+void PluginProcessor::Engine::refreshWatchers (int numSamples) noexcept
+{
+    const std::array<const ParameterMirror*, numWatchers> watched {
+        &mirrors.dilp, &mirrors.dihp, &mirrors.lpfreq, &mirrors.lpgain, &mirrors.hpfreq, &mirrors.hpgain,
+        &mirrors.sechpfreq, &mirrors.sechpgain, &mirrors.classAB, &mirrors.mix, &mirrors.limiterThreshold,
+        &mirrors.limiterRelease,
+    };
+
+    const bool holding = gainHold && heldWatcherInputsValid;
+    if (! holding)
+    {
+        for (size_t i = 0; i < watched.size(); ++i)
+            heldWatcherInputs[i] = watched[i]->load();
+        heldWatcherInputsValid = true;
+    }
+
+    for (size_t i = 0; i < watchers.size(); ++i)
+    {
+        watcherMoving[i] = watchers[i].update (heldWatcherInputs[i], numSamples);
+        if (watchers[i].hasSettled() && ! holding)
+            applyWatcherValue ((int) i);
+    }
+
+    if (watcherMoving[lpfreqWatcher] || watcherMoving[lpgainWatcher])
+        filter1DesignCache = {};
+    if (watcherMoving[hpfreqWatcher] || watcherMoving[hpgainWatcher])
+        filter2DesignCache = {};
+    if (watcherMoving[limiterThresholdWatcher])
+        lastLimiterThreshold = -1e9f;
+    if (watcherMoving[limiterReleaseWatcher])
+        lastLimiterRelease = -1e9f;
+}
+
+void PluginProcessor::Engine::applyWatcherValue (int index) noexcept
+{
+    switch (index)
+    {
+        case lpgainWatcher:
+            filter1Gain.snapTo (mirrors.lpgain.load());
+            break;
+        case sechpgainWatcher:
+        {
+            const float x = mirrors.sechpgain.load();
+            airGain.snapTo (x > -100.0f ? std::pow (10.0f, 0.05f * x) : 0.0f);
+            break;
+        }
+        case mixWatcher:
+            setWetMixProportion (stageEnabled (mixFlag) ? mirrors.mix.load() : 0.0f);
+            break;
+        default:
+            // The filter, saturation and limiter stages are not in the chain yet.
+            break;
+    }
+}

@@ -1,0 +1,208 @@
+#include "support/AudioThreadGuard.h"
+#include "support/ProcessorFactory.h"
+
+#include "dsp/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+class EngineBlockLoop : public testing::Test
+{
+protected:
+    void prepare (double rate, int block)
+    {
+        sampleRate = rate;
+        prepareLikeAHost (*processor, rate, block);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor->getValueTreeState().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // Runs n samples of a constant through the processor and returns the left channel.
+    std::vector<double> runConstant (double level, int n, int block = 64, bool bypassed = false)
+    {
+        std::vector<double> out;
+        juce::MidiBuffer midi;
+        for (int done = 0; done < n; done += block)
+        {
+            juce::AudioBuffer<double> buffer (2, std::min (block, n - done));
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, buffer.getNumSamples());
+            if (bypassed)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    }
+
+    PluginProcessor::Engine& engine() { return processor->getCurrentEngine(); }
+
+    std::unique_ptr<PluginProcessor> processor = makeProcessor();
+    double sampleRate = 48000.0;
+};
+} // namespace
+
+struct SplitCase
+{
+    double rate;
+    int prepared;
+    int remaining;
+    int expected;
+};
+
+TEST_F (EngineBlockLoop, SubBlocksNeverExceedTwentyMilliseconds)
+{
+    for (const auto& c : { SplitCase { 44100, 2048, 1024, 882 }, SplitCase { 44100, 512, 512, 512 },
+                           SplitCase { 48000, 4096, 4096, 960 }, SplitCase { 8000, 64, 1, 1 } })
+    {
+        prepare (c.rate, c.prepared);
+        EXPECT_EQ (engine().subBlockLength (c.remaining), c.expected) << c.rate << " " << c.remaining;
+    }
+}
+
+TEST_F (EngineBlockLoop, FadesInFromSilenceAfterPrepare)
+{
+    prepare (48000, 64);
+    const auto out = runConstant (1.0, 192);
+    const int fadeLength = 96; // 2 ms at 48 kHz
+    for (const int i : { 0, 1, 48, 95, 96, 150 })
+        EXPECT_NEAR (out[(size_t) i], std::min ((double) i / fadeLength, 1.0), 1e-12) << i;
+}
+
+TEST_F (EngineBlockLoop, PhaseTurnsOverTwentyMillisecondsThroughZero)
+{
+    prepare (48000, 64);
+    runConstant (1.0, 256); // past the start-up fade
+    set ("phase", 1.0f);
+
+    const auto out = runConstant (1.0, 1024);
+    const int length = 960;
+    for (const int i : { 0, 239, 479, 719, 959, 1000 })
+    {
+        const double r = std::min ((double) (i + 1) / length, 1.0);
+        EXPECT_NEAR (out[(size_t) i], 1.0 - 2.0 * r, 1e-12) << i;
+    }
+}
+
+TEST_F (EngineBlockLoop, BypassWhileThePhaseTurnsSwitchesWithoutAFade)
+{
+    prepare (48000, 64);
+    set ("phase", 1.0f);
+    runConstant (1.0, 2048);
+    EXPECT_EQ (runConstant (1.0, 64).back(), -1.0);
+
+    set ("bypass", 1.0f);
+    const auto out = runConstant (1.0, 64);
+    EXPECT_EQ (out.front(), 1.0); // the dry signal at once
+}
+
+TEST_F (EngineBlockLoop, ResetCrossfadesFromTheDrySignalOverTwoMilliseconds)
+{
+    prepare (48000, 64);
+    set ("phase", 1.0f);
+    runConstant (1.0, 2048);
+
+    processor->reset();
+    processor->reset(); // two requests between blocks are one reset
+    const auto out = runConstant (1.0, 192);
+    EXPECT_EQ (out[0], 1.0);         // dry (not inverted) first
+    EXPECT_NEAR (out[48], 0.0, 1e-12); // halfway through 96 samples
+    EXPECT_EQ (out[120], -1.0);      // then the processed signal
+}
+
+TEST_F (EngineBlockLoop, NonFiniteSamplesAreSilencedOnTheProcessedAndDryPaths)
+{
+    prepare (48000, 64);
+    set ("bypass", 1.0f);
+    runConstant (1.0, 2048);
+
+    for (const double poison : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        juce::AudioBuffer<double> buffer (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5, 64);
+        buffer.setSample (0, 10, poison);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getSample (0, 10), 0.0);
+        EXPECT_EQ (buffer.getSample (0, 11), 0.5);
+    }
+}
+
+TEST_F (EngineBlockLoop, HostBypassedBlocksReturnTheInputDelayedByTheLatency)
+{
+    prepare (48000, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, (float) i);
+    const juce::AudioBuffer<float> input (buffer);
+
+    juce::MidiBuffer midi;
+    processor->processBlockBypassed (buffer, midi);
+    ASSERT_EQ (processor->getLatencySamples(), 0);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+}
+
+TEST_F (EngineBlockLoop, ModeChangeBetweenDiAndMidIsImmediate)
+{
+    prepare (48000, 64);
+    runConstant (1.0, 128);
+    set ("midside", 1.0f);
+    runConstant (1.0, 64);
+    EXPECT_EQ (engine().getModeInUse(), 1.0f);
+    EXPECT_TRUE (engine().getRamp (PluginProcessor::Engine::modeRamp).isAtRest());
+}
+
+TEST_F (EngineBlockLoop, ModeChangeToSideWaitsForTheFadeToDry)
+{
+    prepare (48000, 64);
+    runConstant (1.0, 128);
+    set ("midside", 2.0f);
+
+    runConstant (1.0, 896); // 14 blocks: 896 of the 960-sample fade
+    EXPECT_EQ (engine().getModeInUse(), 0.0f);
+    runConstant (1.0, 128);
+    EXPECT_EQ (engine().getModeInUse(), 2.0f);
+    runConstant (1.0, 1024);
+    EXPECT_TRUE (engine().getRamp (PluginProcessor::Engine::modeRamp).isAtRest());
+    EXPECT_EQ (engine().getRamp (PluginProcessor::Engine::modeRamp).to, 0.0);
+}
+
+TEST_F (EngineBlockLoop, ResetWaitsWhileTheBypassFadesIn)
+{
+    prepare (48000, 64);
+    runConstant (1.0, 256);
+    set ("bypass", 1.0f);
+    runConstant (1.0, 448); // bypass fade under way (960 samples)
+
+    engine().requestReset();
+    runConstant (1.0, 64);
+    EXPECT_TRUE (engine().isGainHeld());
+    EXPECT_TRUE (engine().getMainOutGain().isHeld());
+
+    runConstant (1.0, 512);
+    EXPECT_FALSE (engine().isGainHeld());
+}
+
+TEST_F (EngineBlockLoop, WatchedMixSettlesIntoTheWetProportion)
+{
+    prepare (48000, 64);
+    set ("mix", 0.3f);
+    runConstant (1.0, 64);
+
+    // 1 - m is taken in single precision, then widened.
+    const float m = processor->getMirrors()["mix"].load();
+    EXPECT_EQ (engine().getWetMixProportion(), (double) (1.0f - m));
+    EXPECT_NE (engine().getWetMixProportion(), 1.0 - (double) m);
+}
