@@ -1,6 +1,8 @@
 # The plug-in: one shared-code static library (target Q19Zarith) linked by the VST3, LV2 and
 # Standalone formats, the tests and the benchmarks.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
+
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
 juce_add_plugin(Q19Zarith
