@@ -1,5 +1,7 @@
 #include "dsp/GainStage.h"
 
+#include "dsp/GlideStep.h"
+
 #include "processor/ParameterLaws.h"
 
 #include <cmath>
@@ -101,7 +103,7 @@ void GainStage::serveResetRequest (int request, double position) noexcept
 // this gain's own decibel distance as the leader has covered of its own.
 double GainStage::nextFollowGain (double restingGain) noexcept
 {
-    followCurrent = stepToward (followCurrent, followTarget, followRate, followMaximumStep, followMinimumStep);
+    followCurrent = glideStep (followCurrent, followTarget, followRate, followMaximumStep, followMinimumStep);
 
     if (followCurrent == followTarget)
     {
@@ -126,7 +128,7 @@ double GainStage::nextGlideGain (double restingGain) noexcept
 {
     if (glideCurrent != glideTarget)
     {
-        glideCurrent = stepToward (glideCurrent, glideTarget, glideRate, maximumStep, minimumStep);
+        glideCurrent = glideStep (glideCurrent, glideTarget, glideRate, maximumStep, minimumStep);
         if (glideCurrent != glideTarget)
             return gainAt (glideCurrent);
     }
@@ -281,17 +283,3 @@ double GainStage::gainAt (double position) const noexcept
     return parameter->getNormalisableRange().convertFrom0to1 ((float) juce::jlimit (0.0, 1.0, position));
 }
 
-// Approaches the target with a 5 ms time constant, never faster than the full range in 80 ms
-// and never slower than the full range in 1 s.
-double GainStage::stepToward (double current, double target, double rate, double maximum, double minimum) noexcept
-{
-    const double distance = std::abs (target - current);
-    if (distance == 0.0)
-        return current;
-
-    const double step = juce::jlimit (minimum, maximum, distance * rate);
-    if (distance <= step)
-        return target;
-
-    return target > current ? current + step : current - step;
-}

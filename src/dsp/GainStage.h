@@ -49,7 +49,6 @@ private:
     double normalised (float value) const noexcept;
     double gainAt (double position) const noexcept;
     static double decibelsAlong (const juce::RangedAudioParameter& law, double normalised) noexcept;
-    static double stepToward (double current, double target, double rate, double maximumStep, double minimumStep) noexcept;
 
     double glideCurrent = 0.0;
     double glideTarget = 0.0;

@@ -54,7 +54,7 @@ void encodeMid (juce::AudioBuffer<double>& buffer) noexcept
 {
     forEachPair (buffer, [] (double& left, double& right)
     {
-        const double mid = (float) ((left + right) * 0.5);
+        const double mid = (left + right) * 0.5;
         left = mid;
         right = mid;
     });

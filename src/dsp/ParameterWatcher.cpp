@@ -1,5 +1,7 @@
 #include "dsp/ParameterWatcher.h"
 
+#include "dsp/GlideStep.h"
+
 #include <cmath>
 
 void ParameterWatcher::setUp (juce::RangedAudioParameter* parameterToWatch, double sampleRate,
@@ -22,14 +24,7 @@ void ParameterWatcher::setUp (juce::RangedAudioParameter* parameterToWatch, doub
 
 double ParameterWatcher::stepTowardTarget() noexcept
 {
-    const double d = target - current;
-    if (d == 0.0)
-        return current;
-
-    double step = std::abs (d) * glideFactor;
-    step = step > maximumStep ? maximumStep : std::max (step, minimumStep);
-
-    current = std::abs (d) <= step ? target : current + (d > 0.0 ? step : -step);
+    current = glideStep (current, target, glideFactor, maximumStep, minimumStep);
     return current;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <random>
 
@@ -43,14 +45,14 @@ TEST (MidSideEncode, MidIsRoundedToSinglePrecisionAndSideKeepsDoublePrecision)
     encodeMid (mid);
     encodeSide (side);
 
-    const double firstMid = 0.10000000149011612;
-    const double lastMid = (double) (float) ((1.0 + 1e-9) / 2);
+    // Mid stays in double precision, like everything else on the audio path.
+    const double firstMid = 0.1;
+    const double lastMid = (1.0 + 1e-9) / 2;
     for (int c : { 0, 1 })
     {
         expectSamples (mid, c, { firstMid, 0.75, 0.25, lastMid });
         expectSamples (side, c, { 0.0, 0.25, 0.5, (1.0 - 1e-9) / 2 });
     }
-    EXPECT_NE (lastMid, (1.0 + 1e-9) / 2);
 }
 
 TEST (MidSideDecode, RebuildsLeftAndRightFromTheFirstChannelOfEachCopy)
@@ -74,7 +76,7 @@ TEST (MidSideDecode, WritesCorrectlyIntoTheMidCopyItself)
     expectSamples (mid, 1, { 0.5, 0.75 });
 }
 
-TEST (MidSideRoundTrip, IsExactUpToTheSinglePrecisionMid)
+TEST (MidSideRoundTrip, ReturnsTheSignalToDoublePrecision)
 {
     const auto input = noise (2, 4096, 7);
     auto mid = input;
@@ -87,12 +89,12 @@ TEST (MidSideRoundTrip, IsExactUpToTheSinglePrecisionMid)
     for (int c : { 0, 1 })
         for (int i = 0; i < 4096; ++i)
         {
-            const double trueMid = (input.getSample (0, i) + input.getSample (1, i)) / 2;
-            const double halfFloatUlp = std::ldexp (1.0, std::ilogb (trueMid) - 24);
-            ASSERT_LE (std::abs (out.getSample (c, i) - input.getSample (c, i)), halfFloatUlp * 1.0000001) << c << " " << i;
+            const double scale = std::max (std::abs (input.getSample (0, i)), std::abs (input.getSample (1, i)));
+            ASSERT_LE (std::abs (out.getSample (c, i) - input.getSample (c, i)),
+                       2.0 * std::numeric_limits<double>::epsilon() * scale) << c << " " << i;
         }
 
-    // Signals whose mid a float holds come back bit for bit.
+    // Signals whose sums are exact come back bit for bit.
     auto exact = stereo ({ 0.5, -0.375, 1e-3 }, { 0.25, 0.125, 1e-3 });
     auto exactMid = exact, exactSide = exact;
     encodeMid (exactMid);
@@ -143,7 +145,7 @@ TEST (MidSideAliasing, ChannelsSharingOneRunGiveTheSameSignalInBoth)
     isolateMidSide (shared, 1);
     EXPECT_EQ (samples, (std::vector<double> { 0.5, -0.25, 0.1, 1.0 }));
     encodeMid (shared);
-    EXPECT_EQ (samples, (std::vector<double> { 0.5, -0.25, (double) 0.1f, 1.0 }));
+    EXPECT_EQ (samples, (std::vector<double> { 0.5, -0.25, 0.1, 1.0 }));
     encodeSide (shared);
     EXPECT_EQ (samples, (std::vector<double> (4, 0.0)));
 }
