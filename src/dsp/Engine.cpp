@@ -68,23 +68,18 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     spec = { sampleRate, (juce::uint32) blockSize, config.mainInputChannels };
     maxSubBlock = blockSize;
 
-    // The stages run at the host rate until oversampling is part of the chain.
-    oversamplingFactor = 1;
     const auto channels = std::max<juce::uint32> (1, spec.numChannels);
-    oversampledSpec = { sampleRate * oversamplingFactor, (juce::uint32) (blockSize * oversamplingFactor), channels };
+    for (auto* oversampler : { &mainOversampler, &secondOversampler })
+        oversampler->prepare (sampleRate, blockSize, (int) channels, (int) config.mode, config.noPad);
+    oversamplingFactor = mainOversampler.getFactor();
+    oversampledSpec = { mainOversampler.getOversampledRate(), (juce::uint32) (blockSize * oversamplingFactor), channels };
 
     lowRate = config.mode == 2 && oversampledSpec.sampleRate < 88200.0;
 
     if (config.fullPrepare)
         owner.updateLowPassLimit();
 
-    latency = 0;
-    for (auto* delay : { &dryPathDelay, &processedPathDelay })
-    {
-        delay->prepare (sampleRate, blockSize, (int) channels);
-        delay->setDelay (latency);
-    }
-
+    prepareLatencyDelays (sampleRate, blockSize, (int) channels);
     sizeWorkBuffers (blockSize);
 
     bypassSmoother.reset (twentyMilliseconds (sampleRate));
@@ -110,14 +105,26 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     gainReductionSmoother.setCurrentAndTargetValue (0.0);
 }
 
+void PluginProcessor::Engine::prepareLatencyDelays (double sampleRate, int blockSize, int numChannels)
+{
+    // The dry path, the loudness path and the processed signal line up on the oversampler's latency.
+    latency = mainOversampler.getLatency();
+    for (auto* delay : { &dryPathDelay, &processedPathDelay })
+    {
+        delay->prepare (sampleRate, blockSize, numChannels);
+        delay->setDelay (latency);
+    }
+
+    midBuffer.setSize (numChannels, blockSize * oversamplingFactor);
+    sideBuffer.setSize (numChannels, blockSize * oversamplingFactor);
+    oversamplerResetPending = false;
+}
+
 void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
 {
     const int outputs = std::max (1, (int) config.totalOutputChannels);
     const int oversampledBlock = blockSize * oversamplingFactor;
-    const int channels = (int) oversampledSpec.numChannels;
 
-    midBuffer.setSize (channels, oversampledBlock);
-    sideBuffer.setSize (channels, oversampledBlock);
     alignedInput.setSize (outputs, blockSize);
 
     mixer.prepare (oversampledSpec);
@@ -155,6 +162,8 @@ void PluginProcessor::Engine::postPrepare (double, int, const EngineConfig& prep
 
 void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
 {
+    mainOversampler.reset();
+    secondOversampler.reset();
     oversamplerResetPending = false;
 
     processedPathDelay.clear();

@@ -3,6 +3,7 @@
 #include "dsp/EngineConfig.h"
 #include "dsp/GainStage.h"
 #include "dsp/LatencyDelay.h"
+#include "dsp/OversamplerStage.h"
 #include "dsp/ParameterWatcher.h"
 #include "dsp/StageRamp.h"
 #include "processor/PluginProcessor.h"
@@ -155,6 +156,21 @@ private:
     void updateMode (bool phaseActive) noexcept;
     void mixWithDry (juce::AudioBuffer<double>& buffer, bool phaseActive) noexcept;
     void processStages (juce::AudioBuffer<double>& buffer) noexcept;
+    void applyDrive (juce::AudioBuffer<double>& block) noexcept;
+    void processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
+    void processEqStages (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
+    void runSaturation (juce::AudioBuffer<double>& view) noexcept;
+    void processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int offset) noexcept;
+    void applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept;
+    void applyMix (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second) noexcept;
+    void processLimiter (juce::AudioBuffer<double>& view) noexcept;
+    void listenToDelta (juce::AudioBuffer<double>& main) noexcept;
+    void prepareLatencyDelays (double sampleRate, int blockSize, int numChannels);
+
+    // Runs a stage body under its ramp (already advanced for this block): skipped at 0, in place at
+    // 1, else mixed sample by sample with its input. Returns how many samples the body processed.
+    template <typename StageBody>
+    int runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp, StageBody&& body) noexcept;
 
     void applyWatcherValue (int index) noexcept;
     void setWetMixProportion (float mixAmount) noexcept;
@@ -201,10 +217,12 @@ private:
     juce::AudioBuffer<double> alignedInput;
     std::array<juce::AudioBuffer<double>, 2> baseScratch;
 
+    OversamplerStage mainOversampler;
     int oversamplingFactor = 4;
     juce::dsp::ProcessSpec oversampledSpec { 176400.0, 2048, 2 };
     juce::AudioBuffer<double> catchUpBuffer;
     juce::int32 catchUpOffset = 0;
+    OversamplerStage secondOversampler;
     juce::AudioBuffer<double> secondPathTap;
     juce::AudioBuffer<double> secondPathBase;
     juce::AudioBuffer<double> plainCopy;

@@ -344,12 +344,6 @@ void PluginProcessor::Engine::mixWithDry (juce::AudioBuffer<double>& buffer, boo
     }
 }
 
-void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& buffer) noexcept
-{
-    // The chain's stages are transparent for now; the watched parameters still glide and settle.
-    refreshWatchers (buffer.getNumSamples() * oversamplingFactor);
-}
-
 void PluginProcessor::Engine::setGainHold (bool shouldHold) noexcept
 {
     gainHold = shouldHold;

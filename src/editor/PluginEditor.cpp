@@ -3,19 +3,19 @@
 #include "editor/GuiPalette.h"
 
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), pluginProcessor (p)
 {
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AAX && processor.isFreshInstanceState())
-        processor.loadStartupDefaultOnce();
+    if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && pluginProcessor.isFreshInstanceState())
+        pluginProcessor.loadStartupDefaultOnce();
 
     // Once an editor has shown a state, that state is no longer fresh.
-    processor.readStateTree (versionText, "ver", "VERSION");
+    pluginProcessor.readStateTree (versionText, "ver", "VERSION");
 
     addAndMakeVisible (helpLine);
     helpLine.setJustificationType (juce::Justification::centredLeft);
     setSize (960, 540);
 
-    if (const auto message = processor.takePendingEditorMessage(); message.isNotEmpty())
+    if (const auto message = pluginProcessor.takePendingEditorMessage(); message.isNotEmpty())
         showHelpMessage (message, 8000);
 }
 

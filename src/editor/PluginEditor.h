@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The plug-in window. The host owns it and deletes it before the processor.
+// The plug-in window. The host owns it and deletes it before the pluginProcessor.
 class PluginEditor : public juce::AudioProcessorEditor,
                      private juce::Timer
 {
@@ -24,7 +24,7 @@ public:
 private:
     void timerCallback() override;
 
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
     juce::Label helpLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OversamplerStage.h"
 #include "editor/PluginEditor.h"
 #include "processor/GlobalSettings.h"
 
@@ -455,7 +456,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 // Steps that belong to parts of the processor still to come. Each does what is true today:
 // there is no preset bank to write the Default into, no background engine switch, no loudness
-// statistics to solve and no gain reduction to report, and the chain has no oversampling latency.
+// statistics to solve and no gain reduction to report.
 
 void PluginProcessor::ensureDefaultPreset() {}
 void PluginProcessor::loadStartupDefaultOnce() {}
@@ -465,9 +466,9 @@ void PluginProcessor::pollGcc() {}
 void PluginProcessor::publishGainReductionFromTimer() {}
 void PluginProcessor::pushGainReductionToHost (int) noexcept {}
 
-int PluginProcessor::latencyForEcoMode (int, double)
+int PluginProcessor::latencyForEcoMode (int ecoMode, double sampleRate)
 {
-    return 0;
+    return OversamplerStage::latencyFor (sampleRate, ecoMode, false);
 }
 
 //==============================================================================

@@ -37,6 +37,8 @@ juce::AudioBuffer<double> sineBuffer (double frequency, double rate, int length,
 } // namespace
 
 //==============================================================================
+namespace
+{
 struct SectionCase
 {
     FilterKind kind;
@@ -49,6 +51,7 @@ void PrintTo (const SectionCase& c, std::ostream* os)
 {
     *os << "kind " << static_cast<int> (c.kind) << ", " << c.frequency << " Hz at " << c.rate << " Hz";
 }
+} // namespace
 
 class DualBiquadResponse : public testing::TestWithParam<SectionCase> {};
 

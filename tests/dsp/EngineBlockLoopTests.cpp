@@ -10,6 +10,9 @@
 
 namespace
 {
+// Without oversampling the chain has no latency and, at default settings, is transparent but for
+// Main Out's default, which sits on its law's grid within 2e-7 of unity: the loop's own fades can be
+// read sample for sample.
 class EngineBlockLoop : public testing::Test
 {
 protected:
@@ -47,6 +50,7 @@ protected:
 
     PluginProcessor::Engine& engine() { return processor->getCurrentEngine(); }
 
+    ScopedDefaultEcoMode withoutOversampling { 2 };
     std::unique_ptr<PluginProcessor> processor = makeProcessor();
     double sampleRate = 48000.0;
 };
@@ -76,7 +80,7 @@ TEST_F (EngineBlockLoop, FadesInFromSilenceAfterPrepare)
     const auto out = runConstant (1.0, 192);
     const int fadeLength = 96; // 2 ms at 48 kHz
     for (const int i : { 0, 1, 48, 95, 96, 150 })
-        EXPECT_NEAR (out[(size_t) i], std::min ((double) i / fadeLength, 1.0), 1e-12) << i;
+        EXPECT_NEAR (out[(size_t) i], std::min ((double) i / fadeLength, 1.0), 1e-6) << i;
 }
 
 TEST_F (EngineBlockLoop, PhaseTurnsOverTwentyMillisecondsThroughZero)
@@ -90,7 +94,7 @@ TEST_F (EngineBlockLoop, PhaseTurnsOverTwentyMillisecondsThroughZero)
     for (const int i : { 0, 239, 479, 719, 959, 1000 })
     {
         const double r = std::min ((double) (i + 1) / length, 1.0);
-        EXPECT_NEAR (out[(size_t) i], 1.0 - 2.0 * r, 1e-12) << i;
+        EXPECT_NEAR (out[(size_t) i], 1.0 - 2.0 * r, 1e-6) << i;
     }
 }
 
@@ -99,7 +103,7 @@ TEST_F (EngineBlockLoop, BypassWhileThePhaseTurnsSwitchesWithoutAFade)
     prepare (48000, 64);
     set ("phase", 1.0f);
     runConstant (1.0, 2048);
-    EXPECT_EQ (runConstant (1.0, 64).back(), -1.0);
+    EXPECT_NEAR (runConstant (1.0, 64).back(), -1.0, 1e-6);
 
     set ("bypass", 1.0f);
     const auto out = runConstant (1.0, 64);
@@ -114,10 +118,11 @@ TEST_F (EngineBlockLoop, ResetCrossfadesFromTheDrySignalOverTwoMilliseconds)
 
     processor->reset();
     processor->reset(); // two requests between blocks are one reset
+    // Main Out's default sits on its law's grid, within 2e-7 of unity.
     const auto out = runConstant (1.0, 192);
-    EXPECT_EQ (out[0], 1.0);         // dry (not inverted) first
-    EXPECT_NEAR (out[48], 0.0, 1e-12); // halfway through 96 samples
-    EXPECT_EQ (out[120], -1.0);      // then the processed signal
+    EXPECT_EQ (out[0], 1.0);             // dry (not inverted) first
+    EXPECT_NEAR (out[48], 0.0, 1e-6);    // halfway through 96 samples
+    EXPECT_NEAR (out[120], -1.0, 1e-6);  // then the processed signal
 }
 
 TEST_F (EngineBlockLoop, NonFiniteSamplesAreSilencedOnTheProcessedAndDryPaths)

@@ -199,6 +199,8 @@ TEST (HighPassDesign, TiltEqualsThePrototypeInComplexValueAtItsCorrectionFrequen
 }
 
 //==============================================================================
+namespace
+{
 struct ShelfCase
 {
     double rate, frequency, addedGain, toleranceDb;
@@ -208,6 +210,7 @@ void PrintTo (const ShelfCase& c, std::ostream* os)
 {
     *os << c.frequency << " Hz, C " << c.addedGain << " at " << c.rate << " Hz";
 }
+} // namespace
 
 class HighShelfDesign : public testing::TestWithParam<ShelfCase> {};
 

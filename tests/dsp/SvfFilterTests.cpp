@@ -84,7 +84,8 @@ class SvfLowPassEquivalence : public testing::TestWithParam<EquivalenceCase> {};
 
 TEST_P (SvfLowPassEquivalence, MatchesItsBiquadOnNoiseInBothChannels)
 {
-    const auto [rate, f0, offset] = GetParam();
+    const auto& param = GetParam();
+    const double rate = param.rate, f0 = param.frequency, offset = param.offset;
     for (auto lowRate : { false, true })
     {
         SvfLowPass section;
@@ -106,7 +107,8 @@ class SvfHighPassEquivalence : public testing::TestWithParam<EquivalenceCase> {}
 
 TEST_P (SvfHighPassEquivalence, MatchesItsBiquadOnNoiseWithAndWithoutTilt)
 {
-    const auto [rate, f0, offset] = GetParam();
+    const auto& param = GetParam();
+    const double rate = param.rate, f0 = param.frequency, offset = param.offset;
     for (auto tilt : { false, true })
     {
         SvfHighPass section (tilt);
@@ -124,11 +126,12 @@ TEST (SvfHighPassShelfBand, MatchesTheBandTransferFunctionOnNoise)
 {
     for (auto rate : testRates)
     {
-        for (auto [f0, gain] : { std::pair { 150.0, 1.9953 }, { 750.0, -0.5 * 0.1122 }, { 5000.0, 0.5 }, { 16000.0, 1.9953 } })
+        for (const auto& band : { std::pair { 150.0, 1.9953 }, { 750.0, -0.5 * 0.1122 }, { 5000.0, 0.5 }, { 16000.0, 1.9953 } })
         {
             SvfHighPass section (true);
             section.setLowRateDesign (true);
             section.prepare ({ rate, 512, 2 });
+            const double f0 = band.first, gain = band.second;
             section.setFrequencyAndDesignGains (f0, gain, gain);
             SCOPED_TRACE (testing::Message() << f0 << " Hz at " << rate);
             expectChannelsMatchReferences (section, [&] (int) { return shelfBandFunction (rate, f0, butterworthQ, gain); }, 41);

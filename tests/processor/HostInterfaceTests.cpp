@@ -206,12 +206,26 @@ TEST (HostBoundary, BadInputGivesFiniteOutput)
     }
 }
 
-TEST (HostInterface, ReportsLatencyZeroWhileTheChainHasNoDelay)
+struct LatencyCase
 {
-    auto processor = makeProcessor();
-    EXPECT_EQ (processor->getLatencySamples(), 0);
-    prepareLikeAHost (*processor, 96000, 512);
-    EXPECT_EQ (processor->getLatencySamples(), processor->getCurrentEngine().getLatencyInSamples());
+    int ecoMode;
+    int atConstruction; // 44.1 kHz
+    double rate;
+    int prepared;
+};
+
+TEST (HostInterface, ReportsTheOversamplingLatencyOfItsEcoMode)
+{
+    for (const auto& c : { LatencyCase { 0, 60, 96000, 49 }, LatencyCase { 1, 60, 48000, 60 }, LatencyCase { 2, 0, 48000, 0 } })
+    {
+        const ScopedDefaultEcoMode eco (c.ecoMode);
+        auto processor = makeProcessor();
+        EXPECT_EQ (processor->getLatencySamples(), c.atConstruction) << "eco " << c.ecoMode;
+
+        prepareLikeAHost (*processor, c.rate, 512);
+        EXPECT_EQ (processor->getLatencySamples(), c.prepared) << "eco " << c.ecoMode;
+        EXPECT_EQ (processor->getCurrentEngine().getLatencyInSamples(), c.prepared);
+    }
 }
 
 TEST (HostInterface, TimerTicksWithAnotherIdDoNothing)

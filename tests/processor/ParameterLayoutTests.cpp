@@ -138,10 +138,6 @@ TEST_P (LayoutUnderWrapper, PublishesTheTableInCreationOrder)
         const float published = row.kind == Kind::boolean ? row.defaultValue : range.snapToLegalValue (row.defaultValue);
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (parameter->getDefaultValue()), published);
         EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue (row.id)->load(), published);
-        if (const auto* mirror = processor->getMirrors().find (row.id))
-        {
-            EXPECT_EQ (mirror->load(), row.defaultValue);
-        }
     }
 }
 
@@ -165,4 +161,16 @@ TEST (ParameterLayout, MainOutParametersHaveEqualRangesFromSeparateLaws)
 
     for (float p = 0.0f; p <= 1.0f; p += 0.0625f)
         EXPECT_EQ (a.convertFrom0to1 (p), b.convertFrom0to1 (p)) << "position " << p;
+}
+
+TEST (ParameterLayout, MirrorsStartAtTheTablesDefaults)
+{
+    const ParameterMirrors mirrors;
+    for (const auto& row : layoutTable())
+    {
+        if (const auto* mirror = mirrors.find (row.id))
+        {
+            EXPECT_EQ (mirror->load(), row.defaultValue) << row.id;
+        }
+    }
 }

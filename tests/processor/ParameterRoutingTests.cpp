@@ -70,6 +70,7 @@ TEST_F (ParameterRouting, ClassASwitchGivesItsFixedAmount)
 
 TEST_F (ParameterRouting, RevisionSwitchRaisesItsBandsDesignAndGainFlags)
 {
+    engine().reconfigureIfDirty();
     ASSERT_FALSE (engine().isDirty (Engine::filter1DesignDirty));
     set ("qv_q19_lspeakRev_btn", 1.0f);
     EXPECT_TRUE (engine().isDirty (Engine::filter1DesignDirty));
@@ -95,6 +96,7 @@ TEST_F (ParameterRouting, GainParametersSetTheirStagesTargets)
 
 TEST_F (ParameterRouting, InertParametersChangeOnlyTheirMirror)
 {
+    engine().reconfigureIfDirty(); // whatever construction left raised
     const auto gccGeneration = processor->getGccStatisticsGeneration();
 
     for (const auto* id : { "gcc", "qv_q19_sc_level", "q19_vk3m_t517hpf" })

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>
@@ -20,3 +21,19 @@ inline void prepareLikeAHost (PluginProcessor& processor, double sampleRate, int
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 }
+
+// The eco mode new processors start in, for the lifetime of the object (process-wide setting).
+class ScopedDefaultEcoMode
+{
+public:
+    // The once-per-process read of the settings file happens first, so it cannot overwrite the mode.
+    explicit ScopedDefaultEcoMode (int mode)
+        : previous ((initialiseGlobalSettingsOnce(), ProcessSettings::defaultEcoMode.exchange (mode))) {}
+    ~ScopedDefaultEcoMode() { ProcessSettings::defaultEcoMode.store (previous); }
+
+    ScopedDefaultEcoMode (const ScopedDefaultEcoMode&) = delete;
+    ScopedDefaultEcoMode& operator= (const ScopedDefaultEcoMode&) = delete;
+
+private:
+    int previous;
+};

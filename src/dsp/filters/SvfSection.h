@@ -10,6 +10,9 @@
 class SvfSection
 {
 public:
+    SvfSection() = default;
+    SvfSection (const SvfSection&) = default;
+    SvfSection& operator= (const SvfSection&) = default;
     virtual ~SvfSection() = default;
 
     void setFrequency (double frequencyHz);

@@ -1,0 +1,309 @@
+#include "dsp/BufferViews.h"
+#include "dsp/Engine.h"
+#include "dsp/MidSide.h"
+
+#include <cmath>
+
+// The chain for one sub-block: the drives at the base rate, then, chunk by chunk at the oversampled
+// rate, the filter section and the output section, and back down. Every switchable stage sits behind
+// its 20 ms ramp.
+
+template <typename StageBody>
+int PluginProcessor::Engine::runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp,
+                                                 StageBody&& body) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const double w0 = ramp.valueAt (ramp.blockStart);
+    const double w1 = ramp.valueAt (ramp.blockStart + ramp.blockLength);
+
+    if (w0 >= 1.0 && w1 >= 1.0)
+    {
+        body (buffer);
+        return n;
+    }
+
+    if (w0 <= 0.0 && w1 <= 0.0)
+        return 0;
+
+    // A fading-out stage runs only on the samples whose weight is still above 0.
+    int wet = n;
+    if (ramp.to <= 0.0)
+        wet = std::max (0, std::min ({ ramp.blockLength, ramp.length - ramp.blockStart - 1, n }));
+
+    const int channels = buffer.getNumChannels();
+    crossfadeScratch.setSize (std::max (channels, crossfadeScratch.getNumChannels()),
+                              std::max (n, crossfadeScratch.getNumSamples()), true, false, true);
+    for (int ch = 0; ch < channels; ++ch)
+        crossfadeScratch.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    if (wet > 0)
+    {
+        const auto savedLimit = processingLengthLimit;
+        processingLengthLimit = std::min (wet, (int) savedLimit);
+        auto processed = viewOf (buffer, channels, 0, wet);
+        body (processed);
+        processingLengthLimit = savedLimit;
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+        const auto* dry = crossfadeScratch.getReadPointer (ch);
+        for (int k = 0; k < n; ++k)
+        {
+            const double w = ramp.valueAt (ramp.blockStart + k + 1);
+            out[k] = w <= 0.0 ? dry[k] : (w >= 1.0 ? out[k] : dry[k] + (out[k] - dry[k]) * w);
+        }
+    }
+
+    return wet;
+}
+
+//==============================================================================
+void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) noexcept
+{
+    const int n = block.getNumSamples();
+    const int channels = std::min (block.getNumChannels(), (int) mainOversampler.getNumChannels());
+
+    applyDrive (block);
+
+    if (oversamplerResetPending)
+    {
+        oversamplerResetPending = false;
+        mainOversampler.reset();
+        secondOversampler.reset();
+    }
+
+    if (! gainHold)
+    {
+        const bool twoChannels = spec.numChannels >= 2;
+        ramps[isolRamp].setTarget (isOn (mirrors.isobtn) && twoChannels ? 1.0 : 0.0);
+        ramps[mixMsRamp].setTarget (isOn (mirrors.mixms) && isOn (mirrors.isobtn) && twoChannels ? 1.0 : 0.0);
+        ramps[limiterRamp].setTarget (isOn (mirrors.limiterOn) ? 1.0 : 0.0);
+        ramps[deltaRamp].setTarget (isOn (mirrors.dualbtn) ? 1.0 : 0.0);
+    }
+
+    const int chunkSize = std::max (1, mainOversampler.getBlockSize());
+    for (int t = 0; t < n; t += chunkSize)
+    {
+        const int m = std::min (n - t, chunkSize);
+
+        const auto chunk = blockOf (block, channels, t, m);
+        auto main = viewOf (mainOversampler.upsample (chunk));
+
+        const auto alignedChunk = blockOf (alignedInput, channels, t, m);
+        juce::dsp::AudioBlock<double> secondBlock;
+        if (oversamplingFactor > 1)
+        {
+            secondBlock = secondOversampler.upsample (alignedChunk);
+        }
+        else
+        {
+            secondBlock = blockOf (plainCopy, channels, t, m);
+            secondBlock.copyFrom (alignedChunk);
+        }
+        auto second = viewOf (secondBlock);
+
+        processFilterSection (main, m, t);
+        processOutputSection (main, second, t);
+
+        // The loudness path carries the processed signal up to Main Out MS back to the base rate.
+        const auto tap = blockOf (secondPathTap, channels, 0, m * oversamplingFactor);
+        const auto secondAtBase = blockOf (secondPathBase, channels, t, m);
+        if (oversamplingFactor > 1)
+        {
+            secondBlock.copyFrom (tap);
+            secondOversampler.downsample (secondAtBase);
+        }
+        else
+        {
+            secondAtBase.copyFrom (tap);
+            secondOversampler.delayToMatch (secondAtBase);
+        }
+
+        mainOversampler.downsample (chunk);
+    }
+
+    processedPathDelay.process (alignedInput);
+}
+
+void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noexcept
+{
+    driveGain.process (block);
+
+    if (modeInUse > 0.0f && spec.numChannels >= 2 && block.getNumChannels() >= 2)
+    {
+        const int n = block.getNumSamples();
+        auto mid = viewOf (baseScratch[0], 2, 0, n);
+        auto side = viewOf (baseScratch[1], 2, 0, n);
+        for (auto* copy : { &mid, &side })
+            for (int ch = 0; ch < 2; ++ch)
+                copy->copyFrom (ch, 0, block, ch, 0, n);
+
+        encodeMid (mid);
+        encodeSide (side);
+        driveMsGain.process (modeInUse == 1.0f ? mid : side);
+        decodeMidSide (mid, side, block);
+    }
+}
+
+//==============================================================================
+void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
+{
+    refreshWatchers (view.getNumSamples());
+
+    // Moving the saturation stage fades it out where it is, moves it at silence and fades it back in.
+    auto& ramp = ramps[satPositionRamp];
+    auto& satBeforeEq = latches[4];
+    const bool requested = isOn (mirrors.satorder);
+    double target = 1.0;
+    if (requested != satBeforeEq)
+    {
+        if (ramp.currentValue() <= 0.0)
+            satBeforeEq = requested;
+        else
+            target = 0.0;
+    }
+    ramp.setTarget (target);
+    ramp.beginBlock (view.getNumSamples());
+
+    auto saturation = [this] (juce::AudioBuffer<double>& b) { runSaturation (b); };
+
+    if (satBeforeEq)
+        runCrossfadedStage (view, ramp, saturation);
+
+    processEqStages (view, numBaseSamples, offset);
+
+    if (! satBeforeEq)
+        runCrossfadedStage (view, ramp, saturation);
+}
+
+void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>&, int, int) noexcept
+{
+    // The filters and equaliser bands are transparent until they are part of the chain.
+}
+
+void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>&) noexcept
+{
+    // The saturation stage is transparent until it is part of the chain.
+}
+
+//==============================================================================
+void PluginProcessor::Engine::processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int) noexcept
+{
+    const int n = main.getNumSamples();
+    const int channels = main.getNumChannels();
+    const int mode = (int) modeInUse;
+
+    applyMainOutMidSide (main);
+
+    for (int ch = 0; ch < channels; ++ch)
+        secondPathTap.copyFrom (ch, 0, main, ch, 0, n);
+
+    auto isolate = [mode] (juce::AudioBuffer<double>& b) { isolateMidSide (b, mode); };
+
+    ramps[isolRamp].beginBlock (n);
+    runCrossfadedStage (main, ramps[isolRamp], isolate);
+
+    mainOutGain.process (main);
+
+    ramps[mixMsRamp].beginBlock (n);
+    runCrossfadedStage (second, ramps[mixMsRamp], isolate);
+
+    auto& delta = ramps[deltaRamp];
+    delta.beginBlock (n);
+    const bool deltaActive = delta.valueAt (delta.blockStart) > 0.0 || delta.valueAt (delta.position) > 0.0;
+    if (deltaActive)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            juce::FloatVectorOperations::subtract (deltaBuffer.getWritePointer (ch), main.getReadPointer (ch),
+                                                   second.getReadPointer (std::min (ch, second.getNumChannels() - 1)), n);
+        }
+    }
+
+    applyMix (main, second);
+
+    auto& limiter = ramps[limiterRamp];
+    limiter.beginBlock (n);
+    if (limiter.valueAt (limiter.blockStart) <= 0.0 && limiter.valueAt (limiter.position) <= 0.0)
+    {
+        gainReductionSmoother.setTargetValue (0.0);
+        gainReductionSmoother.skip (n);
+    }
+    else
+    {
+        const int processed = runCrossfadedStage (main, limiter, [this] (juce::AudioBuffer<double>& b) { processLimiter (b); });
+        if (limiter.to <= 0.0 && processed < n)
+        {
+            gainReductionSmoother.setTargetValue (0.0);
+            gainReductionSmoother.skip (n - processed);
+        }
+    }
+
+    if (deltaActive)
+        listenToDelta (main);
+}
+
+void PluginProcessor::Engine::applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept
+{
+    if (! ((modeInUse == 1.0f || modeInUse == 2.0f) && spec.numChannels >= 2 && main.getNumChannels() >= 2))
+        return;
+
+    const int n = main.getNumSamples();
+    auto mid = viewOf (midBuffer, 2, 0, n);
+    auto side = viewOf (sideBuffer, 2, 0, n);
+    for (auto* copy : { &mid, &side })
+        for (int ch = 0; ch < 2; ++ch)
+            copy->copyFrom (ch, 0, main, ch, 0, n);
+
+    encodeMid (mid);
+    encodeSide (side);
+    mainOutMsGain.process (modeInUse == 1.0f ? mid : side);
+    decodeMidSide (mid, side, main);
+}
+
+void PluginProcessor::Engine::applyMix (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second) noexcept
+{
+    const int n = main.getNumSamples();
+    juce::dsp::AudioBlock<double> wet (main);
+    const juce::dsp::AudioBlock<const double> dry (second.getArrayOfReadPointers(), (size_t) second.getNumChannels(), (size_t) n);
+
+    if (! watcherMoving[mixWatcher])
+    {
+        mixer.pushDrySamples (dry);
+        mixer.mixWetSamples (wet);
+        return;
+    }
+
+    // While the mix glides, the proportion follows it sample by sample.
+    const auto* glide = watchers[mixWatcher].values();
+    const bool enabled = stageEnabled (mixFlag);
+    for (int i = 0; i < n; ++i)
+    {
+        setWetMixProportion (enabled ? (float) glide[i] : 0.0f);
+        mixer.pushDrySamples (dry.getSubBlock ((size_t) i, 1));
+        mixer.mixWetSamples (wet.getSubBlock ((size_t) i, 1));
+    }
+}
+
+void PluginProcessor::Engine::processLimiter (juce::AudioBuffer<double>&) noexcept
+{
+    // The limiter is transparent until it is part of the chain; its reduction reads 0 dB.
+    gainReductionSmoother.setTargetValue (0.0);
+}
+
+void PluginProcessor::Engine::listenToDelta (juce::AudioBuffer<double>& main) noexcept
+{
+    const auto& ramp = ramps[deltaRamp];
+    for (int ch = 0; ch < main.getNumChannels(); ++ch)
+    {
+        auto* out = main.getWritePointer (ch);
+        const auto* difference = deltaBuffer.getReadPointer (ch);
+        for (int k = 0; k < main.getNumSamples(); ++k)
+        {
+            const double w = ramp.valueAt (ramp.blockStart + k + 1);
+            out[k] = w >= 1.0 ? difference[k] : (w <= 0.0 ? out[k] : out[k] + (difference[k] - out[k]) * w);
+        }
+    }
+}
