@@ -46,18 +46,15 @@ AudioThreadGuard::~AudioThreadGuard() { watching = false; }
 std::size_t AudioThreadGuard::allocations() const noexcept { return allocationCount; }
 std::size_t AudioThreadGuard::locks() const noexcept { return lockCount; }
 
+// The library's sized deletes forward to these.
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 // Every mutex of the process goes through here first; the real lock is looked up once.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
