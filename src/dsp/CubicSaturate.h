@@ -1,0 +1,22 @@
+#pragma once
+
+#include <algorithm>
+
+// The soft clipper shared by the saturation and TX stages: the input limited to [-1, 1], then
+// three passes of v := 1.5 v (1 - v^2 / 3), which keeps +-1 fixed with a flat top. Its slope at
+// rest is 1.5^3 = 3.375. Each pass squares in single precision and multiplies in double.
+inline float cubicSaturate (float v) noexcept
+{
+    v = std::clamp (v, -1.0f, 1.0f);
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const float square = v * v;
+        v = static_cast<float> (1.5 * static_cast<double> (v) * (1.0 - static_cast<double> (square) / 3.0));
+    }
+
+    return v;
+}
+
+// The small-signal slope of cubicSaturate.
+constexpr double cubicSaturateSlope = 3.375;
