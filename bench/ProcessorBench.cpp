@@ -13,13 +13,35 @@ struct Setting
 {
     const char* name;
     std::vector<std::pair<const char*, float>> values;
+    bool moving = false; // every filter's cutoff and gain changed at every block
 };
+
+struct Sweep
+{
+    const char* id;
+    float low, high;
+};
+
+const Sweep sweeps[] { { "dilp", 2000, 18000 }, { "dihp", 20, 400 },     { "lpfreq", 60, 600 },       { "lpgain", 0.2f, 1.9f },
+                       { "hpfreq", 1000, 5000 }, { "hpgain", 0.2f, 1.9f }, { "sechpfreq", 5000, 15000 }, { "sechpgain", -18, 6 } };
+
+// Moves every swept parameter along its own slow cosine, one cycle per second of audio.
+void moveFilters (PluginProcessor& processor, double seconds)
+{
+    for (size_t p = 0; p < std::size (sweeps); ++p)
+    {
+        const double position = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (seconds + 0.1 * (double) p));
+        auto* parameter = processor.getValueTreeState().getParameter (sweeps[p].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (sweeps[p].low + (float) position * (sweeps[p].high - sweeps[p].low)));
+    }
+}
 
 const std::vector<Setting>& settings()
 {
     static const std::vector<Setting> all {
         { "defaults", {} },
         { "all filters on", { { "sechpbtn", 1.0f }, { "bellbtn1", 1.0f }, { "lpbtn", 1.0f }, { "hpbtn", 1.0f } } },
+        { "all filters moving", { { "sechpbtn", 1.0f }, { "bellbtn1", 1.0f }, { "lpbtn", 1.0f }, { "hpbtn", 1.0f } }, true },
         { "mid/side, limiter, mix", { { "midside", 1.0f }, { "qv_q19_vslmtr_btn", 1.0f }, { "mix", 0.5f } } },
     };
     return all;
@@ -44,9 +66,13 @@ void processAudio (benchmark::State& state)
     juce::AudioBuffer<double> buffer (2, block);
     juce::MidiBuffer midi;
     double phase = 0.0;
+    juce::int64 blocks = 0;
 
     for (auto _ : state)
     {
+        if (setting.moving)
+            moveFilters (processor, (double) (blocks++ * block) / rate);
+
         for (int i = 0; i < block; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / rate)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.setSample (ch, i, 0.5 * std::sin (phase));
@@ -59,6 +85,6 @@ void processAudio (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

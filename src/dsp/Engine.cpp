@@ -27,11 +27,6 @@ int twentyMilliseconds (double rate)
     const int length = (int) std::floor (0.02 * rate);
     return length < 2 ? 1 : length;
 }
-
-float airGainFor (float decibels)
-{
-    return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
-}
 } // namespace
 
 PluginProcessor::Engine::Mirrors::Mirrors (ParameterMirrors& m)
@@ -75,6 +70,10 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     oversampledSpec = { mainOversampler.getOversampledRate(), (juce::uint32) (blockSize * oversamplingFactor), channels };
 
     lowRate = config.mode == 2 && oversampledSpec.sampleRate < 88200.0;
+    lowPassA.setLowRateDesign (lowRate);
+    for (auto* section : { static_cast<SvfSection*> (&lowPassB), static_cast<SvfSection*> (&filter2Shelf),
+                           static_cast<SvfSection*> (&airShelf) })
+        section->setLowRateDesign (lowRate);
 
     if (config.fullPrepare)
         owner.updateLowPassLimit();
@@ -86,6 +85,7 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
 
     resetStageRamps();
+    prepareFilterSections (blockSize);
 
     auto& state = owner.valueTreeState;
     driveGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trim));
@@ -152,8 +152,10 @@ void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
         scratch.setSize (outputs, blockSize);
 }
 
-void PluginProcessor::Engine::postPrepare (double, int, const EngineConfig& preparedConfig)
+void PluginProcessor::Engine::postPrepare (double sampleRate, int, const EngineConfig& preparedConfig)
 {
+    drift.setup (sampleRate);
+    resetDriftState();
     reconfigureIfDirty();
 
     if (preparedConfig.fullPrepare)
@@ -170,6 +172,8 @@ void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
     if (clearDryDelay)
         dryPathDelay.clear();
 
+    resetFilterSections();
+
     mixer.reset();
     gainReductionSmoother.setCurrentAndTargetValue (0.0);
     bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
@@ -180,6 +184,8 @@ void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
         snapGainsToParameters();
         for (auto& watcher : watchers)
             watcher.requestCrossfadeReset();
+        drift.setup (spec.sampleRate);
+        resetDriftState();
     }
 
     startupFade.active = false;
@@ -222,6 +228,9 @@ void PluginProcessor::Engine::resetStageRamps() noexcept
     ramps[satPositionRamp].snapTo (1.0, oversampled);
 
     modeInUse = mirrors.midside.load();
-    latches = { mirrors.bellbtn1.load() == 1.0f, isOn (mirrors.lspeakRev), mirrors.bellbtn2.load() == 1.0f,
-                isOn (mirrors.hspeakRev), isOn (mirrors.satorder) };
+    latches[filter1BellLatch] = mirrors.bellbtn1.load() == 1.0f;
+    latches[filter1InvLatch] = isOn (mirrors.lspeakRev);
+    latches[filter2BellLatch] = mirrors.bellbtn2.load() == 1.0f;
+    latches[filter2InvLatch] = isOn (mirrors.hspeakRev);
+    latches[satPositionLatch] = isOn (mirrors.satorder);
 }

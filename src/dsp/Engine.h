@@ -1,11 +1,18 @@
 #pragma once
 
+#include "dsp/BufferViews.h"
+#include "dsp/DriftModulator.h"
+#include "dsp/DriftTargets.h"
+#include "dsp/DualMonoOffsets.h"
 #include "dsp/EngineConfig.h"
 #include "dsp/GainStage.h"
 #include "dsp/LatencyDelay.h"
 #include "dsp/OversamplerStage.h"
 #include "dsp/ParameterWatcher.h"
 #include "dsp/StageRamp.h"
+#include "dsp/filters/DualBiquadFilter.h"
+#include "dsp/filters/SvfHighPass.h"
+#include "dsp/filters/SvfLowPass.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cmath>
 
 // The whole audio path of one plug-in instance. The processor owns the current engine; a
 // replacement can be built and prepared on another thread and swapped in whole. The engine owns no
@@ -100,7 +108,13 @@ public:
         limiterReleaseWatcher, numWatchers
     };
 
+    // The types and revisions in use, which change only while their band is faded out.
+    enum Latch { filter1BellLatch, filter1InvLatch, filter2BellLatch, filter2InvLatch, satPositionLatch, numLatches };
+
     const StageRamp& getRamp (RampIndex index) const noexcept { return ramps[(size_t) index]; }
+    bool getLatch (Latch latch) const noexcept { return latches[(size_t) latch]; }
+    const DriftModulator& getDrift() const noexcept { return drift; }
+    const DualMonoOffsets& getDualMono() const noexcept { return dualMono; }
     float getModeInUse() const noexcept { return modeInUse; }
     bool isGainHeld() const noexcept { return gainHold; }
     double getWetMixProportion() const noexcept { return wetMixProportion; }
@@ -158,7 +172,8 @@ private:
     void processStages (juce::AudioBuffer<double>& buffer) noexcept;
     void applyDrive (juce::AudioBuffer<double>& block) noexcept;
     void processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
-    void processEqStages (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
+    void processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
+    void processEqStages (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
     void runSaturation (juce::AudioBuffer<double>& view) noexcept;
     void processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int offset) noexcept;
     void applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept;
@@ -166,11 +181,58 @@ private:
     void processLimiter (juce::AudioBuffer<double>& view) noexcept;
     void listenToDelta (juce::AudioBuffer<double>& main) noexcept;
     void prepareLatencyDelays (double sampleRate, int blockSize, int numChannels);
+    void prepareFilterSections (int blockSize);
+    void resetFilterSections() noexcept;
 
     // Runs a stage body under its ramp (already advanced for this block): skipped at 0, in place at
     // 1, else mixed sample by sample with its input. Returns how many samples the body processed.
+    // out[k] := from[k] + (to[k] - from[k]) w, w the ramp's weight of sample k; out may be either input.
+    static void blendByRamp (double* out, const double* from, const double* to, const StageRamp& ramp, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const double w = ramp.valueAt (ramp.blockStart + k + 1);
+            out[k] = w <= 0.0 ? from[k] : (w >= 1.0 ? to[k] : from[k] + (to[k] - from[k]) * w);
+        }
+    }
+
     template <typename StageBody>
     int runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp, StageBody&& body) noexcept;
+
+    // The filter pair and the equaliser bands (EngineEqualiser.cpp).
+    struct EqBand;
+    EqBand filter1Band() noexcept;
+    EqBand filter2Band() noexcept;
+    void processFilterPair (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
+    void runRevision (bool revisionB, juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
+    void crossfadeRevisions (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
+    template <typename Section>
+    void runDriftingFilter (Section& section, DriftModulator::Unit unit, WatcherIndex watcher,
+                            juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset, bool singlePrecision) noexcept;
+    void updateBandRamp (const EqBand& band, int numSamples) noexcept;
+    void updateBand (const EqBand& band) noexcept;
+    void updateFilter1Band() noexcept;
+    void updateFilter2Band() noexcept;
+    void designBell (const EqBand& band, float frequency, float gainValue, bool inverted) noexcept;
+    void processBell (const EqBand& band, juce::AudioBuffer<double>& buffer) noexcept;
+    void processFilter1Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
+    void processFilter2Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
+    void shapeFilter2Band (juce::AudioBuffer<double>& band, int first, int count) noexcept;
+    void scaleFilter2Band (juce::AudioBuffer<double>& band, int numBaseSamples, int offset) noexcept;
+    void processAirBand (juce::AudioBuffer<double>& buffer) noexcept;
+    void shapeAirBand (juce::AudioBuffer<double>& band) noexcept;
+    juce::AudioBuffer<double> bandCopyOf (juce::AudioBuffer<double>& scratch, const juce::AudioBuffer<double>& input) noexcept;
+    void addBand (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& band,
+                  const std::array<double, 2>& channelFactors, bool inverted) noexcept;
+
+    // Drift and dual mono (EngineDrift.cpp).
+    DriftTargets driftTargets() noexcept;
+    DualMonoOffsets::Sections dualMonoSections() noexcept;
+    void resetDriftState() noexcept;
+    void advancePlayPosition (int numSamples) noexcept;
+    void tickDrift (DriftModulator::Unit unit, juce::int64 tick) noexcept;
+    void tickAllDrift (int offset, int length) noexcept;
+    void updateDualMono() noexcept;
 
     void applyWatcherValue (int index) noexcept;
     void setWetMixProportion (float mixAmount) noexcept;
@@ -182,6 +244,8 @@ private:
     void sizeWorkBuffers (int blockSize);
 
     static bool isOn (const ParameterMirror& mirror) noexcept { return mirror.load() != 0.0f; }
+    // The AIR gain of a "sechpgain" value in dB, in single precision; 0 at or below -100 dB.
+    static float airGainFor (float decibels) noexcept { return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f; }
 
     //==============================================================================
     PluginProcessor& owner;
@@ -201,8 +265,7 @@ private:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> bypassSmoother { 0.0 };
 
     std::array<StageRamp, numRamps> ramps;
-    // Latched types and revisions: Filter1 bell, Filter1 revision, Filter2 bell, Filter2 revision, Sat position.
-    std::array<bool, 5> latches {};
+    std::array<bool, numLatches> latches {};
     float modeInUse = 0.0f;
 
     juce::AudioBuffer<double> crossfadeScratch;
@@ -210,7 +273,22 @@ private:
     juce::AudioBuffer<double> deltaBuffer;
     juce::int32 processingLengthLimit = INT_MAX;
 
+    DriftModulator drift;
+    DualMonoOffsets dualMono;
+
+    DualBiquadFilter lowPassA { FilterKind::MatchedLowPass };
+    DualBiquadFilter highPassA { FilterKind::MatchedHighPass };
+
     GainStage mainOutGain, driveGain, driveMsGain, mainOutMsGain, filter1Gain, filter2Gain, airGain;
+
+    juce::AudioBuffer<double> filter1GainScratch;
+    SvfLowPass filter1Shelf;
+    juce::AudioBuffer<double> filter2GainScratch;
+    SvfHighPass filter2Shelf { true };
+    juce::AudioBuffer<double> airGainScratch;
+    SvfHighPass airShelf { true };
+    SvfLowPass lowPassB;
+    SvfHighPass highPassB { false };
 
     juce::dsp::DryWetMixer<double> mixer;
     double wetMixProportion = 1.0;
@@ -241,6 +319,12 @@ private:
     std::atomic<float> classAValue { 0.04f };
     std::atomic<float> mixValue { 1.0f };
 
+    DualBiquadFilter filter1Bell { FilterKind::ProportionalBell };
+    DualBiquadFilter filter2Bell { FilterKind::ProportionalBell };
+    // The bell gains the proportional law gave last, which the dual-mono gain offsets start from.
+    float filter1BellGain = 1.0f;
+    float filter2BellGain = 1.0f;
+
     std::array<ParameterWatcher, numWatchers> watchers;
     std::array<bool, numWatchers> watcherMoving {};
     std::atomic<int> resetRequest { 0 }; // any thread sets, audio thread takes
@@ -248,13 +332,16 @@ private:
     std::array<float, numWatchers> heldWatcherInputs {};
     bool heldWatcherInputsValid = false;
 
+    // The last per-sample bell design; the default means that nothing has been designed yet.
     struct DesignCache
     {
         float frequency = -1.0f;
         float gain = -1.0f;
-        bool valid = false;
+        bool inverted = false;
+
+        bool matches (float f, float g, bool inv) const noexcept { return frequency == f && gain == g && inverted == inv; }
     };
-    DesignCache filter1DesignCache, filter2DesignCache;
+    DesignCache filter1BellCache, filter2BellCache;
 
     bool lowRate = false;
     float lastLimiterThreshold = -1e9f;
@@ -264,3 +351,47 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };
+
+//==============================================================================
+template <typename StageBody>
+int PluginProcessor::Engine::runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp,
+                                                 StageBody&& body) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const double w0 = ramp.valueAt (ramp.blockStart);
+    const double w1 = ramp.valueAt (ramp.blockStart + ramp.blockLength);
+
+    if (w0 >= 1.0 && w1 >= 1.0)
+    {
+        body (buffer);
+        return n;
+    }
+
+    if (w0 <= 0.0 && w1 <= 0.0)
+        return 0;
+
+    // A fading-out stage runs only on the samples whose weight is still above 0.
+    int wet = n;
+    if (ramp.to <= 0.0)
+        wet = std::max (0, std::min ({ ramp.blockLength, ramp.length - ramp.blockStart - 1, n }));
+
+    const int channels = buffer.getNumChannels();
+    crossfadeScratch.setSize (std::max (channels, crossfadeScratch.getNumChannels()),
+                              std::max (n, crossfadeScratch.getNumSamples()), true, false, true);
+    for (int ch = 0; ch < channels; ++ch)
+        crossfadeScratch.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    if (wet > 0)
+    {
+        const auto savedLimit = processingLengthLimit;
+        processingLengthLimit = std::min (wet, (int) savedLimit);
+        auto processed = viewOf (buffer, channels, 0, wet);
+        body (processed);
+        processingLengthLimit = savedLimit;
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        blendByRamp (buffer.getWritePointer (ch), crossfadeScratch.getReadPointer (ch), buffer.getReadPointer (ch), ramp, n);
+
+    return wet;
+}

@@ -69,6 +69,7 @@ void PluginProcessor::Engine::process (juce::AudioBuffer<Sample>& buffer, juce::
 
         if (bypassed)
         {
+            advancePlayPosition (length);
             oversamplerResetPending = true;
             delayDryPath (view);
         }
@@ -100,6 +101,7 @@ void PluginProcessor::Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer)
 template <typename Sample>
 void PluginProcessor::Engine::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
 {
+    advancePlayPosition (buffer.getNumSamples());
     oversamplerResetPending = true;
 
     if (buffer.getNumSamples() >= 1)
@@ -204,11 +206,20 @@ void PluginProcessor::Engine::processBlock (juce::AudioBuffer<double>& buffer) n
 
     const juce::ScopedNoDenormals noDenormals;
 
+    advancePlayPosition (n);
+
+    const int clearedChannels = std::min (channels, (int) config.totalOutputChannels);
     for (auto* work : { &alignedInput, &baseScratch[0], &baseScratch[1] })
     {
         work->setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < std::min (channels, (int) config.totalOutputChannels); ++ch)
+        for (int ch = 0; ch < clearedChannels; ++ch)
             work->clear (ch, 0, n);
+    }
+    for (auto* work : { &filter1GainScratch, &filter2GainScratch, &airGainScratch })
+    {
+        work->setSize (channels, n * oversamplingFactor, false, false, true);
+        for (int ch = 0; ch < clearedChannels; ++ch)
+            work->clear (ch, 0, n * oversamplingFactor);
     }
     for (auto* work : { &midBuffer, &sideBuffer })
         work->setSize (channels, n * oversamplingFactor, false, false, true);
@@ -220,6 +231,7 @@ void PluginProcessor::Engine::processBlock (juce::AudioBuffer<double>& buffer) n
 
     alignedInput.makeCopyOf (buffer, true);
 
+    updateDualMono();
     processStages (buffer);
     mixWithDry (buffer, phaseActive);
 }

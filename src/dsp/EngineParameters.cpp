@@ -55,7 +55,7 @@ void PluginProcessor::Engine::setParameter (const juce::String& id, float x)
     }
     else if (id == sechpgain)
     {
-        airGain.setTarget (x > -100.0f ? std::pow (10.0f, 0.05f * x) : 0.0f);
+        airGain.setTarget (airGainFor (x));
     }
     else if (id == mix)
     {
@@ -93,11 +93,35 @@ void PluginProcessor::Engine::reconfigureIfDirty()
 {
     auto take = [this] (DirtyFlag flag) { return dirtyFlags[(size_t) flag].exchange (0) != 0; };
 
-    // The filter, saturation and limiter stages are not in the chain yet: their flags are taken
-    // so that each change is consumed once, at a sub-block start.
-    for (const auto flag : { lpfDirty, hpfDirty, filter1DesignDirty, filter1GainDirty, filter2DesignDirty,
-                             filter2GainDirty, airDirty, satDirty, classADirty, limiterThresholdDirty,
-                             limiterReleaseDirty })
+    if (take (lpfDirty))
+    {
+        // The stored value is the one that arrived, which may lie above the rate's low-pass limit.
+        lowPassA.setFrequency (std::min (dilpValue.load(), owner.getLowPassLimit()));
+        lowPassB.setFrequency (mirrors.dilp.load());
+    }
+
+    if (take (hpfDirty))
+    {
+        highPassA.setFrequency (mirrors.dihp.load());
+        highPassB.setFrequency (mirrors.dihp.load());
+    }
+
+    if (take (filter1DesignDirty))
+        filter1Shelf.setFrequency (mirrors.lpfreq.load());
+    if (take (filter1GainDirty))
+        updateFilter1Band();
+
+    if (take (filter2DesignDirty))
+        filter2Shelf.setFrequency (mirrors.hpfreq.load());
+    if (take (filter2GainDirty))
+        updateFilter2Band();
+
+    if (take (airDirty))
+        airShelf.setFrequency (mirrors.sechpfreq.load());
+
+    // The saturation and limiter stages are not in the chain yet: their flags are taken so that
+    // each change is consumed once, at a sub-block start.
+    for (const auto flag : { satDirty, classADirty, limiterThresholdDirty, limiterReleaseDirty })
         take (flag);
 
     if (take (mixDirty))
@@ -134,9 +158,9 @@ void PluginProcessor::Engine::refreshWatchers (int numSamples) noexcept
     }
 
     if (watcherMoving[lpfreqWatcher] || watcherMoving[lpgainWatcher])
-        filter1DesignCache = {};
+        filter1BellCache = {};
     if (watcherMoving[hpfreqWatcher] || watcherMoving[hpgainWatcher])
-        filter2DesignCache = {};
+        filter2BellCache = {};
     if (watcherMoving[limiterThresholdWatcher])
         lastLimiterThreshold = -1e9f;
     if (watcherMoving[limiterReleaseWatcher])
@@ -145,22 +169,44 @@ void PluginProcessor::Engine::refreshWatchers (int numSamples) noexcept
 
 void PluginProcessor::Engine::applyWatcherValue (int index) noexcept
 {
+    // A settled frequency takes effect with the drift factor at the unit's next chunk.
     switch (index)
     {
+        case dilpWatcher:
+            drift.invalidate (DriftModulator::lowPassA);
+            drift.invalidate (DriftModulator::lowPassB);
+            break;
+        case dihpWatcher:
+            drift.invalidate (DriftModulator::highPassA);
+            drift.invalidate (DriftModulator::highPassB);
+            break;
+        case lpfreqWatcher:
+            drift.invalidate (DriftModulator::filter1Shelf);
+            updateFilter1Band();
+            break;
         case lpgainWatcher:
             filter1Gain.snapTo (mirrors.lpgain.load());
+            updateFilter1Band();
+            break;
+        case hpfreqWatcher:
+            drift.invalidate (DriftModulator::filter2Shelf);
+            updateFilter2Band();
+            break;
+        case hpgainWatcher:
+            drift.invalidate (DriftModulator::filter2Gain);
+            updateFilter2Band();
+            break;
+        case sechpfreqWatcher:
+            airShelf.setFrequency (mirrors.sechpfreq.load());
             break;
         case sechpgainWatcher:
-        {
-            const float x = mirrors.sechpgain.load();
-            airGain.snapTo (x > -100.0f ? std::pow (10.0f, 0.05f * x) : 0.0f);
+            airGain.snapTo (airGainFor (mirrors.sechpgain.load()));
             break;
-        }
         case mixWatcher:
             setWetMixProportion (stageEnabled (mixFlag) ? mirrors.mix.load() : 0.0f);
             break;
         default:
-            // The filter, saturation and limiter stages are not in the chain yet.
+            // The saturation and limiter stages are not in the chain yet.
             break;
     }
 }

@@ -8,56 +8,20 @@
 // rate, the filter section and the output section, and back down. Every switchable stage sits behind
 // its 20 ms ramp.
 
-template <typename StageBody>
-int PluginProcessor::Engine::runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp,
-                                                 StageBody&& body) noexcept
+namespace
 {
-    const int n = buffer.getNumSamples();
-    const double w0 = ramp.valueAt (ramp.blockStart);
-    const double w1 = ramp.valueAt (ramp.blockStart + ramp.blockLength);
+// Mid and side copies of the first two channels of a stereo buffer, each carrying its signal in both
+// channels.
+void splitMidSide (const juce::AudioBuffer<double>& source, juce::AudioBuffer<double>& mid, juce::AudioBuffer<double>& side) noexcept
+{
+    for (auto* copy : { &mid, &side })
+        for (int ch = 0; ch < 2; ++ch)
+            copy->copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
 
-    if (w0 >= 1.0 && w1 >= 1.0)
-    {
-        body (buffer);
-        return n;
-    }
-
-    if (w0 <= 0.0 && w1 <= 0.0)
-        return 0;
-
-    // A fading-out stage runs only on the samples whose weight is still above 0.
-    int wet = n;
-    if (ramp.to <= 0.0)
-        wet = std::max (0, std::min ({ ramp.blockLength, ramp.length - ramp.blockStart - 1, n }));
-
-    const int channels = buffer.getNumChannels();
-    crossfadeScratch.setSize (std::max (channels, crossfadeScratch.getNumChannels()),
-                              std::max (n, crossfadeScratch.getNumSamples()), true, false, true);
-    for (int ch = 0; ch < channels; ++ch)
-        crossfadeScratch.copyFrom (ch, 0, buffer, ch, 0, n);
-
-    if (wet > 0)
-    {
-        const auto savedLimit = processingLengthLimit;
-        processingLengthLimit = std::min (wet, (int) savedLimit);
-        auto processed = viewOf (buffer, channels, 0, wet);
-        body (processed);
-        processingLengthLimit = savedLimit;
-    }
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* out = buffer.getWritePointer (ch);
-        const auto* dry = crossfadeScratch.getReadPointer (ch);
-        for (int k = 0; k < n; ++k)
-        {
-            const double w = ramp.valueAt (ramp.blockStart + k + 1);
-            out[k] = w <= 0.0 ? dry[k] : (w >= 1.0 ? out[k] : dry[k] + (out[k] - dry[k]) * w);
-        }
-    }
-
-    return wet;
+    encodeMid (mid);
+    encodeSide (side);
 }
+} // namespace
 
 //==============================================================================
 void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) noexcept
@@ -136,12 +100,7 @@ void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noex
         const int n = block.getNumSamples();
         auto mid = viewOf (baseScratch[0], 2, 0, n);
         auto side = viewOf (baseScratch[1], 2, 0, n);
-        for (auto* copy : { &mid, &side })
-            for (int ch = 0; ch < 2; ++ch)
-                copy->copyFrom (ch, 0, block, ch, 0, n);
-
-        encodeMid (mid);
-        encodeSide (side);
+        splitMidSide (block, mid, side);
         driveMsGain.process (modeInUse == 1.0f ? mid : side);
         decodeMidSide (mid, side, block);
     }
@@ -154,7 +113,7 @@ void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& v
 
     // Moving the saturation stage fades it out where it is, moves it at silence and fades it back in.
     auto& ramp = ramps[satPositionRamp];
-    auto& satBeforeEq = latches[4];
+    auto& satBeforeEq = latches[satPositionLatch];
     const bool requested = isOn (mirrors.satorder);
     double target = 1.0;
     if (requested != satBeforeEq)
@@ -172,15 +131,28 @@ void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& v
     if (satBeforeEq)
         runCrossfadedStage (view, ramp, saturation);
 
-    processEqStages (view, numBaseSamples, offset);
+    processEqualiserSection (view, numBaseSamples, offset);
 
     if (! satBeforeEq)
         runCrossfadedStage (view, ramp, saturation);
 }
 
-void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>&, int, int) noexcept
+void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
 {
-    // The filters and equaliser bands are transparent until they are part of the chain.
+    // In Mid or Side mode the equaliser works on that signal alone; the other passes untouched.
+    const int mode = (int) modeInUse;
+    if ((mode == 1 || mode == 2) && spec.numChannels >= 2 && view.getNumChannels() >= 2)
+    {
+        const int n = view.getNumSamples();
+        auto mid = viewOf (midBuffer, 2, 0, n);
+        auto side = viewOf (sideBuffer, 2, 0, n);
+        splitMidSide (view, mid, side);
+        processEqStages (mode == 1 ? mid : side, numBaseSamples, offset);
+        decodeMidSide (mid, side, view);
+        return;
+    }
+
+    processEqStages (view, numBaseSamples, offset);
 }
 
 void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>&) noexcept
@@ -253,12 +225,7 @@ void PluginProcessor::Engine::applyMainOutMidSide (juce::AudioBuffer<double>& ma
     const int n = main.getNumSamples();
     auto mid = viewOf (midBuffer, 2, 0, n);
     auto side = viewOf (sideBuffer, 2, 0, n);
-    for (auto* copy : { &mid, &side })
-        for (int ch = 0; ch < 2; ++ch)
-            copy->copyFrom (ch, 0, main, ch, 0, n);
-
-    encodeMid (mid);
-    encodeSide (side);
+    splitMidSide (main, mid, side);
     mainOutMsGain.process (modeInUse == 1.0f ? mid : side);
     decodeMidSide (mid, side, main);
 }

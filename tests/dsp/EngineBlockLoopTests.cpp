@@ -10,15 +10,17 @@
 
 namespace
 {
-// Without oversampling the chain has no latency and, at default settings, is transparent but for
-// Main Out's default, which sits on its law's grid within 2e-7 of unity: the loop's own fades can be
-// read sample for sample.
+// Without oversampling the chain has no latency and, with the filters switched off, is transparent
+// but for Main Out's default, which sits on its law's grid within 2e-7 of unity: the loop's own fades
+// can be read sample for sample.
 class EngineBlockLoop : public testing::Test
 {
 protected:
     void prepare (double rate, int block)
     {
         sampleRate = rate;
+        for (const auto* id : { "lpbtn", "hpbtn", "lshbtn", "hshbtn" })
+            set (id, 0.0f);
         prepareLikeAHost (*processor, rate, block);
     }
 

@@ -21,6 +21,9 @@ struct Instance
             layout.outputBuses.add (juce::AudioChannelSet::mono());
             processor->setBusesLayout (layout);
         }
+        // The filters are switched off, so that only the paths' own delays and fades show.
+        for (const auto* id : { "lpbtn", "hpbtn", "lshbtn", "hshbtn" })
+            set (id, 0.0f);
         prepareLikeAHost (*processor, rate, block);
     }
 
