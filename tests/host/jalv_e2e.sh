@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End to end in a real LV2 host: runs the built plug-in in jalv.gtk3 under Xvfb with a dummy JACK
 # server, plays a stereo sine through it with jack-play, records the output with jack-record and
-# checks that each channel's peak level comes out as it went in (within 0.5 dB).
+# checks that each channel's steady-state level comes out as it went in, within what the default
+# equaliser bands do to the two tones.
 # Usage: jalv_e2e.sh <the .lv2 bundle> <plug-in URI>
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
 
 readonly time_limit=90          # seconds for the whole run, Xvfb included
-readonly level_tolerance_db=0.5
+# The default equaliser bands shape these two tones by under 0.7 dB (440 Hz -0.53 dB, 1 kHz +0.68 dB).
+readonly level_tolerance_db=1.0
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
   missing=()
@@ -92,9 +94,11 @@ jalv_ready_or_gone() { jalv_ports_exist || ! kill -0 "$1" 2> /dev/null; }
 
 is_stopped() { ! kill -0 "$1" 2> /dev/null; }
 
-# Peak level in dBFS of each channel, one line per channel.
-channel_peaks() {
-  sox "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { for (i = 5; i <= NF; ++i) print $i }'
+# Steady-state RMS level in dBFS of each channel, one line per channel: the silence around the sine
+# is cut off, then one second is measured from half a second into it (past the onset's ringing).
+channel_levels() {
+  sox "$1" -n silence 1 0.01 -60d reverse silence 1 0.01 -60d reverse trim 0.5 1.0 stats 2>&1 \
+    | awk '/^RMS lev dB/ { for (i = 5; i <= NF; ++i) print $i }'
 }
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
@@ -121,15 +125,15 @@ JACK_PLAY_CONNECT_TO='fx:audio_in_%d' timeout 20 jack-play "$work/in.wav" > "$wo
 wait_for 100 is_stopped "$recorder" || fail "jack-record did not stop after 4 s"
 [ -s "$work/out.wav" ] || fail "jack-record wrote nothing"
 
-mapfile -t in_peaks < <(channel_peaks "$work/in.wav")
-mapfile -t out_peaks < <(channel_peaks "$work/out.wav")
+mapfile -t in_peaks < <(channel_levels "$work/in.wav")
+mapfile -t out_peaks < <(channel_levels "$work/out.wav")
 [ ${#out_peaks[@]} -eq 2 ] || fail "the recording has ${#out_peaks[@]} channels instead of 2"
 
 for channel in 0 1; do
   if ! awk -v a="${in_peaks[$channel]}" -v b="${out_peaks[$channel]}" -v t="$level_tolerance_db" \
        'BEGIN { d = a - b; if (d < 0) d = -d; exit !(b != "-inf" && d <= t) }'; then
-    fail "channel $((channel + 1)) peaks at ${out_peaks[$channel]} dBFS, played at ${in_peaks[$channel]} dBFS"
+    fail "channel $((channel + 1)) comes out at ${out_peaks[$channel]} dBFS RMS, played at ${in_peaks[$channel]} dBFS RMS"
   fi
 done
 
-echo "PASS: jalv passes the sine at ${out_peaks[0]} / ${out_peaks[1]} dBFS (played at ${in_peaks[0]} / ${in_peaks[1]})"
+echo "PASS: jalv passes the sine at ${out_peaks[0]} / ${out_peaks[1]} dBFS RMS (played at ${in_peaks[0]} / ${in_peaks[1]})"

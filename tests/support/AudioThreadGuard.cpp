@@ -56,6 +56,12 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 
+// Sized deletes: declared here too, since not every compiler declares them without -fsized-deallocation.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
 // Every mutex of the process goes through here first; the real lock is looked up once.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/LevelDetector.h"
+
+// A feed-forward compressor: a level detector on the squared detector input and a gain computer
+// with a quadratic soft knee, in decibels. Below threshold - knee / 2 nothing happens, inside the
+// knee the reduction grows quadratically, above it the output rises by 1 / ratio dB per dB. The
+// gain computer works in single precision except the level's logarithm. Every setter recomputes
+// the detector's coefficients. Audio thread, except prepare.
+class DynamicsProcessor
+{
+public:
+    // Rate for the detector, whose state is cleared.
+    void prepare (double rate) noexcept;
+    void clear() noexcept { detector.clear(); }
+
+    void setThreshold (double decibels) noexcept { threshold = decibels; update(); }
+    void setRatio (double newRatio) noexcept { ratio = newRatio; update(); }
+    void setAttack (double ms) noexcept { attack = ms; update(); }
+    void setRelease (double ms) noexcept { release = ms; update(); }
+    void setKnee (double decibels) noexcept { knee = decibels; update(); }
+
+    // The signal sample with the gain that the detector input asks for.
+    double process (double detectorInput, double signal) noexcept;
+
+    // The reduction of the last sample in dB, 0 or below.
+    float getGainReduction() const noexcept { return gainReduction; }
+    const LevelDetector& getDetector() const noexcept { return detector; }
+
+private:
+    void update() noexcept;
+    float reductionFor (double levelDecibels) const noexcept;
+
+    float gainReduction = 0.0f;
+    LevelDetector detector;
+    double threshold = 0.0;
+    double ratio = 1.0;
+    double attack = 1.0;
+    double release = 100.0;
+    double knee = 0.0;
+    double quietSquare = 0.0; // detected squares below it are under the knee for certain
+};
