@@ -371,55 +371,6 @@ void PluginProcessor::setGainLink (int pair, bool on) noexcept
         gainLinkFlags[(size_t) pair].exchange (on ? 1 : 0);
 }
 
-bool PluginProcessor::isFreshInstanceState()
-{
-    const juce::ScopedLock lock (presetLock);
-    const auto state = valueTreeState.state;
-
-    if (state.hasProperty (StateKeys::width) || state.getChildWithName ("VERSION").isValid())
-        return false;
-
-    for (const auto& child : state)
-        if (child.hasType (StateKeys::extra) && child.getProperty ("id").toString() == StateKeys::width
-            && child.getProperty ("value").toString().isNotEmpty())
-            return false;
-
-    return true;
-}
-
-void PluginProcessor::readStateTree (const juce::var& value, const juce::String& id, const juce::String& type)
-{
-    const juce::ScopedLock lock (presetLock);
-    auto state = valueTreeState.state;
-    bool found = false;
-
-    for (auto child : state)
-    {
-        if (child.getType().toString().equalsIgnoreCase (type)
-            && child.getProperty ("id").toString().equalsIgnoreCase (id))
-        {
-            child.setProperty ("value", value, nullptr);
-            found = true;
-        }
-    }
-
-    if (! found)
-    {
-        juce::ValueTree child (type);
-        child.setProperty ("id", id, nullptr);
-        child.setProperty ("value", value, nullptr);
-        state.appendChild (child, nullptr);
-    }
-}
-
-juce::String PluginProcessor::takePendingEditorMessage()
-{
-    const juce::ScopedLock lock (presetLock);
-    auto message = pendingEditorMessage;
-    pendingEditorMessage.clear();
-    return message;
-}
-
 //==============================================================================
 void PluginProcessor::timerCallback (int timerID)
 {
@@ -432,34 +383,52 @@ void PluginProcessor::timerCallback (int timerID)
 }
 
 //==============================================================================
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+void PluginProcessor::setEcoMode (int mode, bool persist)
 {
-    const juce::ScopedLock lock (presetLock);
-    if (const auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
+    if (mode != 0 && mode != 2)
+        mode = 1;
 
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (ProductStrings::stateType))
-        return;
-
+    if (persist)
     {
-        const juce::ScopedLock lock (presetLock);
-        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+        ProcessSettings::defaultEcoMode.store (mode);
+        writeGlobalSetting (SettingsKeys::eco, mode);
     }
 
-    currentEngine->requestReset();
+    requestedEcoMode.exchange (mode);
+    requestEngineSwitchIfModeDiffers();
+}
+
+void PluginProcessor::updateLatency()
+{
+    if (switchingEnabled.load())
+        return;
+
+    const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+    reportLatency (latencyForEcoMode (requestedEcoMode.load(), rate));
+}
+
+void PluginProcessor::requestEngineReset()
+{
+    resetGeneration.fetch_add (1);
+
+    engineReaders.fetch_add (1);
+    if (auto* engine = publishedEngine.load())
+        engine->requestReset();
+    engineReaders.fetch_sub (1);
 }
 
 //==============================================================================
-// Steps that belong to parts of the processor still to come. Each does what is true today:
-// there is no preset bank to write the Default into, no background engine switch, no loudness
-// statistics to solve and no gain reduction to report.
+// Steps that belong to parts of the processor still to come. Each does what is true today: there
+// is no background engine switch to request, start or stop (a request may come from a host thread
+// restoring a session), no loudness statistics to solve and no gain reduction to report. A new
+// state disarms GCC, which so far is only its armed flag.
 
-void PluginProcessor::ensureDefaultPreset() {}
-void PluginProcessor::loadStartupDefaultOnce() {}
+void PluginProcessor::disarmGccForNewState()
+{
+    gccArmed.exchange (false);
+}
+
+void PluginProcessor::requestEngineSwitchIfModeDiffers() {}
 void PluginProcessor::stopEngineSwitch() {}
 void PluginProcessor::superviseEngineSwitch() {}
 void PluginProcessor::pollGcc() {}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "processor/ABSlotStore.h"
 #include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
 #include "processor/ParameterMirrors.h"
+#include "processor/PresetRecords.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -95,23 +97,107 @@ public:
     // Editor side of the Drive/Main Out link: pair 0 links Drive with Main Out, 1 Drive MS with Main Out MS.
     void setGainLink (int pair, bool on) noexcept;
 
-    // Guards the current preset and the baseline; taken by the processor, the editor and the bank.
+    // Eco mode 0 (full oversampling), 1 (half) or 2 (none); any other value asks for 1. persist
+    // makes it the default of new instances. Message thread.
+    void setEcoMode (int mode, bool persist);
+    int getRequestedEcoMode() const noexcept { return requestedEcoMode.load(); }
+    // While unprepared, tells the host the latency of the requested eco mode. Message thread.
+    void updateLatency();
+    // Counts every preset application and state restore that reset the engine.
+    int getResetGeneration() const noexcept { return resetGeneration.load(); }
+
+    //==============================================================================
+    // The preset lock guards the current preset, the baseline, the go-back record, the pending slot
+    // seed and every write of ours to the state tree. Lock order: the preset lock, then the
+    // value-tree state's own lock, then the engine-switch lock; never the other way round.
     juce::CriticalSection& getPresetLock() noexcept { return presetLock; }
 
-    // True while the state tree carries no sign of an earlier editor (no width, no "VERSION" child).
-    bool isFreshInstanceState();
-    // Stores value as "value" of every child of the given type and id (ignoring case), or appends one.
-    void readStateTree (const juce::var& value, const juce::String& id, const juce::String& type);
-    // Applies the Default preset once per instance (the editor calls it under AAX).
+    // Current-preset bookkeeping; each takes the preset lock.
+    void setCurrentPresetFile (const juce::File& file, const juce::String& name);
+    void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    // Path, name and time as an A/B switch or a go back restores them; the missing pair stays.
+    void setCurrentPresetIdentity (const PresetIdentity& identity);
+    juce::String getCurrentPresetName();
+    juce::File getCurrentPresetPath();
+    juce::int64 getCurrentPresetTime();
+    PresetIdentity getCurrentPresetIdentity();
+    void forgetCurrentPresetFile();
+    void setMissingPresetPath (const juce::File& file, const juce::String& name);
+    // The file a restored session named that was gone, while the current name is still the one it had.
+    juce::File getMissingPresetPath();
+    std::map<juce::String, float> getBaselineValues();
+    int getBaselineGeneration();
+    void replaceBaselineIfUnchanged (const std::map<juce::String, float>& values, int generation);
+    void clearStateBeforeLoad();
+    // Drops the go-back record when its file, or the current file, is file or lies inside it.
+    void dropStateBeforeLoadFor (const juce::File& file);
+    // Makes the A/B identities and the go-back record follow a renamed or moved file or folder.
+    void rewritePresetPaths (const juce::File& oldFile, const juce::File& newFile);
+
+    //==============================================================================
+    // Presets applied to and captured from the parameters. Message thread.
+    static bool isNonPresetParameter (const juce::String& id);
+    // 1 (MID) or 2 (SIDE) when a stereo input runs in that mode, else 0.
+    int getRole() const;
+    PresetData capturePreset (const juce::String& name, const juce::String& note, bool noRole) const;
+    // The A/B snapshot: the preset parameters without "bypass", no extras.
+    PresetData captureCurrentState() const;
+    // Sets every preset parameter the record holds, each so that its value comes back bit-exact.
+    void setParameterValues (const PresetData& preset);
+    // Loads a preset: parameters it lacks return to their defaults, except "bypass" and "midside".
+    void applyPreset (const PresetData& preset, const juce::String& name);
+    // Sets only the channel mode that a preset was saved in.
+    void applyPresetMode (const PresetData& preset);
+    void refreshAfterPresetLoad();
+    void rememberStateBeforeLoad();
+    // Undoes the last preset load; false when there is nothing to go back to.
+    bool restoreStateBeforeLoad();
+    // Applies the bank's Default once per instance (the editor calls it under AAX).
     void loadStartupDefaultOnce();
 
     // The start-up message the editor shows once (taken and cleared under the preset lock).
     juce::String takePendingEditorMessage();
 
+    //==============================================================================
+    // The A/B slots (message thread).
+    ABSlotStore& getABSlotStore() noexcept { return abSlots; }
+    std::map<juce::String, float> captureSlotValues() const { return abSlots.captureParameterValues(); }
+    // After a state change: keeps a B that holds a setting of its own, else seeds both slots.
+    void reseedSlotsIfChanged (const juce::String& name, const std::map<juce::String, float>& newValues,
+                               const std::map<juce::String, float>& compareValues);
+    // True when some slot value differs from its compare value by more than 1e-5 of max(|v|, 1).
+    static bool slotValuesDiffer (const std::map<juce::String, float>& slotValues,
+                                  const std::map<juce::String, float>& compareValues);
+
+    //==============================================================================
+    // The state tree as the editor uses it; each takes the preset lock.
+    // True while the state carries no sign of an earlier editor (no width, no "VERSION" child).
+    bool isFreshInstanceState();
+    // The width an older session kept as an "EXTRA" child, as text; empty when there is none.
+    juce::String getStoredEditorWidth();
+    // Stores value as "value" of every child of the given type and id (ignoring case), or appends one.
+    void readStateTree (const juce::var& value, const juce::String& id, const juce::String& type);
+    // "value" of the first child of the given type and id (ignoring case), else "InvalidTree".
+    juce::var readStateProperty (const juce::String& id, const juce::String& type);
+    // The window width of the last restored session, 0 when it had none.
+    int getEditorWidthHint() const noexcept { return editorWidthHint.load(); }
+
     static constexpr int processorTimerId = 10;
 
 private:
     friend class Engine;
+
+    // Runs the slot re-seed of a restore made off the message thread, on the message thread.
+    class SlotSeeder final : public juce::AsyncUpdater
+    {
+    public:
+        explicit SlotSeeder (PluginProcessor& p) : owner (p) {}
+        ~SlotSeeder() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        PluginProcessor& owner;
+    };
 
     static BusesProperties stereoInOut();
 
@@ -133,9 +219,17 @@ private:
                           const juce::String& name, const ParameterMirror* mirror,
                           juce::NormalisableRange<float> range, ValueToText valueToText, TextToValue textToValue);
 
-    // Steps owned by the preset bank, the settings file, GCC, gain-reduction reporting and the
-    // engine switch; each is empty until that part of the processor exists.
     void ensureDefaultPreset();
+    void requestEngineReset();
+    void reseedAfterRestore (const juce::String& name, std::map<juce::String, float> seedValues,
+                             std::map<juce::String, float> compareValues);
+    void restoreCurrentPreset (const juce::ValueTree& state);
+    bool restoreState (const void* data, int sizeInBytes);
+
+    // Steps owned by GCC, gain-reduction reporting and the engine switch, reduced to what exists of
+    // those parts so far.
+    void disarmGccForNewState();
+    void requestEngineSwitchIfModeDiffers();
     void stopEngineSwitch();
     void superviseEngineSwitch();
     void pollGcc();
@@ -155,8 +249,23 @@ private:
     juce::String wrapperTypeName;
     juce::AudioProcessorValueTreeState valueTreeState;
 
+    ABSlotStore abSlots { *this };
+
     juce::CriticalSection presetLock;
-    juce::String pendingEditorMessage; // guarded by presetLock
+    // Guarded by presetLock.
+    PresetIdentity currentPreset;
+    juce::String missingPresetPath, missingPresetName;
+    std::map<juce::String, float> baseline;
+    int baselineGeneration = 0;
+    GoBackRecord stateBeforeLoad;
+    juce::String pendingEditorMessage;
+    juce::String pendingSeedName;
+    std::map<juce::String, float> pendingSeedValues, pendingCompareValues;
+    bool seedPending = false;
+
+    SlotSeeder slotSeeder { *this };
+    bool startupDefaultDone = false; // message thread (or the constructor)
+    std::atomic<int> editorWidthHint { 0 };
 
     // Largest "dilp" the mirror may hold; message thread writes, audio thread reads.
     std::atomic<float> lowPassLimit { 20000.0f };
@@ -178,6 +287,7 @@ private:
     std::atomic<int> requestedEcoMode { 0 };
     std::atomic<int> runningEcoMode { 0 };
     std::atomic<bool> switchingEnabled { false };
+    std::atomic<int> resetGeneration { 0 };
     std::atomic<int> engineLatency { 0 };
 
     InputHistory inputHistory; // audio thread, sized under the callback lock

@@ -1,5 +1,6 @@
 #include "processor/PresetRecords.h"
 
+#include "presetbank/BankPaths.h"
 #include "processor/Identifiers.h"
 
 #include <cmath>
@@ -73,6 +74,19 @@ int comparePresetPaths (const juce::String& a, const juce::String& b)
     }
 
     return partsA.size() < partsB.size() ? -1 : (partsA.size() > partsB.size() ? 1 : 0);
+}
+
+juce::String followRenamedPath (const juce::String& path, const juce::File& oldFile, const juce::File& newFile)
+{
+    const juce::File file (path);
+
+    if (file == oldFile)
+        return newFile.getFullPathName();
+
+    if (file.isAChildOf (oldFile))
+        return q19p::fileInFolder (newFile, file.getRelativePathFrom (oldFile)).getFullPathName();
+
+    return {};
 }
 
 float migrateLimiterRelease (bool limiterOn, bool hasValue, double oldValue)

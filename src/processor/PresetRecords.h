@@ -19,6 +19,29 @@ struct PresetData
     std::map<juce::String, juce::String> extras; // known extra key -> value text
 };
 
+// Where a preset came from: the file (empty when the state came from no file), its display name and
+// the file's last-write time in milliseconds since 1970 (0 when none was recorded).
+struct PresetIdentity
+{
+    juce::String path;
+    juce::String name;
+    juce::int64 lastWriteMs = 0;
+};
+
+// The state just before the last preset load from the bank, so that the load can be undone.
+struct GoBackRecord
+{
+    bool present = false;
+    PresetData preset;
+    juce::String name;
+    juce::String path;
+    juce::int64 lastWriteMs = 0;
+};
+
+// The path a remembered file has after oldFile was renamed or moved to newFile: newFile itself,
+// or the same place below newFile for a file inside oldFile; empty for any other path.
+juce::String followRenamedPath (const juce::String& path, const juce::File& oldFile, const juce::File& newFile);
+
 // An EXTRA key that a preset carries through a read and a write besides name, note, tags, version
 // and width. A carried key is taken from the Default on disk when the Default is rewritten.
 struct KnownExtraKey

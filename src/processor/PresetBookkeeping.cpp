@@ -1,0 +1,129 @@
+// The processor's record of the current preset: which file is loaded, the file a restored session
+// named but that is gone, the baseline and the go-back record. Every accessor holds the preset
+// lock for its whole body, so no caller sees a half-updated record.
+
+#include "processor/PluginProcessor.h"
+
+#include "presetbank/FileOperations.h"
+
+namespace
+{
+bool isSameOrInside (const juce::String& path, const juce::File& file)
+{
+    return path.isNotEmpty() && (juce::File (path) == file || juce::File (path).isAChildOf (file));
+}
+} // namespace
+
+void PluginProcessor::setCurrentPresetFile (const juce::File& file, const juce::String& name)
+{
+    setCurrentPreset (file, name, q19p::lastWriteTimeMs (file));
+}
+
+void PluginProcessor::setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs)
+{
+    const juce::ScopedLock lock (presetLock);
+    currentPreset = { file.getFullPathName(), name, lastWriteMs };
+    missingPresetPath.clear();
+    missingPresetName.clear();
+}
+
+void PluginProcessor::setCurrentPresetIdentity (const PresetIdentity& identity)
+{
+    const juce::ScopedLock lock (presetLock);
+    currentPreset = identity;
+}
+
+juce::String PluginProcessor::getCurrentPresetName()
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPreset.name;
+}
+
+juce::File PluginProcessor::getCurrentPresetPath()
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPreset.path.isNotEmpty() ? juce::File (currentPreset.path) : juce::File();
+}
+
+juce::int64 PluginProcessor::getCurrentPresetTime()
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPreset.lastWriteMs;
+}
+
+PresetIdentity PluginProcessor::getCurrentPresetIdentity()
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPreset;
+}
+
+void PluginProcessor::forgetCurrentPresetFile()
+{
+    const juce::ScopedLock lock (presetLock);
+    currentPreset.path.clear();
+    currentPreset.lastWriteMs = 0;
+    missingPresetPath.clear();
+    missingPresetName.clear();
+    clearStateBeforeLoad();
+}
+
+void PluginProcessor::setMissingPresetPath (const juce::File& file, const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    missingPresetPath = file.getFullPathName();
+    missingPresetName = name;
+}
+
+juce::File PluginProcessor::getMissingPresetPath()
+{
+    const juce::ScopedLock lock (presetLock);
+    return missingPresetPath.isNotEmpty() && currentPreset.name == missingPresetName ? juce::File (missingPresetPath)
+                                                                                     : juce::File();
+}
+
+std::map<juce::String, float> PluginProcessor::getBaselineValues()
+{
+    const juce::ScopedLock lock (presetLock);
+    return baseline;
+}
+
+int PluginProcessor::getBaselineGeneration()
+{
+    const juce::ScopedLock lock (presetLock);
+    return baselineGeneration;
+}
+
+void PluginProcessor::replaceBaselineIfUnchanged (const std::map<juce::String, float>& values, int generation)
+{
+    const juce::ScopedLock lock (presetLock);
+
+    if (! values.empty() && generation == baselineGeneration && values != baseline)
+        baseline = values;
+}
+
+void PluginProcessor::clearStateBeforeLoad()
+{
+    const juce::ScopedLock lock (presetLock);
+    stateBeforeLoad = {};
+}
+
+void PluginProcessor::dropStateBeforeLoadFor (const juce::File& file)
+{
+    const juce::ScopedLock lock (presetLock);
+
+    if (! stateBeforeLoad.present || file == juce::File())
+        return;
+
+    if (isSameOrInside (stateBeforeLoad.path, file) || isSameOrInside (currentPreset.path, file))
+        clearStateBeforeLoad();
+}
+
+void PluginProcessor::rewritePresetPaths (const juce::File& oldFile, const juce::File& newFile)
+{
+    const juce::ScopedLock lock (presetLock);
+    abSlots.rewritePresetPaths (oldFile, newFile, {}, 0, 0);
+
+    if (stateBeforeLoad.present && stateBeforeLoad.path.isNotEmpty())
+        if (const auto moved = followRenamedPath (stateBeforeLoad.path, oldFile, newFile); moved.isNotEmpty())
+            stateBeforeLoad.path = moved;
+}
