@@ -3,27 +3,24 @@
 
 namespace
 {
-using Precision = juce::AudioProcessor::ProcessingPrecision;
+// Fully dry, the input passes only the oversampling filters, up and down, and the latency delay. Their
+// passband ripple moves the test tones by about a ten-thousandth of their level; a sample of delay
+// too many or too few would move them by at least three hundredths.
+constexpr double transparencyTolerance = 1.0e-3;
 
-// -80 dBFS: far below any audible change, far above rounding in a chain of float stages.
-constexpr double transparencyTolerance = 1.0e-4;
-
-// Output before this is not compared, leaving room for start-up ramps.
+// Output before this is not compared, leaving room for the start-up fade.
 constexpr double settlingSeconds = 0.1;
 
 constexpr double signalSeconds = 1.0;
 
-// Hosts do not always send full blocks: the signal is fed in this repeating pattern of sizes.
-constexpr int blockSizePattern[] { HostedInstance::blockSize, 100, HostedInstance::blockSize, 37, 1 };
-
 // Different tones and levels per channel, so that swapped or mixed channels show up too.
 template <typename Sample>
-juce::AudioBuffer<Sample> makeTestSignal (double sampleRate)
+juce::AudioBuffer<Sample> makeTestSignal (int channels, double sampleRate)
 {
     struct Tone { double frequency, amplitude; };
     constexpr Tone tones[] { { 997.0, 0.5 }, { 441.0, 0.25 } };
 
-    juce::AudioBuffer<Sample> signal ((int) std::size (tones), juce::roundToInt (signalSeconds * sampleRate));
+    juce::AudioBuffer<Sample> signal (channels, juce::roundToInt (signalSeconds * sampleRate));
 
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
         for (int i = 0; i < signal.getNumSamples(); ++i)
@@ -33,33 +30,19 @@ juce::AudioBuffer<Sample> makeTestSignal (double sampleRate)
     return signal;
 }
 
+// Full-scale noise, then silence for the tails to decay.
 template <typename Sample>
-juce::AudioBuffer<Sample> processInBlocks (juce::AudioPluginInstance& instance, const juce::AudioBuffer<Sample>& input)
+juce::AudioBuffer<Sample> makeLoudNoise (int channels, double sampleRate)
 {
-    juce::AudioBuffer<Sample> output (input.getNumChannels(), input.getNumSamples());
-    juce::AudioBuffer<Sample> block (input.getNumChannels(), HostedInstance::blockSize);
-    juce::MidiBuffer midi;
-    size_t patternIndex = 0;
+    juce::AudioBuffer<Sample> signal (channels, juce::roundToInt (signalSeconds * sampleRate));
+    signal.clear();
+    juce::Random random (19);
 
-    for (int start = 0; start < input.getNumSamples();)
-    {
-        const auto length = juce::jmin (blockSizePattern[patternIndex++ % std::size (blockSizePattern)],
-                                        input.getNumSamples() - start);
-        block.setSize (block.getNumChannels(), length, false, false, true);
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+        for (int i = 0; i < signal.getNumSamples() / 2; ++i)
+            signal.setSample (channel, i, (Sample) (2.0f * random.nextFloat() - 1.0f));
 
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            block.copyFrom (channel, 0, input, channel, start, length);
-
-        midi.clear();
-        instance.processBlock (block, midi);
-
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            output.copyFrom (channel, start, block, channel, 0, length);
-
-        start += length;
-    }
-
-    return output;
+    return signal;
 }
 
 // Compares every output sample after the settling time with the input sample one latency earlier.
@@ -87,20 +70,64 @@ CheckOutcome compareWithInput (const juce::AudioBuffer<Sample>& input, const juc
     }
 
     return CheckOutcome::require (largest <= transparencyTolerance,
-                                  "output differs from input by " + juce::String (largest, 6) + " at sample "
-                                      + juce::String (worstSample) + " of channel " + juce::String (worstChannel + 1));
+                                  "output differs from the input " + juce::String (latency) + " samples earlier by "
+                                      + juce::String (largest, 6) + " at sample " + juce::String (worstSample)
+                                      + " of channel " + juce::String (worstChannel + 1));
 }
 
 template <typename Sample>
-CheckOutcome runTransparencyCheck (juce::AudioPluginInstance& instance, double sampleRate)
+CheckOutcome checkDryPathAs (const HostedFormat& format, double sampleRate)
 {
-    instance.prepareToPlay (sampleRate, HostedInstance::blockSize);
-    const auto input = makeTestSignal<Sample> (sampleRate);
-    const auto output = processInBlocks (instance, input);
-    const auto latency = instance.getLatencySamples();
-    instance.releaseResources();
+    auto reason = CheckOutcome::pass();
+    const auto instance = createPrepared<Sample> (format, sampleRate, 2, { { "mix", 1.0f } }, reason);
+
+    if (instance == nullptr)
+        return reason;
+
+    const auto input = makeTestSignal<Sample> (2, sampleRate);
+    const auto output = HostedInstance::processInBlocks (*instance, input);
+    const auto latency = HostedInstance::settledLatency (*instance, expectedLatencyAt (sampleRate));
+    instance->releaseResources();
 
     return compareWithInput (input, output, latency, juce::roundToInt (settlingSeconds * sampleRate));
+}
+
+// Every stage engaged and driven hard, in the mode with the most mid/side work.
+const std::vector<PlainValue> drivenHard {
+    { "trim", 15.848933f },        { "classAB", 1.5f },           { "lpgain", 1.9952624f },
+    { "hpgain", 1.9952624f },      { "bellbtn1", 1.0f },          { "sechpbtn", 1.0f },
+    { "sechpgain", 6.0f },         { "q19_vk3m_t517hpf", 4.0f },  { "midside", 2.0f },
+    { "outvolms", 5.6234131f },    { "dualmonobtn", 1.0f },       { "isobtn", 1.0f },
+    { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -18.0f }
+};
+
+template <typename Sample>
+CheckOutcome checkFiniteWhenDrivenAs (const HostedFormat& format, double sampleRate, int channels)
+{
+    auto reason = CheckOutcome::pass();
+    const auto instance = createPrepared<Sample> (format, sampleRate, channels, drivenHard, reason);
+
+    if (instance == nullptr)
+        return reason;
+
+    const auto output = HostedInstance::processInBlocks (*instance, makeLoudNoise<Sample> (channels, sampleRate));
+    instance->releaseResources();
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (! std::isfinite (output.getSample (channel, i)))
+                return CheckOutcome::fail ("sample " + juce::String (i) + " of channel " + juce::String (channel + 1)
+                                           + " is " + juce::String (output.getSample (channel, i)));
+
+    // A path that gives up and outputs silence would pass the test above.
+    const auto level = output.getRMSLevel (0, 0, output.getNumSamples() / 2);
+    return CheckOutcome::require (level > 0.01, "silent output, RMS " + juce::String (level));
+}
+
+template <typename Function>
+CheckOutcome inPrecision (juce::AudioProcessor::ProcessingPrecision precision, Function&& check)
+{
+    return precision == juce::AudioProcessor::doublePrecision ? check (double {}) : check (float {});
 }
 } // namespace
 
@@ -112,28 +139,16 @@ CheckOutcome checkStereoBuses (const PluginUnderTest& plugin)
                                   juce::String (inputs) + " in, " + juce::String (outputs) + " out");
 }
 
-CheckOutcome checkZeroLatency (const PluginUnderTest& plugin)
+CheckOutcome checkDryPathIsDelayedInput (const HostedFormat& format, double sampleRate,
+                                           juce::AudioProcessor::ProcessingPrecision precision)
 {
-    plugin.instance.prepareToPlay (44100.0, HostedInstance::blockSize);
-    HostedInstance::processSilentBlock (plugin.instance);
-    const auto latency = plugin.instance.getLatencySamples();
-    plugin.instance.releaseResources();
-    return CheckOutcome::require (latency == 0, juce::String (latency) + " samples");
+    return inPrecision (precision, [&] (auto sample)
+                        { return checkDryPathAs<decltype (sample)> (format, sampleRate); });
 }
 
-CheckOutcome checkTransparentWithDefaults (const HostedFormat& format, double sampleRate, Precision precision)
+CheckOutcome checkFiniteWhenDriven (const HostedFormat& format, double sampleRate,
+                                    juce::AudioProcessor::ProcessingPrecision precision, int channels)
 {
-    juce::String error;
-    const auto instance = format.createInstance (sampleRate, HostedInstance::blockSize, error);
-
-    if (instance == nullptr)
-        return CheckOutcome::fail (error);
-
-    if (precision == Precision::doublePrecision && ! instance->supportsDoublePrecisionProcessing())
-        return CheckOutcome::skip (format.getName() + " hosting offers single precision only");
-
-    instance->setProcessingPrecision (precision);
-
-    return precision == Precision::doublePrecision ? runTransparencyCheck<double> (*instance, sampleRate)
-                                                   : runTransparencyCheck<float> (*instance, sampleRate);
+    return inPrecision (precision, [&] (auto sample)
+                        { return checkFiniteWhenDrivenAs<decltype (sample)> (format, sampleRate, channels); });
 }

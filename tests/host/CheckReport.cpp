@@ -2,6 +2,17 @@
 
 #include <iostream>
 
+CheckOutcome CheckOutcome::requireNone (const juce::StringArray& problems)
+{
+    constexpr int shown = 4;
+    auto detail = juce::StringArray (problems.begin(), juce::jmin (shown, problems.size())).joinIntoString ("; ");
+
+    if (problems.size() > shown)
+        detail << "; and " << (problems.size() - shown) << " more";
+
+    return require (problems.isEmpty(), detail);
+}
+
 void CheckReport::record (const juce::String& subject, const juce::String& checkName, const CheckOutcome& outcome)
 {
     const char* label = "PASS";

@@ -15,6 +15,9 @@ struct CheckOutcome
         return condition ? pass() : fail (reasonIfNot);
     }
 
+    // Passes when there are no problems, else fails naming the first few.
+    static CheckOutcome requireNone (const juce::StringArray& problems);
+
     Kind kind;
     juce::String detail;
 };

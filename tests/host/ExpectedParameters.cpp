@@ -119,22 +119,45 @@ const ExpectedParameter& findExpectedParameter (const std::vector<ExpectedParame
     return table.front();
 }
 
-float hostPositionOf (const ExpectedParameter& parameter, HostScale scale, float plainValue)
+float legalValueOf (const ExpectedParameter& parameter, float plainValue)
 {
-    if (scale == HostScale::linearRange)
-        return (plainValue - parameter.start) / (parameter.end - parameter.start);
-
     if (parameter.kind == Kind::mainOutLaw)
     {
-        jassert (plainValue > powerOfTen (-1.05f) && plainValue < powerOfTen (0.5f));
-        return mainOutCore().convertTo0to1 (plainValue);
+        const auto core = mainOutCore();
+
+        if (plainValue <= parameter.start)
+            return parameter.start;
+
+        if (plainValue >= parameter.end)
+            return parameter.end;
+
+        return core.getRange().contains (plainValue) ? core.snapToLegalValue (plainValue) : plainValue;
     }
 
-    return plainRange (parameter).convertTo0to1 (plainValue);
+    const auto start = parameter.start, end = parameter.end, interval = parameter.interval;
+    const auto step = start + interval * std::floor ((plainValue - start) / interval + 0.5f);
+    const auto onGrid = std::abs (plainValue - step) > std::abs (end - plainValue) ? end : step;
+    return onGrid <= start ? start : std::min (onGrid, end);
+}
+
+float hostPositionOf (const ExpectedParameter& parameter, HostScale scale, float plainValue)
+{
+    const auto value = legalValueOf (parameter, plainValue);
+
+    if (scale == HostScale::linearRange)
+        return (value - parameter.start) / (parameter.end - parameter.start);
+
+    if (parameter.kind != Kind::mainOutLaw)
+        return plainRange (parameter).convertTo0to1 (value);
+
+    if (value <= parameter.start || value >= parameter.end)
+        return value <= parameter.start ? 0.0f : 1.0f;
+
+    jassert (value > powerOfTen (-1.05f) && value < powerOfTen (0.5f));
+    return mainOutCore().convertTo0to1 (value);
 }
 
 float hostDefaultPosition (const ExpectedParameter& parameter, HostScale scale)
 {
-    const auto grid = parameter.kind == Kind::mainOutLaw ? mainOutCore() : plainRange (parameter);
-    return hostPositionOf (parameter, scale, grid.snapToLegalValue (parameter.defaultValue));
+    return hostPositionOf (parameter, scale, parameter.defaultValue);
 }

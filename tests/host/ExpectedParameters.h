@@ -29,8 +29,13 @@ std::vector<ExpectedParameter> expectedParameters (bool withGainReductionReadout
 
 const ExpectedParameter& findExpectedParameter (const std::vector<ExpectedParameter>& table, const juce::String& id);
 
-// The host position of a plain value. Main Out law values are only supported between the law's
-// knees (about -21 dB to +10 dB), where the law is its skewed core.
+// The value the plug-in's range makes of a plain value: on the value grid counted from the start
+// (the end always reachable), within the range; the Main Out law snaps only inside its core.
+float legalValueOf (const ExpectedParameter& parameter, float plainValue);
+
+// The host position of a plain value after the plug-in's range has made it legal. Main Out law
+// values are only supported at or beyond the law's ends and between its knees (about -21 dB to
+// +10 dB), where the law is its skewed core.
 float hostPositionOf (const ExpectedParameter& parameter, HostScale scale, float plainValue);
 
 // The host position of the default. Hosts see the default through the plug-in's range, which snaps

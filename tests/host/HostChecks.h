@@ -6,6 +6,13 @@
 #include <functional>
 #include <vector>
 
+// A parameter of the layout and a plain value for it.
+struct PlainValue
+{
+    const char* id;
+    float value;
+};
+
 // What every check gets: the format it runs under and an instance created by that format's host at
 // 44100 Hz. Checks that need other sample rates or more instances create their own.
 struct PluginUnderTest
@@ -17,7 +24,26 @@ struct PluginUnderTest
     {
         return expectedParameters (format.publishesGainReductionReadout());
     }
+
+    // The hosted parameter that stands for the layout row with this id: found by id where the host
+    // shows ids (such hosts may list parameters in their own order), else by position in the
+    // plug-in's order. Null when the host does not publish it.
+    juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
+
+    // Sets the parameter of a layout row, as a host does, to the position of a plain value.
+    // False when the host does not publish the parameter.
+    bool setPlainValue (const juce::String& id, float plainValue) const;
+
+    // Sets each parameter in turn; returns the id of one the host does not publish, else nothing.
+    juce::String setPlainValues (const std::vector<PlainValue>& values) const;
 };
+
+// A new instance from the format for Sample buffers with this many channels on each main bus, with
+// these values set as a host restoring a session sets them, then prepared at the rate. Null when
+// there is none, with the reason: a failure, or a skip when the host cannot process that way.
+template <typename Sample>
+std::unique_ptr<juce::AudioPluginInstance> createPrepared (const HostedFormat& format, double sampleRate, int channels,
+                                                           const std::vector<PlainValue>& values, CheckOutcome& reason);
 
 struct HostCheck
 {
@@ -35,13 +61,27 @@ CheckOutcome checkParameterIds (const PluginUnderTest&);
 CheckOutcome checkNormalisedDefaults (const PluginUnderTest&);
 CheckOutcome checkDefaultTextsShowDefaultValues (const PluginUnderTest&);
 CheckOutcome checkDefaultTextsReadBack (const PluginUnderTest&);
-CheckOutcome checkTypedFrequencyLands (const PluginUnderTest&);
+CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest&);
+
+// TextFormChecks.cpp
+CheckOutcome checkShownTexts (const PluginUnderTest&);
+CheckOutcome checkTypedTexts (const PluginUnderTest&);
 
 // AudioChecks.cpp
 CheckOutcome checkStereoBuses (const PluginUnderTest&);
-CheckOutcome checkZeroLatency (const PluginUnderTest&);
-CheckOutcome checkTransparentWithDefaults (const HostedFormat&, double sampleRate,
-                                           juce::AudioProcessor::ProcessingPrecision);
+CheckOutcome checkDryPathIsDelayedInput (const HostedFormat&, double sampleRate,
+                                         juce::AudioProcessor::ProcessingPrecision);
+CheckOutcome checkFiniteWhenDriven (const HostedFormat&, double sampleRate, juce::AudioProcessor::ProcessingPrecision,
+                                    int channels);
+
+// LatencyChecks.cpp
+enum class ImpulsePath { processed, dry, bypassParameter, hostBypass };
+
+// The latency of the default eco mode at a sample rate.
+int expectedLatencyAt (double sampleRate);
+
+CheckOutcome checkReportedLatency (const PluginUnderTest&);
+CheckOutcome checkImpulseAtLatency (const HostedFormat&, ImpulsePath, double sampleRate);
 
 // StateChecks.cpp
 CheckOutcome checkStateRoundTrip (const PluginUnderTest&);

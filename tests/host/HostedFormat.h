@@ -22,6 +22,10 @@ public:
     const juce::String& getName() const noexcept { return name; }
     HostScale getScale() const noexcept { return scale; }
 
+    // VST3 hosts ask the plug-in for its value texts and for the values of typed texts; JUCE's LV2
+    // host writes and reads plain numbers itself.
+    bool usesPluginValueTexts() const noexcept { return scale == HostScale::pluginRange; }
+
     // The hidden gain-reduction read-out is published under VST3 only (of the formats built here).
     bool publishesGainReductionReadout() const noexcept { return scale == HostScale::pluginRange; }
 

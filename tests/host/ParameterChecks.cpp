@@ -9,28 +9,14 @@ constexpr float defaultPositionTolerance = 1.0e-5f;
 // was made from; it must land within this distance and show the same text again.
 constexpr float textRoundTripTolerance = 0.01f;
 
+// The plug-in's LV2 description writes numbers with six significant digits.
+constexpr float describedNumberTolerance = 1.0e-5f;
+
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
 bool showsValue (const juce::String& text, float value)
 {
     return juce::isWithin (HostedInstance::leadingNumber (text), value, 0.001f);
-}
-
-// The hosted parameter that stands for a layout row: found by id where the host shows ids (such
-// hosts may list parameters in their own order), else by position in the plug-in's order.
-juce::AudioProcessorParameter* findHosted (const PluginUnderTest& plugin, size_t layoutIndex,
-                                           const ExpectedParameter& expected)
-{
-    const auto& parameters = plugin.instance.getParameters();
-
-    if (! plugin.format.exposesParameterIds())
-        return juce::isPositiveAndBelow ((int) layoutIndex, parameters.size()) ? parameters[(int) layoutIndex] : nullptr;
-
-    for (auto* parameter : parameters)
-        if (plugin.format.layoutIdOf (*parameter) == expected.id)
-            return parameter;
-
-    return nullptr;
 }
 
 using ProblemFinder = std::function<juce::String (juce::AudioProcessorParameter&, const ExpectedParameter&)>;
@@ -43,20 +29,14 @@ CheckOutcome compareWithLayout (const PluginUnderTest& plugin, const ProblemFind
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        auto* hosted = findHosted (plugin, i, expected[i]);
+        auto* hosted = plugin.findParameter (expected[i].id);
         const auto problem = hosted != nullptr ? findProblem (*hosted, expected[i]) : juce::String ("not published");
 
         if (problem.isNotEmpty())
             problems.add (juce::String ((int) i + 1) + " " + expected[i].id + ": " + problem);
     }
 
-    constexpr int shown = 4;
-    auto detail = juce::StringArray (problems.begin(), juce::jmin (shown, problems.size())).joinIntoString ("; ");
-
-    if (problems.size() > shown)
-        detail << "; and " << (problems.size() - shown) << " more";
-
-    return CheckOutcome::require (problems.isEmpty(), detail);
+    return CheckOutcome::requireNone (problems);
 }
 } // namespace
 
@@ -137,7 +117,7 @@ CheckOutcome checkDefaultTextsShowDefaultValues (const PluginUnderTest& plugin)
             problems.add (juce::String (shown.name) + " shows " + quoted (text));
     }
 
-    return CheckOutcome::require (problems.isEmpty(), problems.joinIntoString ("; "));
+    return CheckOutcome::requireNone (problems);
 }
 
 CheckOutcome checkDefaultTextsReadBack (const PluginUnderTest& plugin)
@@ -157,21 +137,33 @@ CheckOutcome checkDefaultTextsReadBack (const PluginUnderTest& plugin)
     });
 }
 
-CheckOutcome checkTypedFrequencyLands (const PluginUnderTest& plugin)
+CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest& plugin)
 {
-    auto* parameter = HostedInstance::findParameterNamed (plugin.instance, "Filter2 Freq");
+    if (plugin.format.getScale() != HostScale::linearRange)
+        return CheckOutcome::skip (plugin.format.getName() + " hosts see normalised positions, not ranges");
 
-    if (parameter == nullptr)
-        return CheckOutcome::fail ("no parameter named Filter2 Freq");
+    return compareWithLayout (plugin, [] (juce::AudioProcessorParameter& parameter, const ExpectedParameter& expected)
+    {
+        if (expected.kind == ExpectedParameter::Kind::toggle)
+            return parameter.isBoolean() ? juce::String() : juce::String ("not shown as a toggle");
 
-    const auto& expected = findExpectedParameter (plugin.layout(), "hpfreq");
-    const auto expectedPosition = hostPositionOf (expected, plugin.format.getScale(), 500.0f);
-    const auto halfStep = hostPositionOf (expected, plugin.format.getScale(), 500.5f) - expectedPosition;
+        // JUCE's LV2 host shows a plain parameter's value as the bare number, so the texts at the
+        // ends and at the default read back the range and default it took from the description.
+        const auto shownAt = [&parameter] (float position)
+        { return HostedInstance::leadingNumber (parameter.getText (position, 1024)); };
 
-    const auto position = parameter->getValueForText ("500");
-    const auto shown = parameter->getText (position, 1024);
+        struct Bound { const char* what; float seen, expected; };
+        const Bound bounds[] { { "minimum", shownAt (0.0f), expected.start },
+                               { "maximum", shownAt (1.0f), expected.end },
+                               { "default", shownAt (parameter.getDefaultValue()),
+                                 legalValueOf (expected, expected.defaultValue) } };
+        juce::StringArray problems;
 
-    return CheckOutcome::require (std::abs (position - expectedPosition) <= halfStep && showsValue (shown, 500.0f),
-                                  "lands at " + juce::String (position, 6) + " shown as " + quoted (shown)
-                                      + ", expected " + juce::String (expectedPosition, 6));
+        for (const auto& bound : bounds)
+            if (std::abs (bound.seen - bound.expected) > describedNumberTolerance * std::max (1.0f, std::abs (bound.expected)))
+                problems.add (juce::String (bound.what) + " " + juce::String (bound.seen, 7) + " instead of "
+                              + juce::String (bound.expected, 7));
+
+        return problems.joinIntoString (", ");
+    });
 }
