@@ -69,14 +69,22 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     oversamplingFactor = mainOversampler.getFactor();
     oversampledSpec = { mainOversampler.getOversampledRate(), (juce::uint32) (blockSize * oversamplingFactor), channels };
 
+    dspContext.setRateDivisor (1);
+    dspContext.setSampleRate (oversampledSpec.sampleRate);
+
     lowRate = config.mode == 2 && oversampledSpec.sampleRate < 88200.0;
     lowPassA.setLowRateDesign (lowRate);
     for (auto* section : { static_cast<SvfSection*> (&lowPassB), static_cast<SvfSection*> (&filter2Shelf),
                            static_cast<SvfSection*> (&airShelf) })
         section->setLowRateDesign (lowRate);
 
+    analogStage.prepare (oversampledSpec);
+
     if (config.fullPrepare)
+    {
+        owner.meterProcessor.prepare (spec);
         owner.updateLowPassLimit();
+    }
 
     prepareLatencyDelays (sampleRate, blockSize, (int) channels);
     sizeWorkBuffers (blockSize);
@@ -86,6 +94,11 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
 
     resetStageRamps();
     prepareFilterSections (blockSize);
+
+    saturation.prepare (oversampledSpec);
+    txStage1.prepare (oversampledSpec);
+    txStage1.setShaperMode (T_517::iteratedSineMode);
+    txStage1.setAmount (0.04f);
 
     auto& state = owner.valueTreeState;
     driveGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trim));
@@ -101,8 +114,7 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
 
     snapGainsToParameters();
 
-    gainReductionSmoother.reset ((int) std::floor (oversampledSpec.sampleRate));
-    gainReductionSmoother.setCurrentAndTargetValue (0.0);
+    limiter.prepare (oversampledSpec.sampleRate);
 }
 
 void PluginProcessor::Engine::prepareLatencyDelays (double sampleRate, int blockSize, int numChannels)
@@ -152,11 +164,19 @@ void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
         scratch.setSize (outputs, blockSize);
 }
 
-void PluginProcessor::Engine::postPrepare (double sampleRate, int, const EngineConfig& preparedConfig)
+void PluginProcessor::Engine::postPrepare (double sampleRate, int blockSize, const EngineConfig& preparedConfig)
 {
     drift.setup (sampleRate);
     resetDriftState();
     reconfigureIfDirty();
+
+    // The tracker's glide, in seconds, from the rate the loudness path is measured at.
+    const double rate = oversampledSpec.sampleRate;
+    const double factor = oversamplingFactor;
+    const double q = factor > 1 ? rate / (factor * factor) : rate;
+    loudnessTracker.setup (sampleRate, blockSize, std::max (1, (int) config.mainInputChannels),
+                           1.0 / (q * 0.001 / 44100.0) / rate);
+    loudnessTracker.clearStatistics (owner.getGccStatisticsGeneration());
 
     if (preparedConfig.fullPrepare)
         owner.gccArmed.store (false);
@@ -167,15 +187,19 @@ void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
     mainOversampler.reset();
     secondOversampler.reset();
     oversamplerResetPending = false;
+    analogStage.reset();
 
     processedPathDelay.clear();
     if (clearDryDelay)
         dryPathDelay.clear();
 
     resetFilterSections();
+    txStage1.reset();
+    txStage2.reset();
+    saturation.reset();
 
     mixer.reset();
-    gainReductionSmoother.setCurrentAndTargetValue (0.0);
+    limiter.clear();
     bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
     resetStageRamps();
 

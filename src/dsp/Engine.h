@@ -1,15 +1,21 @@
 #pragma once
 
+#include "dsp/AnalogStage.h"
 #include "dsp/BufferViews.h"
+#include "dsp/DSPContext.h"
 #include "dsp/DriftModulator.h"
 #include "dsp/DriftTargets.h"
 #include "dsp/DualMonoOffsets.h"
 #include "dsp/EngineConfig.h"
 #include "dsp/GainStage.h"
 #include "dsp/LatencyDelay.h"
+#include "dsp/LoudnessTracker.h"
+#include "dsp/OutputLimiter.h"
 #include "dsp/OversamplerStage.h"
 #include "dsp/ParameterWatcher.h"
+#include "dsp/SaturationStage.h"
 #include "dsp/StageRamp.h"
+#include "dsp/T517.h"
 #include "dsp/filters/DualBiquadFilter.h"
 #include "dsp/filters/SvfHighPass.h"
 #include "dsp/filters/SvfLowPass.h"
@@ -68,8 +74,8 @@ public:
     int getOversamplingFactor() const noexcept { return oversamplingFactor; }
     bool isLowRate() const noexcept { return lowRate; }
     double getProcessingRate() const noexcept { return spec.sampleRate; }
-    // The limiter's smoothed gain reduction in dB; read under the processor's engine reader count.
-    double getGainReductionDecibels() const noexcept { return gainReductionSmoother.getCurrentValue(); }
+    // The limiter's gain reduction read-out in dB; read under the processor's engine reader count.
+    double getGainReductionDecibels() const noexcept { return limiter.getGainReductionDecibels(); }
 
     // The fade after a reset or an engine install: the dry signal (or silence) for `delay` samples,
     // then a ramp of `length` samples to the processed signal.
@@ -114,6 +120,7 @@ public:
     const StageRamp& getRamp (RampIndex index) const noexcept { return ramps[(size_t) index]; }
     bool getLatch (Latch latch) const noexcept { return latches[(size_t) latch]; }
     const DriftModulator& getDrift() const noexcept { return drift; }
+    const LoudnessTracker& getLoudnessTracker() const noexcept { return loudnessTracker; }
     const DualMonoOffsets& getDualMono() const noexcept { return dualMono; }
     float getModeInUse() const noexcept { return modeInUse; }
     bool isGainHeld() const noexcept { return gainHold; }
@@ -130,6 +137,10 @@ public:
     GainStage& getFilter1Gain() noexcept { return filter1Gain; }
     GainStage& getFilter2Gain() noexcept { return filter2Gain; }
     GainStage& getAirGain() noexcept { return airGain; }
+    AnalogStage& getAnalogStage() noexcept { return analogStage; }
+    // Takes the analog stage out of the chain, which it is otherwise always part of. A switch to a
+    // new engine is to carry the flag over.
+    void setAnalogStageSkipped (bool shouldSkip) noexcept { analogStageSkipped = shouldSkip; }
 
     // Values set by parameter changes that a stage must recompute, each raised after its value.
     enum DirtyFlag
@@ -175,10 +186,17 @@ private:
     void processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept;
     void processEqStages (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept;
     void runSaturation (juce::AudioBuffer<double>& view) noexcept;
+    void processSaturation (juce::AudioBuffer<double>& block) noexcept;
+    void setSaturationAmount (float control) noexcept;
+    void runClassAStage (juce::AudioBuffer<double>& buffer) noexcept;
     void processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int offset) noexcept;
     void applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept;
     void applyMix (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second) noexcept;
-    void processLimiter (juce::AudioBuffer<double>& view) noexcept;
+    void processLimiter (juce::AudioBuffer<double>& view, bool on, int offset) noexcept;
+    void applyLimiterWatchers (int sample) noexcept;
+    void setLimiterThreshold (float decibels) noexcept;
+    void setLimiterRelease (float value) noexcept;
+    void runAnalogStage (juce::AudioBuffer<double>& view) noexcept;
     void listenToDelta (juce::AudioBuffer<double>& main) noexcept;
     void prepareLatencyDelays (double sampleRate, int blockSize, int numChannels);
     void prepareFilterSections (int blockSize);
@@ -275,9 +293,11 @@ private:
 
     DriftModulator drift;
     DualMonoOffsets dualMono;
+    DSPContext dspContext;
 
     DualBiquadFilter lowPassA { FilterKind::MatchedLowPass };
     DualBiquadFilter highPassA { FilterKind::MatchedHighPass };
+    LoudnessTracker loudnessTracker;
 
     GainStage mainOutGain, driveGain, driveMsGain, mainOutMsGain, filter1Gain, filter2Gain, airGain;
 
@@ -289,10 +309,13 @@ private:
     SvfHighPass airShelf { true };
     SvfLowPass lowPassB;
     SvfHighPass highPassB { false };
+    T_517 txStage1 { dspContext };
 
     juce::dsp::DryWetMixer<double> mixer;
     double wetMixProportion = 1.0;
     juce::AudioBuffer<double> alignedInput;
+    T_517 txStage2 { dspContext };
+    SaturationStage saturation { txStage2, owner.mirrors.saturationActivity };
     std::array<juce::AudioBuffer<double>, 2> baseScratch;
 
     OversamplerStage mainOversampler;
@@ -305,6 +328,8 @@ private:
     juce::AudioBuffer<double> secondPathBase;
     juce::AudioBuffer<double> plainCopy;
     bool oversamplerResetPending = false;
+    AnalogStage analogStage;
+    bool analogStageSkipped = false;
 
     LatencyDelay processedPathDelay { 500 };
     LatencyDelay dryPathDelay { 500 };
@@ -346,8 +371,8 @@ private:
     bool lowRate = false;
     float lastLimiterThreshold = -1e9f;
     float lastLimiterRelease = -1e9f;
+    OutputLimiter limiter;
 
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gainReductionSmoother { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
 };

@@ -231,8 +231,15 @@ void PluginProcessor::Engine::processBlock (juce::AudioBuffer<double>& buffer) n
 
     alignedInput.makeCopyOf (buffer, true);
 
+    if (! warming)
+        owner.meterProcessor.measureInput (buffer);
+
     updateDualMono();
     processStages (buffer);
+
+    if (! warming)
+        owner.meterProcessor.measureOutput (buffer);
+
     mixWithDry (buffer, phaseActive);
 }
 

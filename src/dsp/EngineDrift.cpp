@@ -43,5 +43,9 @@ void PluginProcessor::Engine::tickAllDrift (int offset, int length) noexcept
 void PluginProcessor::Engine::updateDualMono() noexcept
 {
     if (dualMono.update ((int) spec.numChannels, mirrors.dualmonobtn.load(), modeInUse, drift.getDepthFactor()))
+    {
         dualMono.applyTo (dualMonoSections(), filter1BellGain, filter2BellGain);
+        for (int c = 0; c < 2; ++c)
+            saturation.setChannelFactors (c, dualMono.saturationDriveFactor (c), dualMono.saturationMakeupFactor (c));
+    }
 }

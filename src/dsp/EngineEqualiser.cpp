@@ -123,11 +123,19 @@ void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>& buffer
     air.beginBlock (buffer.getNumSamples());
     runCrossfadedStage (buffer, air, [this] (juce::AudioBuffer<double>& b) { processAirBand (b); });
 
-    // The first TX instance closes the section; it passes the signal through until it is part of
-    // the chain.
+    runClassAStage (buffer);
 
     // Units whose filter did not run follow the drift too.
     tickAllDrift (offset, numBaseSamples);
+}
+
+void PluginProcessor::Engine::runClassAStage (juce::AudioBuffer<double>& buffer) noexcept
+{
+    // The first TX instance closes the section, on every sample of every channel.
+    const int channels = std::min (buffer.getNumChannels(), 2);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int j = 0; j < channels; ++j)
+            txStage1.processSample (buffer.getWritePointer (j)[i], j);
 }
 
 //==============================================================================

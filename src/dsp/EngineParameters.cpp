@@ -20,9 +20,9 @@ void PluginProcessor::Engine::setParameter (const juce::String& id, float x)
     }
     else if (id == classAB)
     {
-        const bool enabled = stageEnabled (classABFlag);
-        firstSaturationAmount.exchange (enabled ? std::min (x, 1.0f) : 0.0f);
-        secondSaturationAmount.exchange (enabled && x > 1.0f ? (x - 1.0f) * 2.0f : 0.0f);
+        const auto amounts = SaturationAmounts::forControl (x, stageEnabled (classABFlag));
+        firstSaturationAmount.exchange (amounts.lower);
+        secondSaturationAmount.exchange (amounts.upper);
         raise (satDirty);
     }
     else if (id == outvol)
@@ -119,10 +119,15 @@ void PluginProcessor::Engine::reconfigureIfDirty()
     if (take (airDirty))
         airShelf.setFrequency (mirrors.sechpfreq.load());
 
-    // The saturation and limiter stages are not in the chain yet: their flags are taken so that
-    // each change is consumed once, at a sub-block start.
-    for (const auto flag : { satDirty, classADirty, limiterThresholdDirty, limiterReleaseDirty })
-        take (flag);
+    if (take (satDirty))
+        saturation.setAmounts ({ firstSaturationAmount.load(), secondSaturationAmount.load() });
+    if (take (classADirty))
+        txStage1.setAmount (classAValue.load());
+
+    if (take (limiterThresholdDirty))
+        setLimiterThreshold (mirrors.limiterThreshold.load());
+    if (take (limiterReleaseDirty))
+        setLimiterRelease (mirrors.limiterRelease.load());
 
     if (take (mixDirty))
         setWetMixProportion (mixValue.load());
@@ -205,8 +210,31 @@ void PluginProcessor::Engine::applyWatcherValue (int index) noexcept
         case mixWatcher:
             setWetMixProportion (stageEnabled (mixFlag) ? mirrors.mix.load() : 0.0f);
             break;
+        case classABWatcher:
+            setSaturationAmount (mirrors.classAB.load());
+            break;
+        case limiterThresholdWatcher:
+            setLimiterThreshold (mirrors.limiterThreshold.load());
+            break;
+        case limiterReleaseWatcher:
+            setLimiterRelease (mirrors.limiterRelease.load());
+            break;
         default:
-            // The saturation and limiter stages are not in the chain yet.
             break;
     }
+}
+
+void PluginProcessor::Engine::setSaturationAmount (float control) noexcept
+{
+    saturation.setAmounts (SaturationAmounts::forControl (control, stageEnabled (classABFlag)));
+}
+
+void PluginProcessor::Engine::setLimiterThreshold (float decibels) noexcept
+{
+    limiter.setThreshold (decibels);
+}
+
+void PluginProcessor::Engine::setLimiterRelease (float value) noexcept
+{
+    limiter.setRelease (value);
 }

@@ -29,6 +29,9 @@ void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) n
     const int n = block.getNumSamples();
     const int channels = std::min (block.getNumChannels(), (int) mainOversampler.getNumChannels());
 
+    loudnessTracker.beginBlock (n, owner.getGccStatisticsGeneration());
+    loudnessTracker.measure (dryBuffer, LoudnessTracker::Tap::input);
+
     applyDrive (block);
 
     if (oversamplerResetPending)
@@ -36,6 +39,8 @@ void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) n
         oversamplerResetPending = false;
         mainOversampler.reset();
         secondOversampler.reset();
+        analogStage.reset();
+        saturation.resetFollower();
     }
 
     if (! gainHold)
@@ -88,7 +93,9 @@ void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) n
         mainOversampler.downsample (chunk);
     }
 
+    loudnessTracker.measure (secondPathBase, LoudnessTracker::Tap::processed);
     processedPathDelay.process (alignedInput);
+    loudnessTracker.accumulate (alignedInput);
 }
 
 void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noexcept
@@ -109,6 +116,7 @@ void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noex
 //==============================================================================
 void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
 {
+    runAnalogStage (view);
     refreshWatchers (view.getNumSamples());
 
     // Moving the saturation stage fades it out where it is, moves it at silence and fades it back in.
@@ -126,15 +134,32 @@ void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& v
     ramp.setTarget (target);
     ramp.beginBlock (view.getNumSamples());
 
-    auto saturation = [this] (juce::AudioBuffer<double>& b) { runSaturation (b); };
+    auto saturate = [this] (juce::AudioBuffer<double>& b) { runSaturation (b); };
 
     if (satBeforeEq)
-        runCrossfadedStage (view, ramp, saturation);
+        runCrossfadedStage (view, ramp, saturate);
 
     processEqualiserSection (view, numBaseSamples, offset);
 
     if (! satBeforeEq)
-        runCrossfadedStage (view, ramp, saturation);
+        runCrossfadedStage (view, ramp, saturate);
+}
+
+void PluginProcessor::Engine::runAnalogStage (juce::AudioBuffer<double>& view) noexcept
+{
+    if (analogStageSkipped)
+        return;
+
+    if ((modeInUse == 1.0f || modeInUse == 2.0f) && spec.numChannels >= 2)
+        analogStage.processMidSide (view, modeInUse == 2.0f);
+    else
+        analogStage.processStereo (view);
+
+    // The editor reads and clears the cell; the audio thread only ever raises it.
+    auto& cell = owner.mirrors.analogStageActivity;
+    const float a = analogStage.getActivity();
+    if (a > cell.load())
+        cell.exchange (a);
 }
 
 void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
@@ -155,9 +180,35 @@ void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>
     processEqStages (view, numBaseSamples, offset);
 }
 
-void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>&) noexcept
+void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>& view) noexcept
 {
-    // The saturation stage is transparent until it is part of the chain.
+    // In Mid or Side mode the stage saturates that signal alone.
+    const int mode = (int) modeInUse;
+    if ((mode != 1 && mode != 2) || spec.numChannels < 2 || view.getNumChannels() < 2)
+    {
+        processSaturation (view);
+        return;
+    }
+
+    const int n = view.getNumSamples();
+    auto mid = viewOf (midBuffer, 2, 0, n);
+    auto side = viewOf (sideBuffer, 2, 0, n);
+    splitMidSide (view, mid, side);
+    processSaturation (mode == 1 ? mid : side);
+    decodeMidSide (mid, side, view);
+}
+
+void PluginProcessor::Engine::processSaturation (juce::AudioBuffer<double>& block) noexcept
+{
+    if (! watcherMoving[classABWatcher])
+    {
+        saturation.process (block);
+        return;
+    }
+
+    // The block starts where the chunk starts, so sample i takes the glide's value i.
+    const auto* glide = watchers[classABWatcher].values();
+    saturation.process (block, [this, glide] (int i) { setSaturationAmount ((float) glide[i]); });
 }
 
 //==============================================================================
@@ -196,21 +247,17 @@ void PluginProcessor::Engine::processOutputSection (juce::AudioBuffer<double>& m
 
     applyMix (main, second);
 
-    auto& limiter = ramps[limiterRamp];
-    limiter.beginBlock (n);
-    if (limiter.valueAt (limiter.blockStart) <= 0.0 && limiter.valueAt (limiter.position) <= 0.0)
+    auto& ramp = ramps[limiterRamp];
+    ramp.beginBlock (n);
+    if (ramp.valueAt (ramp.blockStart) <= 0.0 && ramp.valueAt (ramp.position) <= 0.0)
     {
-        gainReductionSmoother.setTargetValue (0.0);
-        gainReductionSmoother.skip (n);
+        limiter.advanceWhileOff (n);
     }
     else
     {
-        const int processed = runCrossfadedStage (main, limiter, [this] (juce::AudioBuffer<double>& b) { processLimiter (b); });
-        if (limiter.to <= 0.0 && processed < n)
-        {
-            gainReductionSmoother.setTargetValue (0.0);
-            gainReductionSmoother.skip (n - processed);
-        }
+        const int processed = runCrossfadedStage (main, ramp, [this] (juce::AudioBuffer<double>& b) { processLimiter (b, true, 0); });
+        if (ramp.to <= 0.0 && processed < n)
+            limiter.advanceWhileOff (n - processed);
     }
 
     if (deltaActive)
@@ -254,10 +301,45 @@ void PluginProcessor::Engine::applyMix (juce::AudioBuffer<double>& main, juce::A
     }
 }
 
-void PluginProcessor::Engine::processLimiter (juce::AudioBuffer<double>&) noexcept
+void PluginProcessor::Engine::processLimiter (juce::AudioBuffer<double>& b, bool on, int offset) noexcept
 {
-    // The limiter is transparent until it is part of the chain; its reduction reads 0 dB.
-    gainReductionSmoother.setTargetValue (0.0);
+    if (! on)
+    {
+        limiter.advanceWhileOff (b.getNumSamples());
+        return;
+    }
+
+    if (! (watcherMoving[limiterThresholdWatcher] || watcherMoving[limiterReleaseWatcher]))
+    {
+        limiter.process (b);
+        return;
+    }
+
+    limiter.process (b, [this, offset] (int i) { applyLimiterWatchers (offset + i); });
+}
+
+void PluginProcessor::Engine::applyLimiterWatchers (int sample) noexcept
+{
+    // Coefficients are recomputed only when a gliding value actually changes.
+    if (watcherMoving[limiterThresholdWatcher])
+    {
+        const auto v = (float) watchers[limiterThresholdWatcher].values()[sample];
+        if (v != lastLimiterThreshold)
+        {
+            lastLimiterThreshold = v;
+            setLimiterThreshold (v);
+        }
+    }
+
+    if (watcherMoving[limiterReleaseWatcher])
+    {
+        const auto v = (float) watchers[limiterReleaseWatcher].values()[sample];
+        if (v != lastLimiterRelease)
+        {
+            lastLimiterRelease = v;
+            setLimiterRelease (v);
+        }
+    }
 }
 
 void PluginProcessor::Engine::listenToDelta (juce::AudioBuffer<double>& main) noexcept

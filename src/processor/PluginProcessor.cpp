@@ -38,6 +38,7 @@ PluginProcessor::PluginProcessor()
     storeAll (stageEnabledFlags, true);
     storeAll (gainLinkFlags, 0);
     currentEngine = std::make_unique<Engine> (*this);
+    installStageProfile();
 
     if (! isDescribeOnlyRun())
         initialiseGlobalSettingsOnce();
@@ -66,8 +67,10 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    slotSeeder.stop();
     stopTimer (processorTimerId);
     stopEngineSwitch();
+    meterProcessor.stopTimer (GridMeterProcessor::timerId);
 
     for (const auto& id : parameterIdList)
         valueTreeState.removeParameterListener (id, this);
@@ -116,6 +119,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         preparedSampleRate = sampleRate;
         preparedBlockSize = maximumExpectedSamplesPerBlock;
 
+        gainReductionPeriod = std::max (1, (int) std::nearbyint (sampleRate * 0.05));
+        if (wrapperType == wrapperType_VST3)
+            gainReductionParameter = valueTreeState.getParameter (ParamIDs::gainReduction);
+
         EngineConfig config;
         config.mode = (juce::uint32) requestedEcoMode.load();
         config.fullPrepare = true;
@@ -134,6 +141,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
             warmRerunRequest.store (false);
         }
 
+        if (stageProfileValid)
+            currentEngine->getAnalogStage().setProfile (stageProfile);
         currentEngine->prepare (sampleRate, maximumExpectedSamplesPerBlock, config);
 
         for (const auto& id : parameterIdList)
@@ -432,8 +441,62 @@ void PluginProcessor::requestEngineSwitchIfModeDiffers() {}
 void PluginProcessor::stopEngineSwitch() {}
 void PluginProcessor::superviseEngineSwitch() {}
 void PluginProcessor::pollGcc() {}
-void PluginProcessor::publishGainReductionFromTimer() {}
-void PluginProcessor::pushGainReductionToHost (int) noexcept {}
+
+//==============================================================================
+float PluginProcessor::limiterReductionForHost() noexcept
+{
+    if (mirrors[ParamIDs::bypass].load() > 0.5f)
+        return 0.0f;
+    const float g = readLimiterGainReduction();
+    return g < 0.0f ? 0.0f : std::min (35.0f, g);
+}
+
+void PluginProcessor::sendGainReduction (juce::RangedAudioParameter& parameter, float proportion)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const float snapped = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (proportion)));
+    if (std::abs (snapped - parameter.getValue()) > 0.00001f)
+        parameter.setValueNotifyingHost (snapped);
+}
+
+void PluginProcessor::publishGainReductionFromTimer()
+{
+    reportedGainReduction = isAudioRunning() ? limiterReductionForHost() : 0.0f;
+
+    // VST3 hosts get the hidden parameter from the audio thread; the others on a perceptual scale.
+    auto* parameter = valueTreeState.getParameter (ParamIDs::gainReduction);
+    if (parameter == nullptr || wrapperTypeName.equalsIgnoreCase ("VST3"))
+        return;
+
+    static const juce::NormalisableRange<float> perceptual { 0.0f, 1.0f, 0.00001f, 0.43f };
+    sendGainReduction (*parameter, perceptual.convertTo0to1 (reportedGainReduction / 35.0f));
+}
+
+void PluginProcessor::pushGainReductionToHost (int numSamples) noexcept
+{
+    if (gainReductionParameter == nullptr)
+        return;
+
+    gainReductionSampleCounter += numSamples;
+    if (gainReductionSampleCounter < gainReductionPeriod)
+        return;
+    gainReductionSampleCounter = 0;
+
+    // The share of the level the limiter takes away.
+    const float g = limiterReductionForHost();
+    sendGainReduction (*gainReductionParameter, juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -g / 20.0f)));
+}
+
+void PluginProcessor::installStageProfile()
+{
+    // A record the analog stage could not run with is refused here too, so no engine is handed one.
+    const auto& shipped = getShippedStageProfile();
+    StageProfileRecord parsed;
+    stageProfileValid = parseStageProfileRecord (shipped.bytes.data(), shipped.bytes.size(), parsed)
+                        && AnalogStage::findUnrunnableValue (parsed) == nullptr;
+    if (stageProfileValid)
+        stageProfile = parsed;
+}
 
 int PluginProcessor::latencyForEcoMode (int ecoMode, double sampleRate)
 {

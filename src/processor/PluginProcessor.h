@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dsp/GridMeterProcessor.h"
 #include "processor/ABSlotStore.h"
 #include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
 #include "processor/ParameterMirrors.h"
 #include "processor/PresetRecords.h"
+#include "processor/StageProfileRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -72,6 +74,7 @@ public:
     ParameterMirrors& getMirrors() noexcept { return mirrors; }
     const InputHistory& getInputHistory() const noexcept { return inputHistory; }
     Engine& getCurrentEngine() noexcept { return *currentEngine; }
+    GridMeterProcessor& getMeterProcessor() noexcept { return meterProcessor; }
 
     // Hold-to-bypass of single controls (message thread): "lpfreq", "hpfreq", "dilp", "dihp",
     // "sechpfreq", "mix" and "classAB" have a flag; every other id reads as enabled.
@@ -187,16 +190,20 @@ public:
 private:
     friend class Engine;
 
-    // Runs the slot re-seed of a restore made off the message thread, on the message thread.
+    // Runs the slot re-seed of a restore made off the message thread, on the message thread. The
+    // host may delete the processor on another thread meanwhile: the re-seed runs whole under the
+    // preset lock, and stop() (first thing in the destructor) waits for a running one and bars more.
     class SlotSeeder final : public juce::AsyncUpdater
     {
     public:
         explicit SlotSeeder (PluginProcessor& p) : owner (p) {}
         ~SlotSeeder() override { cancelPendingUpdate(); }
         void handleAsyncUpdate() override;
+        void stop();
 
     private:
         PluginProcessor& owner;
+        bool stopped = false; // guarded by the preset lock
     };
 
     static BusesProperties stereoInOut();
@@ -236,6 +243,9 @@ private:
     void publishGainReductionFromTimer();
     void pushGainReductionToHost (int numSamples) noexcept;
     static int latencyForEcoMode (int ecoMode, double sampleRate);
+    void installStageProfile();
+    float limiterReductionForHost() noexcept;
+    static void sendGainReduction (juce::RangedAudioParameter& parameter, float proportion);
 
     //==============================================================================
     int preparedBlockSize = 0;
@@ -299,6 +309,20 @@ private:
     // Timing of the last block, written by the audio thread, read by isAudioRunning on any thread.
     std::atomic<juce::uint32> lastProcessTime { 0 };
     std::atomic<int> blockDurationMs { 0 };
+
+    // The limiter's reduction as hosts see it: the value for the host's own display (message thread
+    // writes), and under VST3 the hidden parameter the audio thread moves every period of samples.
+    float reportedGainReduction = 0.0f;
+    juce::RangedAudioParameter* gainReductionParameter = nullptr;
+    int gainReductionSampleCounter = 0;
+    int gainReductionPeriod = 2400;
+
+    // Declared before the engine, which measures into it, so that it outlives the engine.
+    GridMeterProcessor meterProcessor;
+
+    // The analog stage's component values, checked once and copied into every engine prepared.
+    StageProfileRecord stageProfile;
+    bool stageProfileValid = false;
 
     std::unique_ptr<Engine> currentEngine;
     // The engine other threads may reach, with the count of those holding it (any thread).

@@ -144,18 +144,23 @@ void PluginProcessor::reseedAfterRestore (const juce::String& name, std::map<juc
 
 void PluginProcessor::SlotSeeder::handleAsyncUpdate()
 {
-    juce::String name;
-    std::map<juce::String, float> values, compareValues;
+    const juce::ScopedLock lock (owner.presetLock);
+    if (stopped)
+        return;
 
-    {
-        const juce::ScopedLock lock (owner.presetLock);
-        name = owner.pendingSeedName;
-        values = owner.pendingSeedValues;
-        compareValues = owner.pendingCompareValues;
-        owner.seedPending = false;
-    }
+    const auto name = owner.pendingSeedName;
+    const auto values = owner.pendingSeedValues;
+    const auto compareValues = owner.pendingCompareValues;
+    owner.seedPending = false;
 
     owner.reseedSlotsIfChanged (name, values, compareValues);
+}
+
+void PluginProcessor::SlotSeeder::stop()
+{
+    const juce::ScopedLock lock (owner.presetLock);
+    stopped = true;
+    cancelPendingUpdate();
 }
 
 void PluginProcessor::reseedSlotsIfChanged (const juce::String& name, const std::map<juce::String, float>& newValues,

@@ -21,6 +21,11 @@ protected:
         sampleRate = rate;
         for (const auto* id : { "lpbtn", "hpbtn", "lshbtn", "hshbtn" })
             set (id, 0.0f);
+        // The colouring stages are switched off and the analog stage, which blocks the DC these
+        // constant inputs rely on, is taken out; they are measured elsewhere.
+        for (const auto* id : { "classAB", "qv_q19_evensat_btn" })
+            set (id, 0.0f);
+        engine().setAnalogStageSkipped (true);
         prepareLikeAHost (*processor, rate, block);
     }
 

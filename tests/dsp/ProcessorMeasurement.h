@@ -114,7 +114,15 @@ public:
         }
         for (const auto* id : { "lpbtn", "hpbtn", "lshbtn", "hshbtn", "sechpbtn" })
             set (id, 0.0f);
+        // The colouring stages (Sat, Class A, the analog stage: no DC, a low-frequency roll-off) are
+        // measured on their own; here they would hide the filters' closed forms.
+        for (const auto* id : { "classAB", "qv_q19_evensat_btn" })
+            set (id, 0.0f);
+        processor->getCurrentEngine().setAnalogStageSkipped (true);
     }
+
+    // Puts the analog stage back into the chain, as it always is in use.
+    void includeAnalogStage() { processor->getCurrentEngine().setAnalogStageSkipped (false); }
 
     void prepare() { prepareLikeAHost (*processor, rate, block); }
 
@@ -131,6 +139,7 @@ public:
     }
 
     PluginProcessor::Engine& engine() { return processor->getCurrentEngine(); }
+    PluginProcessor& plugin() { return *processor; }
     int channels() const { return processor->getTotalNumOutputChannels(); }
     int latency() const { return processor->getLatencySamples(); }
 

@@ -24,6 +24,11 @@ struct Instance
         // The filters are switched off, so that only the paths' own delays and fades show.
         for (const auto* id : { "lpbtn", "hpbtn", "lshbtn", "hshbtn" })
             set (id, 0.0f);
+        // The colouring stages are switched off and the analog stage (which blocks DC and shapes the
+        // lows) is taken out: these checks read the paths' delays and fades.
+        for (const auto* id : { "classAB", "qv_q19_evensat_btn" })
+            set (id, 0.0f);
+        processor->getCurrentEngine().setAnalogStageSkipped (true);
         prepareLikeAHost (*processor, rate, block);
     }
 
