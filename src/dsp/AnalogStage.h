@@ -29,7 +29,7 @@ public:
     bool setProfile (const StageProfileRecord& record, juce::String* reason = nullptr);
     bool hasProfile() const noexcept { return profilePresent; }
 
-    // Builds both models at the spec's rate and calibrates the gains. Without a profile the stage
+    // Builds both models at the processing rate and calibrates the gains. Without a profile the stage
     // stays unprepared and passes the signal unchanged.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;

@@ -29,7 +29,7 @@ class SaturationStage
 public:
     SaturationStage (T_517& txStage, std::atomic<float>& activityCell) noexcept;
 
-    // Prepares the TX stage in cubic mode at the spec, the follower and the saturator at its rate.
+    // Prepares the TX stage in cubic mode, the follower and the saturator at the processing rate.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
     // Engine reset: the follower back to its prepared values, the saturator at its stored amount.
     // The TX stage's own reset is the engine's.
