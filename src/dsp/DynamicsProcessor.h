@@ -27,6 +27,13 @@ public:
     float getGainReduction() const noexcept { return gainReduction; }
     const LevelDetector& getDetector() const noexcept { return detector; }
 
+    // The running state, carried over to a replacement engine.
+    void setRunningState (float detectorLevel, float reduction) noexcept
+    {
+        detector.setState (detectorLevel);
+        gainReduction = reduction;
+    }
+
 private:
     void update() noexcept;
     float reductionFor (double levelDecibels) const noexcept;

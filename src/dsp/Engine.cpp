@@ -149,7 +149,8 @@ void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
 
     conversionBuffer.setSize (k, blockSize);
     conversionBuffer.clear();
-    catchUpBuffer.setSize (std::max (1, std::max ((int) config.totalInputChannels, (int) config.totalOutputChannels)), blockSize);
+    catchUpChannels = std::max (1, std::max ((int) config.totalInputChannels, (int) config.totalOutputChannels));
+    catchUpBuffer.setSize (catchUpChannels, blockSize);
     dryBuffer.setSize (k, blockSize);
     dryBuffer.clear();
     secondPathTap.setSize (k, oversampledBlock);

@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogStage.h"
 #include "dsp/BufferViews.h"
+#include "dsp/ContinuitySnapshot.h"
 #include "dsp/DSPContext.h"
 #include "dsp/DriftModulator.h"
 #include "dsp/DriftTargets.h"
@@ -99,6 +100,44 @@ public:
 
     bool warming = false;
     WarmPlayHead warmPlayHead;
+    // Set while captured or re-run input is processed: a bypass in that input then leaves the
+    // saturation follower as it is.
+    bool warmRerunActive = false;
+
+    //==============================================================================
+    // Warming a replacement engine and carrying slow states across (EngineWarm.cpp). Each runs on
+    // the thread that owns the engine at the time: the switch thread for an engine not yet
+    // installed, else the audio thread (or the timer standing in for it while no audio flows).
+
+    // Copies the limiter detectors and the saturation follower into the continuity snapshot.
+    void saveStageSnapshots() noexcept;
+    // Sets every limiter detector the snapshot holds.
+    void restoreStageSnapshots() noexcept;
+    // Sets the saturation follower from the snapshot, with its gains at rest.
+    void restoreSaturationSnapshot() noexcept;
+    ContinuitySnapshot& getContinuitySnapshot() noexcept { return continuity; }
+
+    // saveStageSnapshots, then the snapshot with both TX units' states and the drift clock.
+    CapturedContinuity captureContinuity() noexcept;
+    // Writes a captured continuity into this engine; the drift clock restarts at `driftClock`.
+    void adoptContinuity (const CapturedContinuity& captured, juce::int64 driftClock) noexcept;
+
+    // Runs count samples of source from start through the engine, faded in over fadeLength
+    // samples; the play position is moved by positionOffset. The output is discarded.
+    void warmProcess (const juce::AudioBuffer<double>& source, int start, int count, int channels,
+                      int fadeLength, int positionOffset, bool bypassed) noexcept;
+    // Runs the processor's input history through the engine again, ending at the present.
+    void warmRerun (bool bypassed, int channels) noexcept;
+
+    // Both TX units at their amounts at once, so an engine switched in does not fade them in.
+    void settleTxAmounts() noexcept;
+
+    const EngineConfig& getConfig() const noexcept { return config; }
+    double getDualMonoFactor() const noexcept { return drift.getDepthFactor(); }
+    void setDualMonoFactor (double factor) noexcept { drift.setDepthFactor (factor); }
+    bool isAnalogStageSkipped() const noexcept { return analogStageSkipped; }
+    juce::int64 getDriftClock() const noexcept { return drift.getNextPosition(); }
+    void setDriftClock (juce::int64 position) noexcept { drift.setClock (position); }
 
     //==============================================================================
     enum RampIndex
@@ -175,6 +214,9 @@ private:
     void delayDryPath (juce::AudioBuffer<Sample>& view) noexcept;
 
     void renderBlock (juce::AudioBuffer<double>& buffer) noexcept;
+    // One warm chunk: the work buffer through the bypassed path or the processing.
+    void warmChunk (bool bypassed) noexcept;
+    int warmChunkLength (int remaining, bool bypassed) const noexcept;
     void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
     bool applyPhase (juce::AudioBuffer<double>& buffer, int numSamples) noexcept;
     void serveResetRequest (bool phaseActive) noexcept;
@@ -322,7 +364,9 @@ private:
     int oversamplingFactor = 4;
     juce::dsp::ProcessSpec oversampledSpec { 176400.0, 2048, 2 };
     juce::AudioBuffer<double> catchUpBuffer;
+    int catchUpChannels = 1;
     juce::int32 catchUpOffset = 0;
+    ContinuitySnapshot continuity;
     OversamplerStage secondOversampler;
     juce::AudioBuffer<double> secondPathTap;
     juce::AudioBuffer<double> secondPathBase;

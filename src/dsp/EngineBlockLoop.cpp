@@ -149,6 +149,7 @@ void PluginProcessor::Engine::delayDryPath (juce::AudioBuffer<Sample>& view) noe
 
 template void PluginProcessor::Engine::process<float> (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
 template void PluginProcessor::Engine::process<double> (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
+template void PluginProcessor::Engine::processBypassed<double> (juce::AudioBuffer<double>&) noexcept;
 
 //==============================================================================
 int PluginProcessor::Engine::subBlockLength (int remaining) const noexcept

@@ -40,7 +40,8 @@ void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) n
         mainOversampler.reset();
         secondOversampler.reset();
         analogStage.reset();
-        saturation.resetFollower();
+        if (! warmRerunActive)
+            saturation.resetFollower();
     }
 
     if (! gainHold)

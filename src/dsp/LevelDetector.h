@@ -17,6 +17,8 @@ public:
     double follow (double squared) noexcept;
 
     float getState() const noexcept { return state; }
+    // Carries the smoothed level over to another detector (engine switch).
+    void setState (float level) noexcept { state = level; }
     double getAttackCoefficient() const noexcept { return attackCoefficient; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 

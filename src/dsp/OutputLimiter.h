@@ -55,6 +55,7 @@ public:
 
     enum Stage { compressorLeft, compressorRight, limiterLeft, limiterRight };
     const DynamicsProcessor& getStage (Stage stage) const noexcept { return stages[(size_t) stage]; }
+    DynamicsProcessor& getStage (Stage stage) noexcept { return stages[(size_t) stage]; }
 
 private:
     // The frame's reduction in dB (0 or more): both stages of a channel summed, averaged over two.

@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 #include "dsp/OversamplerStage.h"
 #include "editor/PluginEditor.h"
+#include "processor/EngineSwitchState.h"
 #include "processor/GlobalSettings.h"
 
 #include <cmath>
@@ -69,7 +70,12 @@ PluginProcessor::~PluginProcessor()
 {
     slotSeeder.stop();
     stopTimer (processorTimerId);
+    destroying.store (true);
     stopEngineSwitch();
+    {
+        const juce::ScopedLock heldSwitchLock (switchLock);
+        freeRetiredEngines();
+    }
     meterProcessor.stopTimer (GridMeterProcessor::timerId);
 
     for (const auto& id : parameterIdList)
@@ -177,21 +183,26 @@ void PluginProcessor::releaseResources()
 
 void PluginProcessor::resetEngineState (bool full, bool withFade, bool clearDryDelay)
 {
+    if (engineSwitchState.load() != EngineSwitchState::idle)
+        fadeOnInstall.store (true);
+
     warmRerunRequest.store (false);
     inputHistory.clear();
 
-    auto& engine = *currentEngine;
-    engine.reconfigure (full, clearDryDelay);
+    currentEngine->reconfigure (full, clearDryDelay);
 
     if (withFade)
-    {
-        const double rate = getSampleRate() > 0.0 ? getSampleRate() : engine.getProcessingRate();
-        engine.startupFade.active = true;
-        engine.startupFade.fromSilence = false;
-        engine.startupFade.elapsed = 0;
-        engine.startupFade.delay = std::max (0, engineLatency.load());
-        engine.startupFade.length = std::max (1, (int) std::lround (rate * 0.002));
-    }
+        armResetFade (*currentEngine);
+}
+
+void PluginProcessor::armResetFade (Engine& engine) noexcept
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : engine.getProcessingRate();
+    engine.startupFade.active = true;
+    engine.startupFade.fromSilence = false;
+    engine.startupFade.elapsed = 0;
+    engine.startupFade.delay = std::max (0, engine.getLatencyInSamples());
+    engine.startupFade.length = std::max (1, (int) std::lround (rate * 0.002));
 }
 
 void PluginProcessor::reportLatency (int samples)
@@ -237,6 +248,12 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<Sample>& buffer, j
         resetEngineState (true, ! bypassed, false);
 
     trackOfflineTransport (numSamples, bypassed);
+
+    if (engineSwitchState.load() != EngineSwitchState::idle)
+        serveEngineSwitch (buffer, bypassed);
+
+    if (warmRerunRequest.load() && warmRerunRequest.exchange (false))
+        runWarmRerun (bypassed, buffer.getNumChannels());
 
     inputHistory.record (buffer);
     currentEngine->process (buffer, midi, bypassed);
@@ -392,30 +409,6 @@ void PluginProcessor::timerCallback (int timerID)
 }
 
 //==============================================================================
-void PluginProcessor::setEcoMode (int mode, bool persist)
-{
-    if (mode != 0 && mode != 2)
-        mode = 1;
-
-    if (persist)
-    {
-        ProcessSettings::defaultEcoMode.store (mode);
-        writeGlobalSetting (SettingsKeys::eco, mode);
-    }
-
-    requestedEcoMode.exchange (mode);
-    requestEngineSwitchIfModeDiffers();
-}
-
-void PluginProcessor::updateLatency()
-{
-    if (switchingEnabled.load())
-        return;
-
-    const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
-    reportLatency (latencyForEcoMode (requestedEcoMode.load(), rate));
-}
-
 void PluginProcessor::requestEngineReset()
 {
     resetGeneration.fetch_add (1);
@@ -427,19 +420,14 @@ void PluginProcessor::requestEngineReset()
 }
 
 //==============================================================================
-// Steps that belong to parts of the processor still to come. Each does what is true today: there
-// is no background engine switch to request, start or stop (a request may come from a host thread
-// restoring a session), no loudness statistics to solve and no gain reduction to report. A new
-// state disarms GCC, which so far is only its armed flag.
+// Steps that belong to gain compensation, reduced to what exists of it so far: no loudness
+// statistics to solve yet, and a new state disarms GCC, which so far is only its armed flag.
 
 void PluginProcessor::disarmGccForNewState()
 {
     gccArmed.exchange (false);
 }
 
-void PluginProcessor::requestEngineSwitchIfModeDiffers() {}
-void PluginProcessor::stopEngineSwitch() {}
-void PluginProcessor::superviseEngineSwitch() {}
 void PluginProcessor::pollGcc() {}
 
 //==============================================================================

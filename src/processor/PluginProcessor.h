@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dsp/ContinuitySnapshot.h"
+#include "dsp/EngineConfig.h"
 #include "dsp/GridMeterProcessor.h"
 #include "processor/ABSlotStore.h"
+#include "processor/BlockFifo.h"
 #include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The one object per plug-in instance that the host talks to: buses, parameters and their mirrors,
 // the current engine, and the audio entry. Threads: the host's audio thread (processBlock*), the
@@ -66,6 +70,8 @@ public:
 
     // Audio-thread and prepare-time reset of the engine's running state.
     void resetEngineState (bool full, bool withFade, bool clearDryDelay);
+    // The 2 ms fade from the dry signal after a reset, starting once the engine's latency has passed.
+    void armResetFade (Engine& engine) noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
@@ -101,9 +107,16 @@ public:
     void setGainLink (int pair, bool on) noexcept;
 
     // Eco mode 0 (full oversampling), 1 (half) or 2 (none); any other value asks for 1. persist
-    // makes it the default of new instances. Message thread.
+    // makes it the default of new instances. Message thread. A prepared processor changes engines
+    // on the next tick of its timer, in the background (or at once when rendering offline).
     void setEcoMode (int mode, bool persist);
     int getRequestedEcoMode() const noexcept { return requestedEcoMode.load(); }
+    int getRunningEcoMode() const noexcept { return runningEcoMode.load(); }
+    // The engine switch, as the timer and the audio thread see it (EngineSwitchState).
+    int getEngineSwitchState() const noexcept { return engineSwitchState.load(); }
+    int getEngineSwitchFailureCount() const noexcept { return failureCount.load(); }
+    // The timer's engine-switch step: supervision, clean-up and the synchronous path. Message thread.
+    void superviseEngineSwitch();
     // While unprepared, tells the host the latency of the requested eco mode. Message thread.
     void updateLatency();
     // Counts every preset application and state restore that reset the engine.
@@ -236,14 +249,57 @@ private:
     // Steps owned by GCC, gain-reduction reporting and the engine switch, reduced to what exists of
     // those parts so far.
     void disarmGccForNewState();
-    void requestEngineSwitchIfModeDiffers();
-    void stopEngineSwitch();
-    void superviseEngineSwitch();
     void pollGcc();
     void publishGainReductionFromTimer();
     void pushGainReductionToHost (int numSamples) noexcept;
     static int latencyForEcoMode (int ecoMode, double sampleRate);
     void installStageProfile();
+
+    //==============================================================================
+    // The engine switch (EngineSwitching.cpp).
+    class SwitchThread final : public juce::Thread
+    {
+    public:
+        explicit SwitchThread (PluginProcessor& p) : juce::Thread ("Q19 engine switch"), owner (p) {}
+        void run() override { owner.runEngineSwitchJob(); }
+
+    private:
+        PluginProcessor& owner;
+    };
+
+    // What the switch thread prepares the new engine with; written under the switch lock before the
+    // thread starts, read-only while it runs.
+    struct SwitchConfiguration
+    {
+        EngineConfig config;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        int historyChannels = 0;
+        int historyLength = 0;
+        double dualMonoFactor = 1.0;
+        bool analogStageSkipped = false;
+    };
+
+    template <typename Sample>
+    void serveEngineSwitch (const juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const;
+    void captureInputHistory (int numChannels, bool bypassed, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    void installPendingEngine() noexcept;
+    void drainOneBlock (Engine& engine) noexcept;
+    void runWarmRerun (bool bypassed, int numChannels) noexcept;
+    void requestEngineSwitch (int mode);
+    void runEngineSwitchJob();
+    bool buildPendingEngine();
+    bool waitForState (int state);
+    bool catchUp();
+    bool giveUpSwitch();
+    bool switchEngineSynchronously();
+    void stopEngineSwitch();
+    void finishEngineSwitch();
+    void freeRetiredEngines();
+    void standInForAudioThread();
+    bool switchNeedsNewEngine (int mode) const;
+    bool compareAndSwapSwitchState (int expected, int desired) noexcept;
     float limiterReductionForHost() noexcept;
     static void sendGainReduction (juce::RangedAudioParameter& parameter, float proportion);
 
@@ -293,15 +349,28 @@ private:
     // Set when the user touches Main Out; taken by the editor (message thread).
     std::atomic<bool> mainOutGesture { false };
 
-    // Eco mode: requested by the user or the session, running in the current engine.
+    // Eco mode: requested by the user or the session (message thread, host restore thread),
+    // running in the current engine (audio thread at install, message thread otherwise).
     std::atomic<int> requestedEcoMode { 0 };
     std::atomic<int> runningEcoMode { 0 };
+    // The latency last computed for the requested mode while unprepared (message thread).
+    struct LatencyCache
+    {
+        int mode = -1;
+        int latency = 0;
+        double rate = 0.0;
+    };
+    LatencyCache unpreparedLatency;
     std::atomic<bool> switchingEnabled { false };
+    std::atomic<bool> switchRequested { false }; // offline and repeated-overflow path
     std::atomic<int> resetGeneration { 0 };
     std::atomic<int> engineLatency { 0 };
 
     InputHistory inputHistory; // audio thread, sized under the callback lock
-    bool rePreparing = false;
+    bool rePreparing = false; // message thread, under the callback lock
+    // A reset happened while a switch ran: the installed engine fades in (audio thread sets, the
+    // switch request clears).
+    std::atomic<bool> fadeOnInstall { false };
     std::atomic<int> resetRequest { 0 }; // any thread sets, audio thread takes
     OfflineTransportTracker offlineTransport; // audio thread
     std::atomic<bool> warmRerunRequest { false };
@@ -328,8 +397,31 @@ private:
     // The engine other threads may reach, with the count of those holding it (any thread).
     std::atomic<Engine*> publishedEngine { nullptr };
     std::atomic<int> engineReaders { 0 };
-    // 0 while no engine switch is in progress; the audio thread serves the handover otherwise.
+    // The handshake between the switch thread, the audio thread and the timer (EngineSwitchState);
+    // the middle states move only by compare-and-swap, so each step is taken by one thread.
     std::atomic<int> engineSwitchState { 0 };
+    std::atomic<bool> abortSwitch { false };      // timer and stop set, switch thread reads
+    std::atomic<bool> audioInHandover { false };  // audio thread (or the timer standing in)
+    SwitchConfiguration switchConfig;
+    bool recordValid = false;                     // switch lock, read by the switch thread
+    bool switchOverflowed = false;                // switch thread writes before its final state
+    bool switchBuildFailed = false;               // switch thread writes before its final state
+    CapturedContinuity capturedContinuity;        // written at capture, read by the switch thread in state 4
+    juce::uint32 parameterGenerationAtStart = 0;  // switch thread, read at install
+    int resetGenerationAtStart = 0;
+    // The engine being built and warmed (switch thread, then the installing thread), and the one the
+    // last install replaced (freed on the message thread).
+    std::unique_ptr<Engine> pendingEngine, retiredEngine;
+    juce::AudioBuffer<double> capturedHistory;
+    int capturedLength = 0, capturedChannels = 0;
+    bool capturedBypassed = false;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> capturedPosition;
+    BlockFifo blockFifo;
+    std::atomic<int> failureCount { 0 };          // overflowed attempts since the last good switch
+    std::vector<std::unique_ptr<Engine>> retiredEngines; // switch lock
+    std::atomic<bool> destroying { false };
+    juce::CriticalSection switchLock;             // start, stop, clean-up and supervision; never audio
+    SwitchThread switchThread { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

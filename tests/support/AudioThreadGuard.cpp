@@ -1,8 +1,11 @@
 #include "support/AudioThreadGuard.h"
 
+#include <juce_core/juce_core.h>
+
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -11,11 +14,34 @@ namespace
 thread_local bool watching = false;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t lockCount = 0;
+std::atomic<const char*> failingThreadName { nullptr };
+
+// JUCE's own record of the running thread (the system's name is cut at 15 characters). Looking it
+// up may itself allocate the first time on a thread, hence the re-entry guard.
+bool currentThreadIsNamed (const char* name)
+{
+    thread_local bool checking = false;
+    if (checking)
+        return false;
+
+    checking = true;
+    const auto* thread = juce::Thread::getCurrentThread();
+    const bool named = thread != nullptr && thread->getThreadName() == name;
+    checking = false;
+    return named;
+}
+
+void failIfAsked()
+{
+    if (const char* name = failingThreadName.load(); name != nullptr && currentThreadIsNamed (name))
+        throw std::bad_alloc();
+}
 
 void* allocate (std::size_t size)
 {
     if (watching)
         ++allocationCount;
+    failIfAsked();
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -26,6 +52,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (watching)
         ++allocationCount;
+    failIfAsked();
 
     const auto a = static_cast<std::size_t> (alignment);
     if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
@@ -45,6 +72,9 @@ AudioThreadGuard::~AudioThreadGuard() { watching = false; }
 
 std::size_t AudioThreadGuard::allocations() const noexcept { return allocationCount; }
 std::size_t AudioThreadGuard::locks() const noexcept { return lockCount; }
+
+ScopedAllocationFailure::ScopedAllocationFailure (const char* threadName) { failingThreadName.store (threadName); }
+ScopedAllocationFailure::~ScopedAllocationFailure() { failingThreadName.store (nullptr); }
 
 // The library's sized deletes forward to these.
 void* operator new (std::size_t size) { return allocate (size); }

@@ -17,3 +17,15 @@ public:
     std::size_t allocations() const noexcept;
     std::size_t locks() const noexcept;
 };
+
+// While it exists, every heap allocation on the juce::Thread of the given name throws
+// std::bad_alloc, as when memory runs out.
+class ScopedAllocationFailure
+{
+public:
+    explicit ScopedAllocationFailure (const char* threadName);
+    ~ScopedAllocationFailure();
+
+    ScopedAllocationFailure (const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
+};
