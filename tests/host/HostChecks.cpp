@@ -144,5 +144,11 @@ std::vector<HostCheck> hostChecks()
     }
 
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
+
+    for (const auto sampleRate : { 48000.0, 96000.0 })
+        checks.push_back ({ "eco changes while audio runs keep the output whole and the latency true at "
+                                + describe (sampleRate),
+                            [sampleRate] (const PluginUnderTest& plugin)
+                            { return checkEcoSwitchWhileAudioRuns (plugin.format, sampleRate); } });
     return checks;
 }

@@ -85,3 +85,6 @@ CheckOutcome checkImpulseAtLatency (const HostedFormat&, ImpulsePath, double sam
 
 // StateChecks.cpp
 CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
+
+// EcoSwitchChecks.cpp
+CheckOutcome checkEcoSwitchWhileAudioRuns (const HostedFormat&, double sampleRate);
