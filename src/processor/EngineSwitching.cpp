@@ -404,6 +404,13 @@ void PluginProcessor::installPendingEngine() noexcept
     fresh.warmRerunActive = false;
     fresh.warming = false;
 
+    retiredEngine = std::move (currentEngine);
+    currentEngine = std::move (pendingEngine);
+
+    // Published before the generations are compared: a change counted after the comparison then
+    // reaches the new engine directly, one counted before it comes with the replay.
+    publishedEngine.store (currentEngine.get());
+
     if (parameterGeneration.load() != parameterGenerationAtStart)
         for (const auto& id : parameterIdList)
             if (const auto* value = valueTreeState.getRawParameterValue (id))
@@ -412,9 +419,6 @@ void PluginProcessor::installPendingEngine() noexcept
     if (resetGeneration.load() != resetGenerationAtStart)
         fresh.requestReset();
 
-    retiredEngine = std::move (currentEngine);
-    currentEngine = std::move (pendingEngine);
-    publishedEngine.store (currentEngine.get());
     runningEcoMode.store ((int) currentEngine->getConfig().mode);
     engineLatency.store (currentEngine->getLatencyInSamples());
     gccArmed.exchange (false);
