@@ -48,6 +48,7 @@ PluginProcessor::PluginProcessor()
     for (const auto& id : parameterIdList)
         if (id != ParamIDs::gainReduction && valueTreeState.getParameter (id) != nullptr)
             valueTreeState.addParameterListener (id, this);
+    addGccWatchers();
 
     if (! isDescribeOnlyRun())
     {
@@ -74,6 +75,7 @@ PluginProcessor::~PluginProcessor()
 
     for (const auto& id : parameterIdList)
         valueTreeState.removeParameterListener (id, this);
+    removeGccWatchers();
 
     publishedEngine.store (nullptr);
     currentEngine.reset();
@@ -429,26 +431,44 @@ void PluginProcessor::requestEngineReset()
 //==============================================================================
 // Steps that belong to parts of the processor still to come. Each does what is true today: there
 // is no background engine switch to request, start or stop (a request may come from a host thread
-// restoring a session), no loudness statistics to solve and no gain reduction to report. A new
-// state disarms GCC, which so far is only its armed flag.
-
-void PluginProcessor::disarmGccForNewState()
-{
-    gccArmed.exchange (false);
-}
+// restoring a session).
 
 void PluginProcessor::requestEngineSwitchIfModeDiffers() {}
 void PluginProcessor::stopEngineSwitch() {}
 void PluginProcessor::superviseEngineSwitch() {}
-void PluginProcessor::pollGcc() {}
 
 //==============================================================================
+namespace
+{
+// Hosts are shown 0 to 35 dB; a value that is not a number shows no reduction.
+float limitForHost (float decibels) noexcept
+{
+    return decibels > 0.0f ? std::min (35.0f, decibels) : 0.0f;
+}
+} // namespace
+
 float PluginProcessor::limiterReductionForHost() noexcept
 {
     if (mirrors[ParamIDs::bypass].load() > 0.5f)
         return 0.0f;
-    const float g = readLimiterGainReduction();
-    return g < 0.0f ? 0.0f : std::min (35.0f, g);
+    return limitForHost (readLimiterGainReduction());
+}
+
+float PluginProcessor::gainReductionProportion (float decibels, bool asLostShare) noexcept
+{
+    const float g = limitForHost (decibels);
+    if (asLostShare)
+        return juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -g / 20.0f));
+
+    static const juce::NormalisableRange<float> perceptual { 0.0f, 1.0f, 0.00001f, 0.43f };
+    return perceptual.convertTo0to1 (g / 35.0f);
+}
+
+int32_t PluginProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    if (auto* extension = getVST3ClientExtensions())
+        return extension->queryIEditController (iid, obj);
+    return juce::VST3ClientExtensions::queryIEditController (iid, obj);
 }
 
 void PluginProcessor::sendGainReduction (juce::RangedAudioParameter& parameter, float proportion)
@@ -461,15 +481,14 @@ void PluginProcessor::sendGainReduction (juce::RangedAudioParameter& parameter, 
 
 void PluginProcessor::publishGainReductionFromTimer()
 {
-    reportedGainReduction = isAudioRunning() ? limiterReductionForHost() : 0.0f;
+    reportedGainReduction.store (isAudioRunning() ? limiterReductionForHost() : 0.0f);
 
     // VST3 hosts get the hidden parameter from the audio thread; the others on a perceptual scale.
     auto* parameter = valueTreeState.getParameter (ParamIDs::gainReduction);
     if (parameter == nullptr || wrapperTypeName.equalsIgnoreCase ("VST3"))
         return;
 
-    static const juce::NormalisableRange<float> perceptual { 0.0f, 1.0f, 0.00001f, 0.43f };
-    sendGainReduction (*parameter, perceptual.convertTo0to1 (reportedGainReduction / 35.0f));
+    sendGainReduction (*parameter, gainReductionProportion (reportedGainReduction.load(), false));
 }
 
 void PluginProcessor::pushGainReductionToHost (int numSamples) noexcept
@@ -483,8 +502,7 @@ void PluginProcessor::pushGainReductionToHost (int numSamples) noexcept
     gainReductionSampleCounter = 0;
 
     // The share of the level the limiter takes away.
-    const float g = limiterReductionForHost();
-    sendGainReduction (*gainReductionParameter, juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -g / 20.0f)));
+    sendGainReduction (*gainReductionParameter, gainReductionProportion (limiterReductionForHost(), true));
 }
 
 void PluginProcessor::installStageProfile()
