@@ -99,5 +99,5 @@ void OutputLimiter::advanceWhileOff (int numSamples) noexcept
 
 void OutputLimiter::publishReadout() noexcept
 {
-    publishedReadout.store (readout.getCurrentValue(), std::memory_order_relaxed);
+    publishedReadout.set (readout.getCurrentValue());
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 // The output limiter: on each channel a 4:1 compressor with a 6 dB knee 2 dB below the threshold
 // (0.75 ms attack, 200 ms release) into a 5000:1 limiter at the threshold with a 2 dB knee, an
@@ -54,7 +53,7 @@ public:
     void advanceWhileOff (int numSamples) noexcept;
 
     // The read-out as of the last processed block; any thread.
-    double getGainReductionDecibels() const noexcept { return publishedReadout.load (std::memory_order_relaxed); }
+    double getGainReductionDecibels() const noexcept { return publishedReadout.get(); }
 
     enum Stage { compressorLeft, compressorRight, limiterLeft, limiterRight };
     const DynamicsProcessor& getStage (Stage stage) const noexcept { return stages[(size_t) stage]; }
@@ -70,6 +69,6 @@ private:
     std::array<DynamicsProcessor, 4> stages;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> readout { 0.0 };
     // The read-out's current value, stored by the audio thread (or prepare) once per block and
-    // loaded by the timer, the editor and the VST3 controller.
-    std::atomic<double> publishedReadout { 0.0 };
+    // loaded by the timer, the editor and the VST3 controller (an atomic that copies its value).
+    juce::Atomic<double> publishedReadout { 0.0 };
 };
