@@ -144,5 +144,8 @@ std::vector<HostCheck> hostChecks()
     }
 
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
+    checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
+                        checkGainReductionParameterFollowsTheLimiter });
+    checks.push_back ({ "the edit controller answers the gain-reduction query", checkGainReductionInterfaceAnswers });
     return checks;
 }

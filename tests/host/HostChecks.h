@@ -85,3 +85,7 @@ CheckOutcome checkImpulseAtLatency (const HostedFormat&, ImpulsePath, double sam
 
 // StateChecks.cpp
 CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
+
+// GainReductionChecks.cpp
+CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest&);
+CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest&);
