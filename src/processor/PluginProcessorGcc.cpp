@@ -67,7 +67,7 @@ LoudnessStats PluginProcessor::readLoudnessStats()
         {
             stats.state = copy.state;
             stats.generation = copy.generation;
-            std::copy (copy.values.begin(), copy.values.end(), stats.values.begin());
+            stats.values = copy.values;
         }
     }
     engineReaders.fetch_sub (1);
