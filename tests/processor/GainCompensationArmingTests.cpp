@@ -123,9 +123,10 @@ TEST_F (GainCompensationArming, SomeoneElseMovingMainOutDisarms)
     const float dragged = mainOut();
     EXPECT_FALSE (rig.processor->triggerGcc());
     EXPECT_EQ (mainOut(), dragged);
+    EXPECT_TRUE (rig.processor->takeMainOutGestureFlag()) << "the editor sees the drag";
 
     outvol->endChangeGesture();
-    EXPECT_TRUE (rig.processor->takeMainOutGestureFlag() == false);
+    EXPECT_FALSE (rig.processor->takeMainOutGestureFlag()) << "the gesture has ended";
     EXPECT_TRUE (rig.processor->triggerGcc());
 }
 
