@@ -32,6 +32,7 @@ void OutputLimiter::prepare (double sampleRate) noexcept
 
     readout.reset ((int) std::floor (sampleRate));
     readout.setCurrentAndTargetValue (0.0);
+    publishReadout();
 }
 
 void OutputLimiter::clear() noexcept
@@ -39,6 +40,7 @@ void OutputLimiter::clear() noexcept
     for (auto& stage : stages)
         stage.clear();
     readout.setCurrentAndTargetValue (0.0);
+    publishReadout();
 }
 
 void OutputLimiter::setThreshold (float decibels) noexcept
@@ -92,4 +94,10 @@ void OutputLimiter::advanceWhileOff (int numSamples) noexcept
 {
     readout.setTargetValue (0.0);
     readout.skip (numSamples);
+    publishReadout();
+}
+
+void OutputLimiter::publishReadout() noexcept
+{
+    publishedReadout.set (readout.getCurrentValue());
 }

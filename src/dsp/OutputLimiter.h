@@ -11,7 +11,7 @@
 // (0.75 ms attack, 200 ms release) into a 5000:1 limiter at the threshold with a 2 dB knee, an
 // instant attack and the user's release. Its read-out, the gain reduction in dB, rises at once to
 // the largest reduction of a block and falls linearly, over at most 1 s, toward later blocks'
-// maxima. Audio thread, except prepare; other threads may read the read-out as one double.
+// maxima. Audio thread, except prepare; other threads read the read-out as published per block.
 class OutputLimiter
 {
 public:
@@ -41,6 +41,7 @@ public:
             peak = std::max (peak, processFrame (channels, block.getNumChannels(), i));
         }
         showReduction (peak);
+        publishReadout();
     }
 
     void process (juce::AudioBuffer<double>& block) noexcept
@@ -51,7 +52,8 @@ public:
     // For samples the limiter does not process (switched off): the read-out falls toward 0.
     void advanceWhileOff (int numSamples) noexcept;
 
-    double getGainReductionDecibels() const noexcept { return readout.getCurrentValue(); }
+    // The read-out as of the last processed block; any thread.
+    double getGainReductionDecibels() const noexcept { return publishedReadout.get(); }
 
     enum Stage { compressorLeft, compressorRight, limiterLeft, limiterRight };
     const DynamicsProcessor& getStage (Stage stage) const noexcept { return stages[(size_t) stage]; }
@@ -63,7 +65,11 @@ private:
     void limitSample (double& x, Stage compressor, Stage limiter) noexcept;
     float reductionOf (Stage stage) const noexcept;
     void showReduction (float peak) noexcept;
+    void publishReadout() noexcept;
 
     std::array<DynamicsProcessor, 4> stages;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> readout { 0.0 };
+    // The read-out's current value, stored by the audio thread (or prepare) once per block and
+    // loaded by the timer, the editor and the VST3 controller (an atomic that copies its value).
+    juce::Atomic<double> publishedReadout { 0.0 };
 };

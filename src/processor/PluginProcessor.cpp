@@ -49,6 +49,7 @@ PluginProcessor::PluginProcessor()
     for (const auto& id : parameterIdList)
         if (id != ParamIDs::gainReduction && valueTreeState.getParameter (id) != nullptr)
             valueTreeState.addParameterListener (id, this);
+    addGccWatchers();
 
     if (! isDescribeOnlyRun())
     {
@@ -80,6 +81,7 @@ PluginProcessor::~PluginProcessor()
 
     for (const auto& id : parameterIdList)
         valueTreeState.removeParameterListener (id, this);
+    removeGccWatchers();
 
     publishedEngine.store (nullptr);
     currentEngine.reset();
@@ -420,23 +422,37 @@ void PluginProcessor::requestEngineReset()
 }
 
 //==============================================================================
-// Steps that belong to gain compensation, reduced to what exists of it so far: no loudness
-// statistics to solve yet, and a new state disarms GCC, which so far is only its armed flag.
-
-void PluginProcessor::disarmGccForNewState()
+namespace
 {
-    gccArmed.exchange (false);
+// Hosts are shown 0 to 35 dB; a value that is not a number shows no reduction.
+float limitForHost (float decibels) noexcept
+{
+    return decibels > 0.0f ? std::min (35.0f, decibels) : 0.0f;
 }
+} // namespace
 
-void PluginProcessor::pollGcc() {}
-
-//==============================================================================
 float PluginProcessor::limiterReductionForHost() noexcept
 {
     if (mirrors[ParamIDs::bypass].load() > 0.5f)
         return 0.0f;
-    const float g = readLimiterGainReduction();
-    return g < 0.0f ? 0.0f : std::min (35.0f, g);
+    return limitForHost (readLimiterGainReduction());
+}
+
+float PluginProcessor::gainReductionProportion (float decibels, bool asLostShare) noexcept
+{
+    const float g = limitForHost (decibels);
+    if (asLostShare)
+        return juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -g / 20.0f));
+
+    static const juce::NormalisableRange<float> perceptual { 0.0f, 1.0f, 0.00001f, 0.43f };
+    return perceptual.convertTo0to1 (g / 35.0f);
+}
+
+int32_t PluginProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    if (auto* extension = getVST3ClientExtensions())
+        return extension->queryIEditController (iid, obj);
+    return juce::VST3ClientExtensions::queryIEditController (iid, obj);
 }
 
 void PluginProcessor::sendGainReduction (juce::RangedAudioParameter& parameter, float proportion)
@@ -449,15 +465,14 @@ void PluginProcessor::sendGainReduction (juce::RangedAudioParameter& parameter, 
 
 void PluginProcessor::publishGainReductionFromTimer()
 {
-    reportedGainReduction = isAudioRunning() ? limiterReductionForHost() : 0.0f;
+    reportedGainReduction.store (isAudioRunning() ? limiterReductionForHost() : 0.0f);
 
     // VST3 hosts get the hidden parameter from the audio thread; the others on a perceptual scale.
     auto* parameter = valueTreeState.getParameter (ParamIDs::gainReduction);
     if (parameter == nullptr || wrapperTypeName.equalsIgnoreCase ("VST3"))
         return;
 
-    static const juce::NormalisableRange<float> perceptual { 0.0f, 1.0f, 0.00001f, 0.43f };
-    sendGainReduction (*parameter, perceptual.convertTo0to1 (reportedGainReduction / 35.0f));
+    sendGainReduction (*parameter, gainReductionProportion (reportedGainReduction.load(), false));
 }
 
 void PluginProcessor::pushGainReductionToHost (int numSamples) noexcept
@@ -471,8 +486,7 @@ void PluginProcessor::pushGainReductionToHost (int numSamples) noexcept
     gainReductionSampleCounter = 0;
 
     // The share of the level the limiter takes away.
-    const float g = limiterReductionForHost();
-    sendGainReduction (*gainReductionParameter, juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -g / 20.0f)));
+    sendGainReduction (*gainReductionParameter, gainReductionProportion (limiterReductionForHost(), true));
 }
 
 void PluginProcessor::installStageProfile()

@@ -5,17 +5,20 @@
 #include "dsp/GridMeterProcessor.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
+#include "processor/GainCompensationRecords.h"
 #include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
 #include "processor/ParameterMirrors.h"
 #include "processor/PresetRecords.h"
 #include "processor/StageProfileRecord.h"
+#include "processor/ZUVGainReductionExtension.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,8 @@
 // message thread (timer 10, editor), and whatever thread the host constructs, prepares and saves on.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::MultiTimer
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
 {
 public:
     class Engine;
@@ -87,7 +91,7 @@ public:
     void setStageEnabledFlag (const juce::String& id, bool on);
     bool getStageEnabledFlag (const juce::String& id) const;
 
-    // True once after the user has touched Main Out (taken by the editor).
+    // True while the user drags Main Out; the editor may read and clear it.
     bool takeMainOutGestureFlag() noexcept { return mainOutGesture.exchange (false); }
 
     // Parameters whose change does not change the signal that gain compensation compares.
@@ -98,6 +102,32 @@ public:
 
     // The limiter's smoothed gain reduction in dB, from the published engine (any thread).
     float readLimiterGainReduction() noexcept;
+    // The reduction in dB the timer last reported to hosts (any thread).
+    float getReportedGainReduction() const noexcept { return reportedGainReduction.load(); }
+    // The hidden "GR" parameter's proportion for a reduction in dB (limited to 0..35): the share of
+    // the level lost, as VST3 hosts get it, or else a perceptual scale.
+    static float gainReductionProportion (float decibels, bool asLostShare) noexcept;
+
+    // VST3 hosts reach the gain-reduction extension through the controller query.
+    juce::VST3ClientExtensions* getVST3ClientExtensions() noexcept { return gainReductionExtension.get(); }
+    int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
+
+    //==============================================================================
+    // Gain compensation (GCC): one click sets Main Out so that the output is as loud as the input.
+    // Message thread.
+    LoudnessStats readLoudnessStats();
+    // The Main Out level in dB that matches the loudness; false when there is none.
+    bool solveGccGainDb (const LoudnessStats& stats, float& decibels) const;
+    // Writes Main Out like a user gesture; requireArmed consumes the armed request first.
+    bool applyGccGain (const LoudnessStats& stats, bool requireArmed);
+    // The GCC button: applies ready statistics, or arms a request while they are collecting.
+    bool triggerGcc();
+    GccDisplay getGccDisplay();
+    bool isGccArmed() const noexcept { return gccArmed.load(); }
+    float getLastSolvedGccDb() const noexcept { return lastSolvedDb.load(); }
+    static constexpr float noSolvedLevel = -1.0e9f;
+    // Tests replace the millisecond clock that times an armed request; empty means the real one.
+    void setGccClock (std::function<double()> millisecondsNow) { gccClock = std::move (millisecondsNow); }
 
     // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz).
     void updateLowPassLimit();
@@ -219,6 +249,31 @@ private:
         bool stopped = false; // guarded by the preset lock
     };
 
+    // Disarms GCC when "outvol" moves or a gesture on it starts, unless GCC itself writes it, and
+    // keeps the Main Out gesture flag. Runs on whichever thread moves "outvol".
+    class GCCTargetWatcher final : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit GCCTargetWatcher (PluginProcessor& p) : owner (p) {}
+        void parameterValueChanged (int, float) override;
+        void parameterGestureChanged (int, bool starting) override;
+
+    private:
+        PluginProcessor& owner;
+    };
+
+    // A whole new state disarms GCC and forgets the last solved level. Runs on whichever thread
+    // replaces the state.
+    class GCCStateWatcher final : public juce::ValueTree::Listener
+    {
+    public:
+        explicit GCCStateWatcher (PluginProcessor& p) : owner (p) {}
+        void valueTreeRedirected (juce::ValueTree&) override;
+
+    private:
+        PluginProcessor& owner;
+    };
+
     static BusesProperties stereoInOut();
 
     template <typename Sample>
@@ -250,6 +305,9 @@ private:
     // those parts so far.
     void disarmGccForNewState();
     void pollGcc();
+    double gccNowMs() const;
+    void addGccWatchers();
+    void removeGccWatchers();
     void publishGainReductionFromTimer();
     void pushGainReductionToHost (int numSamples) noexcept;
     static int latencyForEcoMode (int ecoMode, double sampleRate);
@@ -346,8 +404,18 @@ private:
     std::atomic<juce::uint32> gccStatisticsGeneration { 0 };
     std::atomic<juce::uint32> parameterGeneration { 0 };
     std::atomic<bool> gccArmed { false };
-    // Set when the user touches Main Out; taken by the editor (message thread).
+    // Set while a user gesture on Main Out runs (GCC's target watcher, any thread); the message
+    // thread reads it, the editor may clear it.
     std::atomic<bool> mainOutGesture { false };
+    // Set while GCC itself writes "outvol" (message thread), read by the target watcher.
+    std::atomic<bool> gccWriting { false };
+    // The last solved Main Out level in dB; the state watcher forgets it on any thread.
+    std::atomic<float> lastSolvedDb { noSolvedLevel };
+    // When the request was armed, and the clock it is timed by (message thread).
+    double armTimeMs = 0.0;
+    std::function<double()> gccClock;
+    GCCTargetWatcher gccTargetWatcher { *this };
+    GCCStateWatcher gccStateWatcher { *this };
 
     // Eco mode: requested by the user or the session (message thread, host restore thread),
     // running in the current engine (audio thread at install, message thread otherwise).
@@ -380,8 +448,10 @@ private:
     std::atomic<int> blockDurationMs { 0 };
 
     // The limiter's reduction as hosts see it: the value for the host's own display (message thread
-    // writes), and under VST3 the hidden parameter the audio thread moves every period of samples.
-    float reportedGainReduction = 0.0f;
+    // writes, the VST3 controller's thread reads), and under VST3 the hidden parameter the audio
+    // thread moves every period of samples.
+    std::atomic<float> reportedGainReduction { 0.0f };
+    std::unique_ptr<juce::VST3ClientExtensions> gainReductionExtension { makeGainReductionExtension (reportedGainReduction) };
     juce::RangedAudioParameter* gainReductionParameter = nullptr;
     int gainReductionSampleCounter = 0;
     int gainReductionPeriod = 2400;

@@ -144,6 +144,9 @@ std::vector<HostCheck> hostChecks()
     }
 
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
+    checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
+                        checkGainReductionParameterFollowsTheLimiter });
+    checks.push_back ({ "the edit controller answers the gain-reduction query", checkGainReductionInterfaceAnswers });
 
     for (const auto sampleRate : { 48000.0, 96000.0 })
         checks.push_back ({ "eco changes while audio runs keep the output whole and the latency true at "

@@ -88,3 +88,7 @@ CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
 
 // EcoSwitchChecks.cpp
 CheckOutcome checkEcoSwitchWhileAudioRuns (const HostedFormat&, double sampleRate);
+
+// GainReductionChecks.cpp
+CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest&);
+CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest&);
