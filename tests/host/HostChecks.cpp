@@ -143,6 +143,9 @@ std::vector<HostCheck> hostChecks()
         }
     }
 
+    for (auto& check : filterResponseChecks())
+        checks.push_back (std::move (check));
+
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
     return checks;
 }
