@@ -93,17 +93,29 @@ MatchedDesigns::BiquadCoefficients DualBiquadFilter::designChannel (size_t chann
     return {};
 }
 
+MatchedDesigns::BiquadCoefficients DualBiquadFilter::designSecondChannel (const MatchedDesigns::BiquadCoefficients& first)
+{
+    const auto sameInputs = frequency[0] == frequency[1] && q[0] == q[1] && gain[0] == gain[1]
+                         && freqOffset[0] == freqOffset[1] && gainOffset[0] == gainOffset[1];
+    if (! sameInputs)
+        return designChannel (1);
+
+    // The second bell section still takes (and publishes) the design it runs.
+    if (kind == FilterKind::ProportionalBell)
+        bell[1].takeDesignOf (bell[0]);
+
+    return first;
+}
+
 void DualBiquadFilter::redesign()
 {
     // A bell designs nothing before its first preparation.
     if (kind == FilterKind::ProportionalBell && ! bellReady)
         return;
 
-    // Without dual-mono offsets both channels share one design (a bell still informs both sections).
+    // Without dual-mono offsets both channels share one design.
     const auto first = designChannel (0);
-    const auto sameDesign = kind != FilterKind::ProportionalBell && frequency[0] == frequency[1]
-                         && q[0] == q[1] && freqOffset[0] == freqOffset[1];
-    const auto second = sameDesign ? first : designChannel (1);
+    const auto second = designSecondChannel (first);
 
     biquad[0].setCoefficients (first.b0, first.b1, first.b2, 1.0, first.a1, first.a2);
     biquad[1].setCoefficients (second.b0, second.b1, second.b2, 1.0, second.a1, second.a2);

@@ -52,6 +52,7 @@ public:
 private:
     void redesign();
     MatchedDesigns::BiquadCoefficients designChannel (size_t channel);
+    MatchedDesigns::BiquadCoefficients designSecondChannel (const MatchedDesigns::BiquadCoefficients& first);
 
     static float usableFrequency (float frequencyHz) noexcept { return frequencyHz <= 0.0f ? 5.0f : frequencyHz; }
 

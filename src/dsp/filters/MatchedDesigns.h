@@ -45,6 +45,22 @@ struct TiltFactor
     double r0 = 0.0, r1 = 0.0;
 };
 
+// What the rate alone fixes of the tilt correction: its frequency in radians per sample, the sine
+// and cosine of it and of its half, and the squared sinc of its half. Sections that redesign every
+// sample compute it once per rate.
+struct TiltPoint
+{
+    double omega = 0.0, sine = 0.0, cosine = 1.0, halfSine = 0.0, halfCosine = 1.0, sincSquared = 1.0;
+};
+
+// A matched high-pass as the state-variable section realises it: the poles and the numerator
+// factor (R1 = 0 without tilt).
+struct HighPassParts
+{
+    MatchedPoles poles;
+    TiltFactor numerator;
+};
+
 MatchedPoles matchedPoles (double sampleRate, double frequency, double q);
 
 // Magnitude fitted at two frequencies, unity at DC; the frequency may exceed the pole clamp.
@@ -62,6 +78,12 @@ BiquadCoefficients designHighPass (double sampleRate, double frequency, double q
 
 // The high-pass numerator corrected to match the prototype in complex value near the band top.
 TiltFactor designHighPassTilt (double sampleRate, double frequency, double q);
+
+TiltPoint tiltPointAt (double sampleRate);
+
+// designHighPass and designHighPassTilt with their poles, from one evaluation of the poles.
+HighPassParts designHighPassParts (double sampleRate, double frequency, double q);
+HighPassParts designTiltedHighPassParts (double sampleRate, double frequency, double q, const TiltPoint& tiltPoint);
 
 // The band of the high shelf 1 + addedGain HP, fitted in magnitude like the two-point low-pass.
 ShelfBand designShelfBand (double sampleRate, double frequency, double q, double addedGain);

@@ -80,6 +80,20 @@ void PeakingEqSection::setParameters (double frequencyHz, double q, double newGa
     updateDesign();
 }
 
+void PeakingEqSection::takeDesignOf (const PeakingEqSection& other)
+{
+    jassert (other.sampleRate == sampleRate);
+
+    if (other.frequency == frequency && other.inverseQ == inverseQ && other.gain == gain)
+        return;
+
+    frequency = other.frequency;
+    inverseQ = other.inverseQ;
+    gain = other.gain;
+    coefficients = other.coefficients;
+    publish();
+}
+
 void PeakingEqSection::updateDesign()
 {
     const auto omega0 = omegaPerHz * frequency;

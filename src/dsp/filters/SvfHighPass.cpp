@@ -8,6 +8,7 @@ SvfHighPass::SvfHighPass (bool withTilt) : tilt (withTilt) {}
 void SvfHighPass::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
+    tiltPoint = MatchedDesigns::tiltPointAt (sampleRate);
     s1.assign (spec.numChannels, 0.0);
     s2.assign (spec.numChannels, 0.0);
     hpPrev.assign (spec.numChannels, 0.0);
@@ -47,9 +48,8 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequenc
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequencyHz) const
 {
-    const auto poles = MatchedDesigns::matchedPoles (sampleRate, frequencyHz, q);
-    const auto numerator = tilt ? MatchedDesigns::designHighPassTilt (sampleRate, frequencyHz, q)
-                                : MatchedDesigns::TiltFactor { MatchedDesigns::designHighPass (sampleRate, frequencyHz, q).b0, 0.0 };
+    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassParts (sampleRate, frequencyHz, q, tiltPoint)
+                                         : MatchedDesigns::designHighPassParts (sampleRate, frequencyHz, q);
     const auto dMinus = 1.0 - poles.a1 + poles.a2;
 
     ChannelCoefficients c;
