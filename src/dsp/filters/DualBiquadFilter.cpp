@@ -9,6 +9,7 @@ DualBiquadFilter::DualBiquadFilter (FilterKind filterKind) : kind (filterKind) {
 void DualBiquadFilter::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingFactor)
 {
     sampleRate = spec.sampleRate;
+    shape = MatchedDesigns::poleShapeFor (sampleRate, q[0]);
 
     auto smoothingSpec = spec;
     if (oversamplingFactor > 1)
@@ -55,13 +56,14 @@ void DualBiquadFilter::setGain (float linearGain)
 void DualBiquadFilter::setQ (float newQ)
 {
     q.fill (newQ);
+    shape = MatchedDesigns::poleShapeFor (sampleRate, q[0]);
     redesign();
 }
 
 void DualBiquadFilter::setBell (float frequencyHz, float newQ, float linearGain, float gainOffset0, float gainOffset1)
 {
     frequency.fill (usableFrequency (frequencyHz));
-    q.fill (newQ);
+    q.fill (newQ); // a bell has no matched poles to reshape
     gain.fill (linearGain);
     gainOffset = { gainOffset0, gainOffset1 };
     redesign();
@@ -82,9 +84,9 @@ MatchedDesigns::BiquadCoefficients DualBiquadFilter::designChannel (size_t chann
     switch (kind)
     {
         case FilterKind::MatchedLowPass:
-            return MatchedDesigns::designLowPass (sampleRate, designFrequency, q[channel], lowRateDesign);
+            return MatchedDesigns::designLowPass (shape, designFrequency, lowRateDesign);
         case FilterKind::MatchedHighPass:
-            return MatchedDesigns::designHighPass (sampleRate, clampedFrequency, q[channel]);
+            return MatchedDesigns::designHighPass (shape, clampedFrequency);
         case FilterKind::ProportionalBell:
             bell[channel].setParameters (clampedFrequency, q[channel], designGain);
             return bell[channel].getCoefficients();

@@ -1,5 +1,7 @@
 #include "dsp/filters/MatchedDesigns.h"
 
+#include "dsp/filters/DesignMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,14 +24,14 @@ constexpr double onePointMaxRatio = 0.23;
 double square (double x) { return x * x; }
 
 // The sine and cosine of half an angle. Every angle the designs need is a half-angle sum or
-// difference of a few such pairs, so one sincos per pair replaces a trigonometric call per use:
+// difference of a few such pairs, so one sine-cosine pair replaces a trigonometric call per use:
 // sin w = 2 sin(w/2) cos(w/2), 1 - cos w = 2 sin^2(w/2).
-struct HalfAngle
-{
-    double sine, cosine;
-};
+using HalfAngle = DesignMath::SinCos;
 
-HalfAngle halfAngleOf (double w) { return { std::sin (0.5 * w), std::cos (0.5 * w) }; }
+HalfAngle halfAngleOf (double w) { return DesignMath::sinCos (0.5 * w); }
+
+// For constants: exact to the library's precision and safe to use during static initialisation.
+HalfAngle constantHalfAngleOf (double w) { return { std::sin (0.5 * w), std::cos (0.5 * w) }; }
 
 // The half angle of a + b and of a - b from the half angles of a and b.
 HalfAngle sumOf (HalfAngle a, HalfAngle b)
@@ -50,12 +52,7 @@ double phi (HalfAngle h) { return square (h.sine); }
 // sin(w/2)/(w/2), the zero-order-hold factor of a difference.
 double halfAngleSinc (HalfAngle h, double w) { return w == 0.0 ? 1.0 : h.sine / (0.5 * w); }
 
-const HalfAngle nyquistFitHalfAngle = halfAngleOf (nyquistFitOmega);
-
-double clampedCutoff (double sampleRate, double frequency)
-{
-    return std::clamp (frequency, 1.0, maximumCutoffRatio * sampleRate);
-}
+const HalfAngle nyquistFitHalfAngle = constantHalfAngleOf (nyquistFitOmega);
 
 // The poles with the half angle of their angle, which the numerator fits reuse.
 struct PolesAndAngle
@@ -64,17 +61,16 @@ struct PolesAndAngle
     HalfAngle damped; // of omegaD
 };
 
-PolesAndAngle polesAndAngle (double sampleRate, double frequency, double q)
+PolesAndAngle polesAndAngle (const PoleShape& shape, double frequency)
 {
     PolesAndAngle result;
     auto& p = result.poles;
-    p.omega0 = twoPi * clampedCutoff (sampleRate, frequency) / sampleRate;
-    const auto zeta = 1.0 / (2.0 * std::max (q, minimumQ));
-    p.sigma = zeta * p.omega0;
-    p.omegaD = p.omega0 * std::sqrt (1.0 - square (zeta));
+    p.omega0 = shape.radiansPerHz * std::clamp (frequency, 1.0, shape.maximumCutoff);
+    p.sigma = shape.zeta * p.omega0;
+    p.omegaD = shape.dampedRatio * p.omega0;
 
     // e^-sigma from the same call as its precise complement.
-    const auto rMinusOne = std::expm1 (-p.sigma);
+    const auto rMinusOne = DesignMath::expm1OfNegative (p.sigma);
     p.r = 1.0 + rMinusOne;
     p.oneMinusR = -rMinusOne;
 
@@ -84,6 +80,9 @@ PolesAndAngle polesAndAngle (double sampleRate, double frequency, double q)
     p.dcDenominator = 4.0 * p.r * phi (result.damped) + square (p.oneMinusR);
     return result;
 }
+
+// The prototype's frequency in radians per sample, from the unclamped frequency.
+double prototypeOmegaOf (const PoleShape& shape, double frequency) { return shape.radiansPerHz * std::max (frequency, 1.0); }
 
 // |D(e^{jw})|^2 of the matched poles, in a form that keeps precision near DC.
 double denominatorPower (const PolesAndAngle& pa, HalfAngle w)
@@ -103,7 +102,7 @@ double highPassGain (const PolesAndAngle& pa)
     const auto w = p.omega0;
     const auto cutoff = halfAngleOf (w);
     const auto twiceZProduct = (square (p.sigma) + square (p.omegaD + w)) * (square (p.sigma) + square (p.omegaD - w));
-    return std::sqrt (denominatorPower (pa, cutoff) / twiceZProduct) / square (halfAngleSinc (cutoff, w));
+    return 0.25 * square (w) * std::sqrt (denominatorPower (pa, cutoff) / (twiceZProduct * square (square (cutoff.sine))));
 }
 
 // r sinhc(z1) sinhc(z2) / sinc^2 at the tilt point, as a complex value, in real arithmetic: with
@@ -122,10 +121,10 @@ TiltFactor tiltFactor (const PolesAndAngle& pa, const TiltPoint& tilt)
 
     // N1 N2 / (2 z1 2 z2), dividing through the conjugate to stay in plain multiplications.
     const auto denominator = twiceZ1 * twiceZ2;
-    const auto denominatorNorm = square (denominator.real()) + square (denominator.imag());
-    const auto w = n1 * n2 * std::conj (denominator) / (denominatorNorm * tilt.sincSquared);
+    const auto scale = 1.0 / ((square (denominator.real()) + square (denominator.imag())) * tilt.sincSquared);
+    const auto w = n1 * n2 * std::conj (denominator) * scale;
 
-    const auto r1 = -w.imag() / tilt.sine;
+    const auto r1 = -w.imag() * tilt.inverseSine;
     return { w.real() - tilt.cosine * r1, r1 };
 }
 
@@ -150,20 +149,37 @@ double lowPassPrototypePowerInverse (double rho, double q)
 }
 } // namespace
 
+PoleShape poleShapeFor (double sampleRate, double q)
+{
+    PoleShape shape;
+    shape.radiansPerHz = twoPi / sampleRate;
+    shape.maximumCutoff = maximumCutoffRatio * sampleRate;
+    shape.onePointLimit = onePointMaxRatio * sampleRate;
+    shape.fitQ = std::max (q, minimumQ);
+    shape.zeta = 1.0 / (2.0 * shape.fitQ);
+    shape.dampedRatio = std::sqrt (1.0 - square (shape.zeta));
+    return shape;
+}
+
 MatchedPoles matchedPoles (double sampleRate, double frequency, double q)
 {
-    return polesAndAngle (sampleRate, frequency, q).poles;
+    return polesAndAngle (poleShapeFor (sampleRate, q), frequency).poles;
 }
 
 BiquadCoefficients designLowPassTwoPoint (double sampleRate, double frequency, double q)
 {
-    const auto pa = polesAndAngle (sampleRate, frequency, q);
+    return designLowPassTwoPoint (poleShapeFor (sampleRate, q), frequency);
+}
+
+BiquadCoefficients designLowPassTwoPoint (const PoleShape& shape, double frequency)
+{
+    const auto pa = polesAndAngle (shape, frequency);
     const auto& p = pa.poles;
     const auto a0 = p.dcDenominator;
     const auto omegaM = std::min (p.omega0, twoPointMaxOmega);
     const auto fitHalfAngle = halfAngleOf (omegaM);
-    const auto prototypeOmega = twoPi * std::max (frequency, 1.0) / sampleRate;
-    const auto qFit = std::max (q, minimumQ);
+    const auto prototypeOmega = prototypeOmegaOf (shape, frequency);
+    const auto qFit = shape.fitQ;
     const auto t = phi (fitHalfAngle);
     const auto u = phi (nyquistFitHalfAngle);
 
@@ -185,7 +201,12 @@ BiquadCoefficients designLowPassTwoPoint (double sampleRate, double frequency, d
 
 BiquadCoefficients designLowPassOnePoint (double sampleRate, double frequency, double q)
 {
-    const auto pa = polesAndAngle (sampleRate, frequency, q);
+    return designLowPassOnePoint (poleShapeFor (sampleRate, q), frequency);
+}
+
+BiquadCoefficients designLowPassOnePoint (const PoleShape& shape, double frequency)
+{
+    const auto pa = polesAndAngle (shape, frequency);
     const auto& p = pa.poles;
     const auto x = -p.oneMinusR;
     const auto e = p.r;
@@ -196,7 +217,7 @@ BiquadCoefficients designLowPassOnePoint (double sampleRate, double frequency, d
     const auto above = sumOf (pa.damped, cutoff);        // (wd + w0)/2
     const std::complex<double> lower { 2.0 * e * phi (below) - x, -e * sineOfWhole (below) };
     const std::complex<double> upper { 2.0 * e * phi (above) - x, e * sineOfWhole (above) };
-    const std::complex<double> prototypeAtCutoff { 0.0, -std::max (q, minimumQ) };
+    const std::complex<double> prototypeAtCutoff { 0.0, -shape.fitQ };
     const auto v = lower * upper * prototypeAtCutoff;
     const auto bigB = p.dcDenominator - v.real();
     const auto bigR = v.imag();
@@ -204,35 +225,45 @@ BiquadCoefficients designLowPassOnePoint (double sampleRate, double frequency, d
     const auto oneMinusCos = 2.0 * phi (cutoff);
     const auto sinW = sineOfWhole (cutoff);
     const auto sinTwoW = 2.0 * sinW * (1.0 - oneMinusCos);
-    const auto c = -2.0 * sinW * oneMinusCos;
-    const auto b1 = (sinTwoW * bigB + 2.0 * square (sinW) * bigR) / c;
-    const auto b2 = (-oneMinusCos * bigR - sinW * bigB) / c;
+    const auto inverseC = -0.5 / (sinW * oneMinusCos);
+    const auto b1 = (sinTwoW * bigB + 2.0 * square (sinW) * bigR) * inverseC;
+    const auto b2 = (-oneMinusCos * bigR - sinW * bigB) * inverseC;
     return { p.dcDenominator - b1 - b2, b1, b2, p.a1, p.a2 };
 }
 
 BiquadCoefficients designLowPass (double sampleRate, double frequency, double q, bool lowRateDesign)
 {
-    if (lowRateDesign || frequency > onePointMaxRatio * sampleRate)
-        return designLowPassTwoPoint (sampleRate, frequency, q);
-
-    return designLowPassOnePoint (sampleRate, frequency, q);
+    return designLowPass (poleShapeFor (sampleRate, q), frequency, lowRateDesign);
 }
 
-HighPassParts designHighPassParts (double sampleRate, double frequency, double q)
+BiquadCoefficients designLowPass (const PoleShape& shape, double frequency, bool lowRateDesign)
 {
-    const auto pa = polesAndAngle (sampleRate, frequency, q);
+    if (lowRateDesign || frequency > shape.onePointLimit)
+        return designLowPassTwoPoint (shape, frequency);
+
+    return designLowPassOnePoint (shape, frequency);
+}
+
+HighPassParts designHighPassParts (const PoleShape& shape, double frequency)
+{
+    const auto pa = polesAndAngle (shape, frequency);
     return { pa.poles, { highPassGain (pa), 0.0 } };
 }
 
-HighPassParts designTiltedHighPassParts (double sampleRate, double frequency, double q, const TiltPoint& tiltPoint)
+HighPassParts designTiltedHighPassParts (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint)
 {
-    const auto pa = polesAndAngle (sampleRate, frequency, q);
+    const auto pa = polesAndAngle (shape, frequency);
     return { pa.poles, tiltFactor (pa, tiltPoint) };
 }
 
 BiquadCoefficients designHighPass (double sampleRate, double frequency, double q)
 {
-    const auto parts = designHighPassParts (sampleRate, frequency, q);
+    return designHighPass (poleShapeFor (sampleRate, q), frequency);
+}
+
+BiquadCoefficients designHighPass (const PoleShape& shape, double frequency)
+{
+    const auto parts = designHighPassParts (shape, frequency);
     const auto gain = parts.numerator.r0;
     return { gain, -2.0 * gain, gain, parts.poles.a1, parts.poles.a2 };
 }
@@ -241,10 +272,10 @@ TiltPoint tiltPointAt (double sampleRate)
 {
     TiltPoint tilt;
     tilt.omega = twoPi * std::min (tiltMaxRatio * sampleRate, tiltMaxFrequency) / sampleRate;
-    const auto half = halfAngleOf (tilt.omega);
+    const auto half = constantHalfAngleOf (tilt.omega);
     tilt.halfSine = half.sine;
     tilt.halfCosine = half.cosine;
-    tilt.sine = std::sin (tilt.omega);
+    tilt.inverseSine = 1.0 / std::sin (tilt.omega);
     tilt.cosine = std::cos (tilt.omega);
     tilt.sincSquared = square (halfAngleSinc (half, tilt.omega));
     return tilt;
@@ -252,23 +283,28 @@ TiltPoint tiltPointAt (double sampleRate)
 
 TiltFactor designHighPassTilt (double sampleRate, double frequency, double q)
 {
-    return designTiltedHighPassParts (sampleRate, frequency, q, tiltPointAt (sampleRate)).numerator;
+    return designTiltedHighPassParts (poleShapeFor (sampleRate, q), frequency, tiltPointAt (sampleRate)).numerator;
 }
 
 ShelfBand designShelfBand (double sampleRate, double frequency, double q, double addedGain)
+{
+    return designShelfBand (poleShapeFor (sampleRate, q), frequency, addedGain);
+}
+
+ShelfBand designShelfBand (const PoleShape& shape, double frequency, double addedGain)
 {
     constexpr double minimumMagnitude = 1e-4;
     if (std::abs (addedGain) < minimumMagnitude)
         addedGain = addedGain < 0.0 ? -minimumMagnitude : minimumMagnitude;
     const auto c = std::max (addedGain, -0.999);
 
-    const auto pa = polesAndAngle (sampleRate, frequency, q);
+    const auto pa = polesAndAngle (shape, frequency);
     const auto& p = pa.poles;
     const auto a0 = p.dcDenominator;
     const auto omegaM = std::min (0.6 * p.omega0, 0.5 * pi);
     const auto fitHalfAngle = halfAngleOf (omegaM);
-    const auto prototypeOmega = twoPi * std::max (frequency, 1.0) / sampleRate;
-    const auto qFit = std::max (q, minimumQ);
+    const auto prototypeOmega = prototypeOmegaOf (shape, frequency);
+    const auto qFit = shape.fitQ;
     const auto t = phi (fitHalfAngle);
     const auto u = phi (nyquistFitHalfAngle);
 

@@ -1,11 +1,20 @@
 #include "dsp/filters/PeakingEqSection.h"
 
+#include "dsp/filters/DesignMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
 double square (double x) { return x * x; }
+
+// tan^2(w/2) for 0 <= w < pi, from one sine-cosine pair.
+double tanSquaredOfHalf (double w)
+{
+    const auto [sine, cosine] = DesignMath::sinCos (0.5 * w);
+    return square (sine / cosine);
+}
 
 // Stores only changed values, so a reader polling for changes sees none while nothing moves.
 void store (std::atomic<double>& cell, double value) noexcept
@@ -22,16 +31,18 @@ MatchedDesigns::BiquadCoefficients PeakingEqSection::design (double omega0, doub
 
     constexpr auto pi = juce::MathConstants<double>::pi;
     const auto bandGain = std::sqrt (gain);
-    const auto e = square (bandwidth) * (gain - 1.0) / (square (gain) - gain) * square (pi);
+    // (G - 1)/(G^2 - G) = 1/G: the weight of the prototype's gain at Nyquist.
+    const auto e = square (bandwidth) * square (pi) / gain;
     const auto f = square (square (pi) - square (omega0));
-    const auto weightE = e / (f + e);
-    const auto weightF = f / (f + e);
+    const auto inverseWeightSum = 1.0 / (f + e);
+    const auto weightE = e * inverseWeightSum;
+    const auto weightF = f * inverseWeightSum;
     const auto nyquistGain = std::sqrt (weightE * square (gain) + weightF);
 
-    const auto tanSquaredCentre = square (std::tan (0.5 * omega0));
+    const auto tanSquaredCentre = tanSquaredOfHalf (omega0);
     const auto w2 = std::sqrt (weightF) * tanSquaredCentre;
     const auto lowerEdge = 2.0 * square (omega0) / (std::sqrt (4.0 * square (omega0) + square (bandwidth)) + bandwidth);
-    const auto tanSquaredEdge = square (std::tan (0.5 * lowerEdge));
+    const auto tanSquaredEdge = tanSquaredOfHalf (lowerEdge);
 
     const auto c1 = (w2 * (gain - 1.0) - (square (gain) - 1.0) * weightF / (nyquistGain + gain) * tanSquaredCentre)
                   * ((gain + 1.0) * w2 - (nyquistGain + gain) * tanSquaredCentre) / tanSquaredCentre;
@@ -43,12 +54,12 @@ MatchedDesigns::BiquadCoefficients PeakingEqSection::design (double omega0, doub
     const auto a = std::max (std::sqrt (std::max (0.0, dq)), floor);
     const auto b = std::max (std::sqrt (std::max (0.0, dq * square (gain) + c1)), floor);
 
-    const auto norm = a + w2 + 1.0;
-    return { (b + w2 + nyquistGain) / norm,
-             -2.0 * (nyquistGain - w2) / norm,
-             (w2 + nyquistGain - b) / norm,
-             -2.0 * (1.0 - w2) / norm,
-             (w2 + 1.0 - a) / norm };
+    const auto inverseNorm = 1.0 / (a + w2 + 1.0);
+    return { (b + w2 + nyquistGain) * inverseNorm,
+             -2.0 * (nyquistGain - w2) * inverseNorm,
+             (w2 + nyquistGain - b) * inverseNorm,
+             -2.0 * (1.0 - w2) * inverseNorm,
+             (w2 + 1.0 - a) * inverseNorm };
 }
 
 PeakingEqSection::PeakingEqSection()

@@ -7,7 +7,7 @@ SvfHighPass::SvfHighPass (bool withTilt) : tilt (withTilt) {}
 
 void SvfHighPass::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    setSampleRate (spec.sampleRate);
     tiltPoint = MatchedDesigns::tiltPointAt (sampleRate);
     s1.assign (spec.numChannels, 0.0);
     s2.assign (spec.numChannels, 0.0);
@@ -35,7 +35,7 @@ void SvfHighPass::setFrequencyAndDesignGains (double frequencyHz, double gain0, 
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequencyHz, double gain) const
 {
-    const auto band = MatchedDesigns::designShelfBand (sampleRate, frequencyHz, q, gain);
+    const auto band = MatchedDesigns::designShelfBand (shape, frequencyHz, gain);
 
     ChannelCoefficients c;
     c.g = std::sqrt (band.p0 / band.p2);
@@ -48,16 +48,18 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequenc
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequencyHz) const
 {
-    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassParts (sampleRate, frequencyHz, q, tiltPoint)
-                                         : MatchedDesigns::designHighPassParts (sampleRate, frequencyHz, q);
+    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassParts (shape, frequencyHz, tiltPoint)
+                                         : MatchedDesigns::designHighPassParts (shape, frequencyHz);
     const auto dMinus = 1.0 - poles.a1 + poles.a2;
+    const auto inverseDMinus = 1.0 / dMinus;
+    const auto gTimesDMinus = std::sqrt (poles.dcDenominator * dMinus); // g = sqrt(A0 / d-)
 
     ChannelCoefficients c;
-    c.g = std::sqrt (poles.dcDenominator / dMinus);
-    c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / (c.g * dMinus);
+    c.g = gTimesDMinus * inverseDMinus;
+    c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / gTimesDMinus;
     c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
-    c.wHp = 4.0 * numerator.r0 / dMinus;
-    c.wPrev = 4.0 * numerator.r1 / dMinus;
+    c.wHp = 4.0 * numerator.r0 * inverseDMinus;
+    c.wPrev = 4.0 * numerator.r1 * inverseDMinus;
     return c;
 }
 

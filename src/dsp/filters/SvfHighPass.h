@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/filters/MatchedDesigns.h"
 #include "dsp/filters/SvfSection.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 void SvfLowPass::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    setSampleRate (spec.sampleRate);
     ic1.assign (spec.numChannels, 0.0);
     ic2.assign (spec.numChannels, 0.0);
     redesign();
@@ -19,7 +19,7 @@ void SvfLowPass::reset() noexcept
 
 SvfLowPass::ChannelCoefficients SvfLowPass::designAt (double frequencyHz) const
 {
-    const auto svf = MatchedDesigns::toSvfCoefficients (MatchedDesigns::designLowPass (sampleRate, frequencyHz, q, lowRateDesign));
+    const auto svf = MatchedDesigns::toSvfCoefficients (MatchedDesigns::designLowPass (shape, frequencyHz, lowRateDesign));
 
     ChannelCoefficients c;
     c.a1 = 1.0 / (1.0 + svf.g * (svf.g + svf.k));
