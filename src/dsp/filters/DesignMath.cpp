@@ -77,9 +77,11 @@ SinCos sinCos (double x) noexcept
     const auto& table = angleTable();
     const auto k = (size_t) (x * (1.0 / angleStep) + 0.5);
     const auto r = (x - (double) k * table.stepHigh) - (double) k * table.stepLow;
+    // The series in powers of r^2 and r^4 side by side (Estrin's scheme), for a short dependency chain.
     const auto r2 = r * r;
-    const auto sinR = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0)));
-    const auto cosR = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0))));
+    const auto r4 = r2 * r2;
+    const auto sinR = r + r * r2 * ((-1.0 / 6.0 + r2 * (1.0 / 120.0)) + r4 * (-1.0 / 5040.0));
+    const auto cosR = (1.0 - 0.5 * r2) + r4 * ((1.0 / 24.0 - r2 * (1.0 / 720.0)) + r4 * (1.0 / 40320.0));
     const auto s = table.sine[k], c = table.cosine[k];
     return { s * cosR + c * sinR, c * cosR - s * sinR };
 }
@@ -91,8 +93,10 @@ double expm1OfNegative (double x) noexcept
 
     const auto k = (size_t) (x * (1.0 / exponentStep) + 0.5);
     const auto r = (double) k * exponentStep - x;
-    const auto expm1R = r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0
-                        + r * (1.0 / 720.0 + r * (1.0 / 5040.0 + r * (1.0 / 40320.0))))))));
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto expm1R = r * (((1.0 + r * (1.0 / 2.0)) + r2 * (1.0 / 6.0 + r * (1.0 / 24.0)))
+                             + r4 * ((1.0 / 120.0 + r * (1.0 / 720.0)) + r2 * (1.0 / 5040.0 + r * (1.0 / 40320.0))));
     const auto& table = exponentTable();
     return table.exp[k] * expm1R + table.expm1[k];
 }

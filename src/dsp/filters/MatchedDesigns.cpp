@@ -44,6 +44,13 @@ HalfAngle differenceOf (HalfAngle a, HalfAngle b)
     return { a.sine * b.cosine - a.cosine * b.sine, a.cosine * b.cosine + a.sine * b.sine };
 }
 
+// The plain complex product. The operator also recovers infinities (with a check and a library
+// call on every product), which finite design values never need.
+std::complex<double> times (std::complex<double> a, std::complex<double> b)
+{
+    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+
 double sineOfWhole (HalfAngle h) { return 2.0 * h.sine * h.cosine; }
 
 // phi(w) = sin^2(w/2): 1 - cos w without the cancellation near 0.
@@ -120,9 +127,9 @@ TiltFactor tiltFactor (const PolesAndAngle& pa, const TiltPoint& tilt)
     const std::complex<double> twiceZ2 { -p.sigma, p.omegaD - tilt.omega };
 
     // N1 N2 / (2 z1 2 z2), dividing through the conjugate to stay in plain multiplications.
-    const auto denominator = twiceZ1 * twiceZ2;
+    const auto denominator = times (twiceZ1, twiceZ2);
     const auto scale = 1.0 / ((square (denominator.real()) + square (denominator.imag())) * tilt.sincSquared);
-    const auto w = n1 * n2 * std::conj (denominator) * scale;
+    const auto w = times (times (n1, n2), std::conj (denominator)) * scale;
 
     const auto r1 = -w.imag() * tilt.inverseSine;
     return { w.real() - tilt.cosine * r1, r1 };
@@ -218,7 +225,7 @@ BiquadCoefficients designLowPassOnePoint (const PoleShape& shape, double frequen
     const std::complex<double> lower { 2.0 * e * phi (below) - x, -e * sineOfWhole (below) };
     const std::complex<double> upper { 2.0 * e * phi (above) - x, e * sineOfWhole (above) };
     const std::complex<double> prototypeAtCutoff { 0.0, -shape.fitQ };
-    const auto v = lower * upper * prototypeAtCutoff;
+    const auto v = times (times (lower, upper), prototypeAtCutoff);
     const auto bigB = p.dcDenominator - v.real();
     const auto bigR = v.imag();
 

@@ -40,7 +40,7 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequenc
     ChannelCoefficients c;
     c.g = std::sqrt (band.p0 / band.p2);
     c.k = band.p1 / (c.g * band.p2);
-    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
+    c.a = 0.25 * band.p2; // 1/(1 + g(g + k)) = P2/(P2 + P0 + P1), and P0 + P1 + P2 = 4
     c.wHp = band.p4 / band.p2;
     c.wBp = band.p3 / (c.g * band.p2);
     return c;
@@ -57,7 +57,7 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequency
     ChannelCoefficients c;
     c.g = gTimesDMinus * inverseDMinus;
     c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / gTimesDMinus;
-    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
+    c.a = 0.25 * dMinus; // 1/(1 + g(g + k)) = d-/(d- + D(1) + 2(1 - r^2)), and that sum is 4
     c.wHp = 4.0 * numerator.r0 * inverseDMinus;
     c.wPrev = 4.0 * numerator.r1 * inverseDMinus;
     return c;
