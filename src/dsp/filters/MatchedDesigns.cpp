@@ -1,7 +1,5 @@
 #include "dsp/filters/MatchedDesigns.h"
 
-#include "dsp/filters/DesignMath.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +24,12 @@ double square (double x) { return x * x; }
 // The sine and cosine of half an angle. Every angle the designs need is a half-angle sum or
 // difference of a few such pairs, so one sine-cosine pair replaces a trigonometric call per use:
 // sin w = 2 sin(w/2) cos(w/2), 1 - cos w = 2 sin^2(w/2).
-using HalfAngle = DesignMath::SinCos;
+struct HalfAngle
+{
+    double sine, cosine;
+};
 
-HalfAngle halfAngleOf (double w) { return DesignMath::sinCos (0.5 * w); }
-
-// For constants: exact to the library's precision and safe to use during static initialisation.
-HalfAngle constantHalfAngleOf (double w) { return { std::sin (0.5 * w), std::cos (0.5 * w) }; }
+HalfAngle halfAngleOf (double w) { return { std::sin (0.5 * w), std::cos (0.5 * w) }; }
 
 // The half angle of a + b and of a - b from the half angles of a and b.
 HalfAngle sumOf (HalfAngle a, HalfAngle b)
@@ -59,7 +57,7 @@ double phi (HalfAngle h) { return square (h.sine); }
 // sin(w/2)/(w/2), the zero-order-hold factor of a difference.
 double halfAngleSinc (HalfAngle h, double w) { return w == 0.0 ? 1.0 : h.sine / (0.5 * w); }
 
-const HalfAngle nyquistFitHalfAngle = constantHalfAngleOf (nyquistFitOmega);
+const HalfAngle nyquistFitHalfAngle = halfAngleOf (nyquistFitOmega);
 
 // The poles with the half angle of their angle, which the numerator fits reuse.
 struct PolesAndAngle
@@ -77,7 +75,7 @@ PolesAndAngle polesAndAngle (const PoleShape& shape, double frequency)
     p.omegaD = shape.dampedRatio * p.omega0;
 
     // e^-sigma from the same call as its precise complement.
-    const auto rMinusOne = DesignMath::expm1OfNegative (p.sigma);
+    const auto rMinusOne = std::expm1 (-p.sigma);
     p.r = 1.0 + rMinusOne;
     p.oneMinusR = -rMinusOne;
 
@@ -251,13 +249,13 @@ BiquadCoefficients designLowPass (const PoleShape& shape, double frequency, bool
     return designLowPassOnePoint (shape, frequency);
 }
 
-HighPassParts designHighPassParts (const PoleShape& shape, double frequency)
+HighPassDesign designHighPassWithPoles (const PoleShape& shape, double frequency)
 {
     const auto pa = polesAndAngle (shape, frequency);
     return { pa.poles, { highPassGain (pa), 0.0 } };
 }
 
-HighPassParts designTiltedHighPassParts (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint)
+HighPassDesign designTiltedHighPassWithPoles (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint)
 {
     const auto pa = polesAndAngle (shape, frequency);
     return { pa.poles, tiltFactor (pa, tiltPoint) };
@@ -270,16 +268,16 @@ BiquadCoefficients designHighPass (double sampleRate, double frequency, double q
 
 BiquadCoefficients designHighPass (const PoleShape& shape, double frequency)
 {
-    const auto parts = designHighPassParts (shape, frequency);
-    const auto gain = parts.numerator.r0;
-    return { gain, -2.0 * gain, gain, parts.poles.a1, parts.poles.a2 };
+    const auto design = designHighPassWithPoles (shape, frequency);
+    const auto gain = design.numerator.r0;
+    return { gain, -2.0 * gain, gain, design.poles.a1, design.poles.a2 };
 }
 
 TiltPoint tiltPointAt (double sampleRate)
 {
     TiltPoint tilt;
     tilt.omega = twoPi * std::min (tiltMaxRatio * sampleRate, tiltMaxFrequency) / sampleRate;
-    const auto half = constantHalfAngleOf (tilt.omega);
+    const auto half = halfAngleOf (tilt.omega);
     tilt.halfSine = half.sine;
     tilt.halfCosine = half.cosine;
     tilt.inverseSine = 1.0 / std::sin (tilt.omega);
@@ -290,7 +288,7 @@ TiltPoint tiltPointAt (double sampleRate)
 
 TiltFactor designHighPassTilt (double sampleRate, double frequency, double q)
 {
-    return designTiltedHighPassParts (poleShapeFor (sampleRate, q), frequency, tiltPointAt (sampleRate)).numerator;
+    return designTiltedHighPassWithPoles (poleShapeFor (sampleRate, q), frequency, tiltPointAt (sampleRate)).numerator;
 }
 
 ShelfBand designShelfBand (double sampleRate, double frequency, double q, double addedGain)

@@ -45,9 +45,9 @@ struct TiltFactor
     double r0 = 0.0, r1 = 0.0;
 };
 
-// What the rate alone fixes of the tilt correction: its frequency in radians per sample, the sine
-// and cosine of it and of its half, and the squared sinc of its half. Sections that redesign every
-// sample compute it once per rate.
+// What the rate alone fixes of the tilt correction: its frequency in radians per sample, the
+// reciprocal of its sine, its cosine, the sine and cosine of its half and the squared sinc of its
+// half. Sections that redesign every sample compute it once per rate.
 struct TiltPoint
 {
     double omega = 0.0, inverseSine = 0.0, cosine = 1.0, halfSine = 0.0, halfCosine = 1.0, sincSquared = 1.0;
@@ -64,7 +64,7 @@ struct PoleShape
 
 // A matched high-pass as the state-variable section realises it: the poles and the numerator
 // factor (R1 = 0 without tilt).
-struct HighPassParts
+struct HighPassDesign
 {
     MatchedPoles poles;
     TiltFactor numerator;
@@ -97,8 +97,8 @@ TiltFactor designHighPassTilt (double sampleRate, double frequency, double q);
 TiltPoint tiltPointAt (double sampleRate);
 
 // designHighPass and designHighPassTilt with their poles, from one evaluation of the poles.
-HighPassParts designHighPassParts (const PoleShape& shape, double frequency);
-HighPassParts designTiltedHighPassParts (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint);
+HighPassDesign designHighPassWithPoles (const PoleShape& shape, double frequency);
+HighPassDesign designTiltedHighPassWithPoles (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint);
 
 // The band of the high shelf 1 + addedGain HP, fitted in magnitude like the two-point low-pass.
 ShelfBand designShelfBand (double sampleRate, double frequency, double q, double addedGain);

@@ -1,7 +1,5 @@
 #include "dsp/filters/PeakingEqSection.h"
 
-#include "dsp/filters/DesignMath.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +7,6 @@ namespace
 {
 double square (double x) { return x * x; }
 
-// tan^2(w/2) for 0 <= w < pi, from one sine-cosine pair.
-double tanSquaredOfHalf (double w)
-{
-    const auto [sine, cosine] = DesignMath::sinCos (0.5 * w);
-    return square (sine / cosine);
-}
 
 // Stores only changed values, so a reader polling for changes sees none while nothing moves.
 void store (std::atomic<double>& cell, double value) noexcept
@@ -40,11 +32,11 @@ MatchedDesigns::BiquadCoefficients PeakingEqSection::design (double omega0, doub
     const auto weightF = f * inverseWeightSum;
     const auto nyquistGain = std::sqrt (weightE * square (gain) + weightF);
 
-    const auto tanSquaredCentre = tanSquaredOfHalf (omega0);
+    const auto tanSquaredCentre = square (std::tan (0.5 * omega0));
     const auto rootWeightF = std::sqrt (weightF);
     const auto w2 = rootWeightF * tanSquaredCentre;
     const auto lowerEdge = 2.0 * square (omega0) / (std::sqrt (4.0 * square (omega0) + square (bandwidth)) + bandwidth);
-    const auto tanSquaredEdge = tanSquaredOfHalf (lowerEdge);
+    const auto tanSquaredEdge = square (std::tan (0.5 * lowerEdge));
 
     // With w2 = sqrt(wF) tan^2(w0/2) both factors carry tan^2(w0/2), so the division by it cancels.
     const auto c1 = tanSquaredCentre * (rootWeightF * (gain - 1.0) - (square (gain) - 1.0) * weightF / (nyquistGain + gain))

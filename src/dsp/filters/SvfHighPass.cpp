@@ -48,8 +48,8 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequenc
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequencyHz) const
 {
-    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassParts (shape, frequencyHz, tiltPoint)
-                                         : MatchedDesigns::designHighPassParts (shape, frequencyHz);
+    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassWithPoles (shape, frequencyHz, tiltPoint)
+                                         : MatchedDesigns::designHighPassWithPoles (shape, frequencyHz);
     const auto dMinus = 1.0 - poles.a1 + poles.a2;
     const auto inverseDMinus = 1.0 / dMinus;
     const auto gTimesDMinus = std::sqrt (poles.dcDenominator * dMinus); // g = sqrt(A0 / d-)
