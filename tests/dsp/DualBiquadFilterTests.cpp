@@ -287,3 +287,16 @@ TEST (DualBiquadFilter, LowPassAtTheTopOfItsRangeWithoutOversamplingDoesNotBoost
         EXPECT_NEAR (decibels (p.gainAt (40000.0, rate)[0]), -3.0, 0.25);
     }
 }
+
+// Without offsets the second channel shares the first channel's design; it must leave the design
+// it ran with offsets behind.
+TEST (DualBiquadFilter, BellChannelsRejoinOneDesignWhenTheGainOffsetsReturnToZero)
+{
+    Prepared p (FilterKind::ProportionalBell, 48000);
+    p.filter.setBell (1000.0f, 2.0f, 1.6f, 0.1f, -0.1f);
+    p.filter.setBell (1000.0f, 2.0f, 1.6f, 0.0f, 0.0f);
+    p.filter.reset();
+    const auto gains = p.gainAt (1000.0, 48000);
+    EXPECT_NEAR (std::abs (gains[0]), static_cast<double> (1.6f), 1e-6);
+    EXPECT_NEAR (std::abs (gains[1]), static_cast<double> (1.6f), 1e-6);
+}

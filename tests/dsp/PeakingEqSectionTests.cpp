@@ -135,3 +135,32 @@ TEST_F (PeakingEqSectionSettings, PublishTheBellInUseForReadersOnOtherThreads)
     EXPECT_NEAR (decibels (evaluate (bell, omegaOf (lowerEdge (2500.0, 1.2), rate))), decibels (0.3) / 2.0, 1e-6);
     EXPECT_NEAR (decibels (evaluate (bell, 0.0)), 0.0, 1e-6);
 }
+
+// The second channel of a bell without dual-mono offsets takes the first channel's design instead
+// of designing it again; it must still publish the bell it runs, also after running another one.
+TEST_F (PeakingEqSectionSettings, TakingAnotherSectionsDesignPublishesTheBellOfItsSettings)
+{
+    struct Case
+    {
+        double frequency, q, gain;
+    };
+
+    PeakingEqSection taking;
+    taking.prepare ({ rate, 512, 2 });
+    taking.setParameters (500.0, 3.0, 0.2); // a different bell in use before
+
+    for (const auto& c : { Case { 1000.0, 2.0, 1.6 }, Case { 3000.0, 0.7, 0.4 }, Case { 3000.0, 0.7, 0.4 } })
+    {
+        section.setParameters (c.frequency, c.q, c.gain);
+        taking.takeDesignOf (section);
+
+        const auto p = taking.getPublishedValues();
+        const auto omega0 = omegaOf (c.frequency, rate);
+        EXPECT_DOUBLE_EQ (p.omega0, omega0);
+        EXPECT_DOUBLE_EQ (p.bandwidth, omega0 / c.q);
+        EXPECT_EQ (p.gain, c.gain);
+        const TransferFunction bell { { p.b0, p.b1, p.b2 }, { p.a0, -p.minusA1, -p.minusA2 } };
+        EXPECT_NEAR (decibels (evaluate (bell, omega0)), decibels (c.gain), 1e-9) << c.frequency;
+        EXPECT_NEAR (decibels (evaluate (taking.getCoefficients(), omega0)), decibels (c.gain), 1e-9) << c.frequency;
+    }
+}

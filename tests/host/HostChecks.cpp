@@ -143,6 +143,9 @@ std::vector<HostCheck> hostChecks()
         }
     }
 
+    for (auto& check : filterResponseChecks())
+        checks.push_back (std::move (check));
+
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
     checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
                         checkGainReductionParameterFollowsTheLimiter });

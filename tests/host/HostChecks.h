@@ -83,6 +83,9 @@ int expectedLatencyAt (double sampleRate);
 CheckOutcome checkReportedLatency (const PluginUnderTest&);
 CheckOutcome checkImpulseAtLatency (const HostedFormat&, ImpulsePath, double sampleRate);
 
+// ResponseChecks.cpp: one filter at a time against its analog prototype, at 48 and 96 kHz.
+std::vector<HostCheck> filterResponseChecks();
+
 // StateChecks.cpp
 CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
 

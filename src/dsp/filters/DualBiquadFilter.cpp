@@ -9,6 +9,7 @@ DualBiquadFilter::DualBiquadFilter (FilterKind filterKind) : kind (filterKind) {
 void DualBiquadFilter::prepare (const juce::dsp::ProcessSpec& spec, int oversamplingFactor)
 {
     sampleRate = spec.sampleRate;
+    shape = MatchedDesigns::poleShapeFor (sampleRate, q[0]);
 
     auto smoothingSpec = spec;
     if (oversamplingFactor > 1)
@@ -55,13 +56,14 @@ void DualBiquadFilter::setGain (float linearGain)
 void DualBiquadFilter::setQ (float newQ)
 {
     q.fill (newQ);
+    shape = MatchedDesigns::poleShapeFor (sampleRate, q[0]);
     redesign();
 }
 
 void DualBiquadFilter::setBell (float frequencyHz, float newQ, float linearGain, float gainOffset0, float gainOffset1)
 {
     frequency.fill (usableFrequency (frequencyHz));
-    q.fill (newQ);
+    q.fill (newQ); // a bell has no matched poles to reshape
     gain.fill (linearGain);
     gainOffset = { gainOffset0, gainOffset1 };
     redesign();
@@ -82,9 +84,9 @@ MatchedDesigns::BiquadCoefficients DualBiquadFilter::designChannel (size_t chann
     switch (kind)
     {
         case FilterKind::MatchedLowPass:
-            return MatchedDesigns::designLowPass (sampleRate, designFrequency, q[channel], lowRateDesign);
+            return MatchedDesigns::designLowPass (shape, designFrequency, lowRateDesign);
         case FilterKind::MatchedHighPass:
-            return MatchedDesigns::designHighPass (sampleRate, clampedFrequency, q[channel]);
+            return MatchedDesigns::designHighPass (shape, clampedFrequency);
         case FilterKind::ProportionalBell:
             bell[channel].setParameters (clampedFrequency, q[channel], designGain);
             return bell[channel].getCoefficients();
@@ -93,17 +95,29 @@ MatchedDesigns::BiquadCoefficients DualBiquadFilter::designChannel (size_t chann
     return {};
 }
 
+MatchedDesigns::BiquadCoefficients DualBiquadFilter::designSecondChannel (const MatchedDesigns::BiquadCoefficients& first)
+{
+    const auto sameInputs = frequency[0] == frequency[1] && q[0] == q[1] && gain[0] == gain[1]
+                         && freqOffset[0] == freqOffset[1] && gainOffset[0] == gainOffset[1];
+    if (! sameInputs)
+        return designChannel (1);
+
+    // The second bell section still takes (and publishes) the design it runs.
+    if (kind == FilterKind::ProportionalBell)
+        bell[1].takeDesignOf (bell[0]);
+
+    return first;
+}
+
 void DualBiquadFilter::redesign()
 {
     // A bell designs nothing before its first preparation.
     if (kind == FilterKind::ProportionalBell && ! bellReady)
         return;
 
-    // Without dual-mono offsets both channels share one design (a bell still informs both sections).
+    // Without dual-mono offsets both channels share one design.
     const auto first = designChannel (0);
-    const auto sameDesign = kind != FilterKind::ProportionalBell && frequency[0] == frequency[1]
-                         && q[0] == q[1] && freqOffset[0] == freqOffset[1];
-    const auto second = sameDesign ? first : designChannel (1);
+    const auto second = designSecondChannel (first);
 
     biquad[0].setCoefficients (first.b0, first.b1, first.b2, 1.0, first.a1, first.a2);
     biquad[1].setCoefficients (second.b0, second.b1, second.b2, 1.0, second.a1, second.a2);

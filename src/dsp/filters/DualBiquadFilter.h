@@ -52,6 +52,7 @@ public:
 private:
     void redesign();
     MatchedDesigns::BiquadCoefficients designChannel (size_t channel);
+    MatchedDesigns::BiquadCoefficients designSecondChannel (const MatchedDesigns::BiquadCoefficients& first);
 
     static float usableFrequency (float frequencyHz) noexcept { return frequencyHz <= 0.0f ? 5.0f : frequencyHz; }
 
@@ -59,6 +60,7 @@ private:
     double sampleRate = 44100.0;
     std::array<float, 2> frequency { 100.0f, 100.0f };
     std::array<float, 2> q { 0.707f, 0.707f };
+    MatchedDesigns::PoleShape shape = MatchedDesigns::poleShapeFor (sampleRate, q[0]); // both channels share Q
     std::array<float, 2> gain { 1.0f, 1.0f };
     std::array<float, 2> freqOffset {};
     std::array<float, 2> gainOffset {};

@@ -33,6 +33,13 @@ void MSmoother::setCoefficients (double b0, double b1, double b2, double a0, dou
         return;
     }
 
+    // Designs arrive normalised; dividing by 1 would change nothing.
+    if (a0 == 1.0)
+    {
+        assigned = { b0, b1, b2, a1, a2 };
+        return;
+    }
+
     const auto scale = 1.0 / a0;
     assigned = { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
 }

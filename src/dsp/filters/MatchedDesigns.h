@@ -45,26 +45,64 @@ struct TiltFactor
     double r0 = 0.0, r1 = 0.0;
 };
 
+// What the rate alone fixes of the tilt correction: its frequency in radians per sample, the
+// reciprocal of its sine, its cosine, the sine and cosine of its half and the squared sinc of its
+// half. Sections that redesign every sample compute it once per rate.
+struct TiltPoint
+{
+    double omega = 0.0, inverseSine = 0.0, cosine = 1.0, halfSine = 0.0, halfCosine = 1.0, sincSquared = 1.0;
+};
+
+// What a rate and a Q fix of every design (radians per hertz, the clamps, the damping and the
+// damped pole angle per radian of cutoff). Sections that redesign before every sample keep one.
+struct PoleShape
+{
+    double radiansPerHz = 0.0, maximumCutoff = 0.0;
+    double onePointLimit = 0.0; // above this frequency designLowPass takes the two-point fit
+    double fitQ = 0.0, zeta = 0.0, dampedRatio = 0.0;
+};
+
+// A matched high-pass as the state-variable section realises it: the poles and the numerator
+// factor (R1 = 0 without tilt).
+struct HighPassDesign
+{
+    MatchedPoles poles;
+    TiltFactor numerator;
+};
+
+PoleShape poleShapeFor (double sampleRate, double q);
+
 MatchedPoles matchedPoles (double sampleRate, double frequency, double q);
 
 // Magnitude fitted at two frequencies, unity at DC; the frequency may exceed the pole clamp.
 BiquadCoefficients designLowPassTwoPoint (double sampleRate, double frequency, double q);
+BiquadCoefficients designLowPassTwoPoint (const PoleShape& shape, double frequency);
 
 // Unity at DC and the prototype's complex value at the cutoff.
 BiquadCoefficients designLowPassOnePoint (double sampleRate, double frequency, double q);
+BiquadCoefficients designLowPassOnePoint (const PoleShape& shape, double frequency);
 
 // The low-pass a section runs: the two-point fit at low processing rates, and wherever the
 // one-point fit would rise above unity below its cutoff.
 BiquadCoefficients designLowPass (double sampleRate, double frequency, double q, bool lowRateDesign);
+BiquadCoefficients designLowPass (const PoleShape& shape, double frequency, bool lowRateDesign);
 
 // Double zero at DC, magnitude matched at the cutoff.
 BiquadCoefficients designHighPass (double sampleRate, double frequency, double q);
+BiquadCoefficients designHighPass (const PoleShape& shape, double frequency);
 
 // The high-pass numerator corrected to match the prototype in complex value near the band top.
 TiltFactor designHighPassTilt (double sampleRate, double frequency, double q);
 
+TiltPoint tiltPointAt (double sampleRate);
+
+// designHighPass and designHighPassTilt with their poles, from one evaluation of the poles.
+HighPassDesign designHighPassWithPoles (const PoleShape& shape, double frequency);
+HighPassDesign designTiltedHighPassWithPoles (const PoleShape& shape, double frequency, const TiltPoint& tiltPoint);
+
 // The band of the high shelf 1 + addedGain HP, fitted in magnitude like the two-point low-pass.
 ShelfBand designShelfBand (double sampleRate, double frequency, double q, double addedGain);
+ShelfBand designShelfBand (const PoleShape& shape, double frequency, double addedGain);
 
 // Exactly the biquad's transfer function in state-variable form (for designs with N(1) = D(1)).
 SvfCoefficients toSvfCoefficients (const BiquadCoefficients& biquad);

@@ -7,6 +7,7 @@ namespace
 {
 double square (double x) { return x * x; }
 
+
 // Stores only changed values, so a reader polling for changes sees none while nothing moves.
 void store (std::atomic<double>& cell, double value) noexcept
 {
@@ -22,33 +23,38 @@ MatchedDesigns::BiquadCoefficients PeakingEqSection::design (double omega0, doub
 
     constexpr auto pi = juce::MathConstants<double>::pi;
     const auto bandGain = std::sqrt (gain);
-    const auto e = square (bandwidth) * (gain - 1.0) / (square (gain) - gain) * square (pi);
+    const auto inverseGainTerm = 1.0 / (gain - square (gain)); // needed last, computed alongside
+    // (G - 1)/(G^2 - G) = 1/G: the weight of the prototype's gain at Nyquist.
+    const auto e = square (bandwidth) * square (pi) / gain;
     const auto f = square (square (pi) - square (omega0));
-    const auto weightE = e / (f + e);
-    const auto weightF = f / (f + e);
+    const auto inverseWeightSum = 1.0 / (f + e);
+    const auto weightE = e * inverseWeightSum;
+    const auto weightF = f * inverseWeightSum;
     const auto nyquistGain = std::sqrt (weightE * square (gain) + weightF);
 
     const auto tanSquaredCentre = square (std::tan (0.5 * omega0));
-    const auto w2 = std::sqrt (weightF) * tanSquaredCentre;
+    const auto rootWeightF = std::sqrt (weightF);
+    const auto w2 = rootWeightF * tanSquaredCentre;
     const auto lowerEdge = 2.0 * square (omega0) / (std::sqrt (4.0 * square (omega0) + square (bandwidth)) + bandwidth);
     const auto tanSquaredEdge = square (std::tan (0.5 * lowerEdge));
 
-    const auto c1 = (w2 * (gain - 1.0) - (square (gain) - 1.0) * weightF / (nyquistGain + gain) * tanSquaredCentre)
-                  * ((gain + 1.0) * w2 - (nyquistGain + gain) * tanSquaredCentre) / tanSquaredCentre;
+    // With w2 = sqrt(wF) tan^2(w0/2) both factors carry tan^2(w0/2), so the division by it cancels.
+    const auto c1 = tanSquaredCentre * (rootWeightF * (gain - 1.0) - (square (gain) - 1.0) * weightF / (nyquistGain + gain))
+                  * ((gain + 1.0) * rootWeightF - (nyquistGain + gain));
     const auto c2 = ((bandGain - 1.0) * w2 - ((gain - square (gain)) * weightE + weightF * (gain - 1.0)) / (nyquistGain + bandGain) * tanSquaredEdge)
                   * ((bandGain + 1.0) * w2 - (nyquistGain + bandGain) * tanSquaredEdge) / tanSquaredEdge;
 
-    const auto dq = (c1 - c2) / (gain - square (gain));
+    const auto dq = (c1 - c2) * inverseGainTerm;
     const auto floor = (w2 + 1.0) * 1e-12;
     const auto a = std::max (std::sqrt (std::max (0.0, dq)), floor);
     const auto b = std::max (std::sqrt (std::max (0.0, dq * square (gain) + c1)), floor);
 
-    const auto norm = a + w2 + 1.0;
-    return { (b + w2 + nyquistGain) / norm,
-             -2.0 * (nyquistGain - w2) / norm,
-             (w2 + nyquistGain - b) / norm,
-             -2.0 * (1.0 - w2) / norm,
-             (w2 + 1.0 - a) / norm };
+    const auto inverseNorm = 1.0 / (a + w2 + 1.0);
+    return { (b + w2 + nyquistGain) * inverseNorm,
+             -2.0 * (nyquistGain - w2) * inverseNorm,
+             (w2 + nyquistGain - b) * inverseNorm,
+             -2.0 * (1.0 - w2) * inverseNorm,
+             (w2 + 1.0 - a) * inverseNorm };
 }
 
 PeakingEqSection::PeakingEqSection()
@@ -78,6 +84,20 @@ void PeakingEqSection::setParameters (double frequencyHz, double q, double newGa
     inverseQ = newInverseQ;
     gain = clampedGain;
     updateDesign();
+}
+
+void PeakingEqSection::takeDesignOf (const PeakingEqSection& other)
+{
+    jassert (other.sampleRate == sampleRate);
+
+    if (other.frequency == frequency && other.inverseQ == inverseQ && other.gain == gain)
+        return;
+
+    frequency = other.frequency;
+    inverseQ = other.inverseQ;
+    gain = other.gain;
+    coefficients = other.coefficients;
+    publish();
 }
 
 void PeakingEqSection::updateDesign()

@@ -30,6 +30,10 @@ public:
     // and designs again when one of them changed.
     void setParameters (double frequencyHz, double q, double gain);
 
+    // The settings and design of another section prepared at the same rate, without designing
+    // again: what setParameters with that section's inputs would give.
+    void takeDesignOf (const PeakingEqSection& other);
+
     const MatchedDesigns::BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
     PublishedValues getPublishedValues() const noexcept;
 

@@ -7,7 +7,8 @@ SvfHighPass::SvfHighPass (bool withTilt) : tilt (withTilt) {}
 
 void SvfHighPass::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    setSampleRate (spec.sampleRate);
+    tiltPoint = MatchedDesigns::tiltPointAt (sampleRate);
     s1.assign (spec.numChannels, 0.0);
     s2.assign (spec.numChannels, 0.0);
     hpPrev.assign (spec.numChannels, 0.0);
@@ -34,12 +35,12 @@ void SvfHighPass::setFrequencyAndDesignGains (double frequencyHz, double gain0, 
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequencyHz, double gain) const
 {
-    const auto band = MatchedDesigns::designShelfBand (sampleRate, frequencyHz, q, gain);
+    const auto band = MatchedDesigns::designShelfBand (shape, frequencyHz, gain);
 
     ChannelCoefficients c;
     c.g = std::sqrt (band.p0 / band.p2);
     c.k = band.p1 / (c.g * band.p2);
-    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
+    c.a = 0.25 * band.p2; // 1/(1 + g(g + k)) = P2/(P2 + P0 + P1), and P0 + P1 + P2 = 4
     c.wHp = band.p4 / band.p2;
     c.wBp = band.p3 / (c.g * band.p2);
     return c;
@@ -47,17 +48,18 @@ SvfHighPass::ChannelCoefficients SvfHighPass::designShelfBandAt (double frequenc
 
 SvfHighPass::ChannelCoefficients SvfHighPass::designHighPassAt (double frequencyHz) const
 {
-    const auto poles = MatchedDesigns::matchedPoles (sampleRate, frequencyHz, q);
-    const auto numerator = tilt ? MatchedDesigns::designHighPassTilt (sampleRate, frequencyHz, q)
-                                : MatchedDesigns::TiltFactor { MatchedDesigns::designHighPass (sampleRate, frequencyHz, q).b0, 0.0 };
+    const auto [poles, numerator] = tilt ? MatchedDesigns::designTiltedHighPassWithPoles (shape, frequencyHz, tiltPoint)
+                                         : MatchedDesigns::designHighPassWithPoles (shape, frequencyHz);
     const auto dMinus = 1.0 - poles.a1 + poles.a2;
+    const auto inverseDMinus = 1.0 / dMinus;
+    const auto gTimesDMinus = std::sqrt (poles.dcDenominator * dMinus); // g = sqrt(A0 / d-)
 
     ChannelCoefficients c;
-    c.g = std::sqrt (poles.dcDenominator / dMinus);
-    c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / (c.g * dMinus);
-    c.a = 1.0 / (1.0 + c.g * (c.g + c.k));
-    c.wHp = 4.0 * numerator.r0 / dMinus;
-    c.wPrev = 4.0 * numerator.r1 / dMinus;
+    c.g = gTimesDMinus * inverseDMinus;
+    c.k = 2.0 * poles.oneMinusR * (1.0 + poles.r) / gTimesDMinus;
+    c.a = 0.25 * dMinus; // 1/(1 + g(g + k)) = d-/(d- + D(1) + 2(1 - r^2)), and that sum is 4
+    c.wHp = 4.0 * numerator.r0 * inverseDMinus;
+    c.wPrev = 4.0 * numerator.r1 * inverseDMinus;
     return c;
 }
 

@@ -36,6 +36,7 @@ private:
     void redesign() override;
 
     const bool tilt;
+    MatchedDesigns::TiltPoint tiltPoint = MatchedDesigns::tiltPointAt (sampleRate);
     std::array<double, 2> designGain { 1.0, 1.0 };
     std::array<ChannelCoefficients, 2> coef;
     std::vector<double> s1, s2, hpPrev;

@@ -5,7 +5,7 @@
 
 void SvfLowPass::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    setSampleRate (spec.sampleRate);
     ic1.assign (spec.numChannels, 0.0);
     ic2.assign (spec.numChannels, 0.0);
     redesign();
@@ -19,10 +19,12 @@ void SvfLowPass::reset() noexcept
 
 SvfLowPass::ChannelCoefficients SvfLowPass::designAt (double frequencyHz) const
 {
-    const auto svf = MatchedDesigns::toSvfCoefficients (MatchedDesigns::designLowPass (sampleRate, frequencyHz, q, lowRateDesign));
+    const auto biquad = MatchedDesigns::designLowPass (shape, frequencyHz, lowRateDesign);
+    const auto svf = MatchedDesigns::toSvfCoefficients (biquad);
 
+    // 1/(1 + g(g + k)) = d-/(d- + d+ + 2(1 - a2)) = d-/4, with d-/+ = 1 -/+ a1 + a2.
     ChannelCoefficients c;
-    c.a1 = 1.0 / (1.0 + svf.g * (svf.g + svf.k));
+    c.a1 = 0.25 * (1.0 - biquad.a1 + biquad.a2);
     c.a2 = svf.g * c.a1;
     c.a3 = svf.g * c.a2;
     c.m0 = svf.m0;

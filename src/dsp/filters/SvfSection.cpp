@@ -8,6 +8,12 @@ void SvfSection::setFrequency (double frequencyHz)
     redesign();
 }
 
+void SvfSection::setSampleRate (double rate)
+{
+    sampleRate = rate;
+    shape = MatchedDesigns::poleShapeFor (sampleRate, q);
+}
+
 void SvfSection::setOffset (double newOffset)
 {
     if (updateSetting (offset, newOffset))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/MatchedDesigns.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -24,6 +26,9 @@ public:
 protected:
     virtual void redesign() = 0;
 
+    // Also works out what the rate fixes of every design.
+    void setSampleRate (double rate);
+
     double channelFrequency (size_t channel) const noexcept { return frequency * (channel == 0 ? 1.0 + offset : 1.0 - offset); }
 
     // Calls run (channel, design index, samples) for the channels that have state, at most the
@@ -44,4 +49,5 @@ protected:
     double q = 0.7071067811865476;
     double offset = 0.0;
     bool lowRateDesign = false;
+    MatchedDesigns::PoleShape shape = MatchedDesigns::poleShapeFor (sampleRate, q);
 };
