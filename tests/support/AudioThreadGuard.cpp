@@ -73,7 +73,13 @@ AudioThreadGuard::~AudioThreadGuard() { watching = false; }
 std::size_t AudioThreadGuard::allocations() const noexcept { return allocationCount; }
 std::size_t AudioThreadGuard::locks() const noexcept { return lockCount; }
 
-ScopedAllocationFailure::ScopedAllocationFailure (const char* threadName) { failingThreadName.store (threadName); }
+ScopedAllocationFailure::ScopedAllocationFailure (const char* threadName)
+{
+    // JUCE makes its record of threads on first use, under a spin lock that the check above would
+    // take again from inside that allocation: make it now, while nothing fails.
+    juce::ignoreUnused (juce::Thread::getCurrentThread());
+    failingThreadName.store (threadName);
+}
 ScopedAllocationFailure::~ScopedAllocationFailure() { failingThreadName.store (nullptr); }
 
 // The library's sized deletes forward to these.
