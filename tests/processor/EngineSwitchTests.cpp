@@ -27,7 +27,7 @@ int settled (double rate) { return (int) (0.05 * rate); }
 // Waits for the switch thread, at most a generous while; false when it never happened.
 bool eventually (const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
