@@ -410,7 +410,12 @@ TEST (EngineSwitch, RandomSwitchesAgainstARunningAudioThreadSettleOnTheLastReque
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 128; ++i)
                     buffer.setSample (ch, i, (float) noise() / (float) noise.max() - 0.5f);
-            host.plugin().processBlock (buffer, midi);
+
+            {
+                // As plug-in wrappers do: a synchronous switch after overflows re-prepares under this lock.
+                const juce::ScopedLock heldCallbackLock (host.plugin().getCallbackLock());
+                host.plugin().processBlock (buffer, midi);
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
