@@ -214,9 +214,9 @@ private:
     void delayDryPath (juce::AudioBuffer<Sample>& view) noexcept;
 
     void renderBlock (juce::AudioBuffer<double>& buffer) noexcept;
-    // One warm chunk: the work buffer through the bypassed path or the processing.
-    void warmChunk (bool bypassed) noexcept;
-    int warmChunkLength (int remaining, bool bypassed) const noexcept;
+    template <typename SampleAt>
+    void warmInChunks (int count, int channels, int fadeLength, int positionOffset, bool bypassed,
+                       SampleAt&& sampleAt) noexcept;
     void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
     bool applyPhase (juce::AudioBuffer<double>& buffer, int numSamples) noexcept;
     void serveResetRequest (bool phaseActive) noexcept;

@@ -79,18 +79,35 @@ void PluginProcessor::Engine::settleTxAmounts() noexcept
 }
 
 //==============================================================================
-int PluginProcessor::Engine::warmChunkLength (int remaining, bool bypassed) const noexcept
+// Processes `count` samples, given by sampleAt (channel, index), in chunks the block loop would use,
+// faded in over the first fadeLength samples, with the play position moved by positionOffset.
+template <typename SampleAt>
+void PluginProcessor::Engine::warmInChunks (int count, int channels, int fadeLength, int positionOffset, bool bypassed,
+                                            SampleAt&& sampleAt) noexcept
 {
-    const int chunk = std::min (remaining, std::max (1, (int) maxSubBlock));
-    return bypassed ? chunk : subBlockLength (chunk);
-}
+    for (int done = 0; done < count;)
+    {
+        int chunk = std::min (count - done, std::max (1, (int) maxSubBlock));
+        if (! bypassed)
+            chunk = subBlockLength (chunk);
+        catchUpBuffer.setSize (channels, chunk, false, false, true);
 
-void PluginProcessor::Engine::warmChunk (bool bypassed) noexcept
-{
-    if (bypassed)
-        processBypassed (catchUpBuffer);
-    else
-        renderBlock (catchUpBuffer);
+        for (int j = 0; j < channels; ++j)
+        {
+            auto* to = catchUpBuffer.getWritePointer (j);
+            for (int k = 0; k < chunk; ++k)
+                to[k] = fadeInWeight (done + k, fadeLength) * sampleAt (j, done + k);
+        }
+
+        catchUpOffset = positionOffset + done;
+        if (bypassed)
+            processBypassed (catchUpBuffer);
+        else
+            renderBlock (catchUpBuffer);
+        done += chunk;
+    }
+
+    catchUpOffset = 0;
 }
 
 void PluginProcessor::Engine::warmProcess (const juce::AudioBuffer<double>& source, int start, int count, int channels,
@@ -100,25 +117,8 @@ void PluginProcessor::Engine::warmProcess (const juce::AudioBuffer<double>& sour
     if (count < 1 || c < 1)
         return;
 
-    for (int done = 0; done < count;)
-    {
-        const int chunk = warmChunkLength (count - done, bypassed);
-        catchUpBuffer.setSize (c, chunk, false, false, true);
-
-        for (int j = 0; j < c; ++j)
-        {
-            const auto* from = source.getReadPointer (j, start + done);
-            auto* to = catchUpBuffer.getWritePointer (j);
-            for (int k = 0; k < chunk; ++k)
-                to[k] = fadeInWeight (done + k, fadeLength) * from[k];
-        }
-
-        catchUpOffset = positionOffset + done;
-        warmChunk (bypassed);
-        done += chunk;
-    }
-
-    catchUpOffset = 0;
+    warmInChunks (count, c, fadeLength, positionOffset, bypassed,
+                  [&] (int channel, int i) { return source.getSample (channel, start + i); });
 }
 
 void PluginProcessor::Engine::warmRerun (bool bypassed, int channels) noexcept
@@ -130,27 +130,9 @@ void PluginProcessor::Engine::warmRerun (bool bypassed, int channels) noexcept
     if (d < 1 || length < 1 || c < 1)
         return;
 
+    // From the oldest sample on, with the play position running from -d towards the present.
     const int fadeLength = std::min (d / 2, (int) std::ceil (owner.preparedSampleRate * 0.008));
-    int g = (history.getWritePosition() + length - d) % length;
-
-    for (int done = 0; done < d;)
-    {
-        const int chunk = warmChunkLength (d - done, bypassed);
-        catchUpBuffer.setSize (c, chunk, false, false, true);
-
-        for (int j = 0; j < c; ++j)
-        {
-            const auto* ring = history.getBuffer().getReadPointer (j);
-            auto* to = catchUpBuffer.getWritePointer (j);
-            for (int k = 0; k < chunk; ++k)
-                to[k] = fadeInWeight (done + k, fadeLength) * ring[(g + k) % length];
-        }
-
-        catchUpOffset = done - d;
-        warmChunk (bypassed);
-        g = (g + chunk) % length;
-        done += chunk;
-    }
-
-    catchUpOffset = 0;
+    const int oldest = (history.getWritePosition() + length - d) % length;
+    warmInChunks (d, c, fadeLength, -d, bypassed,
+                  [&] (int channel, int i) { return history.getBuffer().getSample (channel, (oldest + i) % length); });
 }

@@ -219,9 +219,7 @@ bool PluginProcessor::buildPendingEngine()
         for (int pass = 0; pass < 2; ++pass)
         {
             engine->prepare (c.sampleRate, c.blockSize, c.config);
-            for (const auto& id : parameterIdList)
-                if (const auto* value = valueTreeState.getRawParameterValue (id))
-                    engine->setParameter (id, value->load());
+            replayParameters (*engine);
             engine->postPrepare (c.sampleRate, c.blockSize, c.config);
         }
         engine->settleTxAmounts();
@@ -306,6 +304,13 @@ bool PluginProcessor::giveUpSwitch()
         if (compareAndSwapSwitchState (state, State::aborted))
             return false;
     }
+}
+
+void PluginProcessor::replayParameters (Engine& engine) noexcept
+{
+    for (const auto& id : parameterIdList)
+        if (const auto* value = valueTreeState.getRawParameterValue (id))
+            engine.setParameter (id, value->load());
 }
 
 void PluginProcessor::drainOneBlock (Engine& engine) noexcept
@@ -412,9 +417,7 @@ void PluginProcessor::installPendingEngine() noexcept
     publishedEngine.store (currentEngine.get());
 
     if (parameterGeneration.load() != parameterGenerationAtStart)
-        for (const auto& id : parameterIdList)
-            if (const auto* value = valueTreeState.getRawParameterValue (id))
-                fresh.setParameter (id, value->load());
+        replayParameters (fresh);
 
     if (resetGeneration.load() != resetGenerationAtStart)
         fresh.requestReset();

@@ -344,6 +344,8 @@ private:
     void captureInputHistory (int numChannels, bool bypassed, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
     void installPendingEngine() noexcept;
     void drainOneBlock (Engine& engine) noexcept;
+    // Every parameter's current value into an engine that is not yet published or was just installed.
+    void replayParameters (Engine& engine) noexcept;
     void runWarmRerun (bool bypassed, int numChannels) noexcept;
     void requestEngineSwitch (int mode);
     void runEngineSwitchJob();
