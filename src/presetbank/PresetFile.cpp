@@ -8,6 +8,7 @@
 #include "presetbank/SafeWrites.h"
 #include "presetbank/StoredValues.h"
 #include "presetbank/ValueText.h"
+#include "presetbank/XmlTextScan.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
@@ -40,11 +41,6 @@ bool startsWithWordIgnoringCase (const char* bytes, size_t available, const char
             return false;
 
     return true;
-}
-
-bool isAsciiLetter (char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 int sequenceLength (unsigned char lead)
@@ -219,21 +215,7 @@ bool declaresDocumentType (const void* data, size_t numBytes)
 
 int xmlNestingDepth (const char* bytes, int count)
 {
-    int depth = 0;
-    int deepest = 0;
-
-    for (int i = 1; i < count; ++i)
-    {
-        const auto previous = bytes[i - 1];
-        const auto current = bytes[i];
-
-        if (previous == '<' && isAsciiLetter (current))
-            deepest = juce::jmax (deepest, ++depth);
-        else if ((previous == '<' && current == '/') || (previous == '/' && current == '>'))
-            --depth;
-    }
-
-    return deepest;
+    return scanXmlText (juce::String::fromUTF8 (bytes, count), maxXmlNestingDepth).depth;
 }
 
 std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t numBytes)
@@ -241,12 +223,19 @@ std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t nu
     const auto* chars = static_cast<const char*> (bytes);
 
     if (numBytes < 1 || numBytes > static_cast<size_t> (maxPresetFileBytes)
-        || xmlNestingDepth (chars, static_cast<int> (numBytes)) > maxXmlNestingDepth
         || declaresDocumentType (chars, numBytes)
         || ! holdsValidEnvelopeText (static_cast<const unsigned char*> (bytes), numBytes))
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (bytes, static_cast<int> (numBytes));
+    // The text exactly as juce::AudioProcessor::getXmlFromBinary would hand it to the parser.
+    const auto length = juce::jmin (numBytes - envelopeHeaderBytes, static_cast<size_t> (juce::ByteOrder::littleEndianInt (chars + 4)));
+    const auto text = juce::String::fromUTF8 (chars + envelopeHeaderBytes, static_cast<int> (length));
+    const auto scan = scanXmlText (text, maxXmlNestingDepth);
+
+    if (scan.depth > maxXmlNestingDepth || scan.trapsParser || scan.declaresDocumentType)
+        return {};
+
+    return juce::parseXML (text);
 }
 
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)

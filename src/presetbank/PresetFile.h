@@ -31,7 +31,8 @@ bool readPresetDocument (const juce::XmlElement& root, const juce::String& name,
 bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor, bool noOverwrite);
 
 // The guarded load: regular files of 1 byte to 1 MiB, nesting of 64 at most, no document type
-// declarations, the binary envelope; null on any refusal.
+// declarations, nothing that makes the parser read past its text, the binary envelope; null on any
+// refusal.
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file);
 
 // loadPresetXml, tried once more when the file may have been in the middle of being replaced.
@@ -43,7 +44,8 @@ std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t nu
 // Whether the bytes hold a document type or entity declaration, which no stored file may carry.
 bool declaresDocumentType (const void* bytes, size_t numBytes);
 
-// The element nesting depth estimate over raw bytes that the guard limits.
+// How deep JUCE's parser would nest the elements of an XML text (UTF-8 bytes, no envelope), counted
+// up to one beyond the limit of 64.
 int xmlNestingDepth (const char* bytes, int count);
 
 // The id under which a stored parameter id is used now.

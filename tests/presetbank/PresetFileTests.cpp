@@ -377,11 +377,11 @@ TEST_F (PresetFiles, refusesFoldersEmptyFilesAndSpecialFilesWithoutBlocking)
     EXPECT_FALSE (q19p::readPresetFile (fifo, data));
 }
 
-TEST (XmlNestingDepth, countsOpeningAndClosingTagsOverRawBytes)
+TEST (XmlNestingDepth, countsTheElementsTheParserOpens)
 {
     const std::pair<const char*, int> cases[] = {
-        { "", 0 }, { "<a>", 1 }, { "<a><b/></a>", 2 }, { "<a></a><b></b>", 1 }, { "<?xml?><!-- <x --><a/>", 2 },
-        { "<a><b><c>", 3 }, { "< a>", 0 }, { "<1>", 0 }, { "</a></a><a>", 0 },
+        { "", 0 }, { "<a>", 1 }, { "<a><b/></a>", 2 }, { "<a></a><b></b>", 1 }, { "<?xml?><!-- <x --><a/>", 1 },
+        { "<a><b><c>", 3 }, { "< a>", 1 }, { "<1>", 1 }, { "</a></a><a>", 0 },
     };
 
     for (const auto& [text, depth] : cases)
