@@ -10,6 +10,7 @@ namespace q19p
 namespace
 {
 constexpr auto tempMarker = "_temp";
+constexpr auto renameMarker = "_renaming"; // never a temporary name: a crash mid-rename loses nothing
 
 juce::Random& threadRandom()
 {
@@ -22,13 +23,14 @@ juce::Random& threadRandom()
     return random;
 }
 
-juce::File pickTemporarySibling (const juce::File& target)
+// A free name beside file: its name without extension, the marker, a random hex number, its extension.
+juce::File pickFreeSibling (const juce::File& file, const char* marker)
 {
     for (;;)
     {
         const auto hex = juce::String::toHexString (threadRandom().nextInt());
-        const auto candidate = target.getSiblingFile (target.getFileNameWithoutExtension() + tempMarker + hex
-                                                      + target.getFileExtension());
+        const auto candidate = file.getSiblingFile (file.getFileNameWithoutExtension() + marker + hex
+                                                    + file.getFileExtension());
         if (! somethingExistsAt (candidate))
             return candidate;
     }
@@ -60,6 +62,34 @@ bool targetIsAsExpected (const juce::File& target, juce::int64 expectedLastWrite
     return now.isFile && now.lastWriteMs == expectedLastWriteMs && now.size == expectedSize;
 }
 
+// Two spellings of one entry, as a case-insensitive file system shows them: names that differ in
+// letter case only, in one folder, leading to one inode, neither of them a symbolic link.
+bool spellOneEntryInOtherCase (const juce::File& from, const juce::File& to)
+{
+    const auto a = inspectEntryItself (from);
+    const auto b = inspectEntryItself (to);
+
+    return from.getFileName() != to.getFileName() && from.getFileName().equalsIgnoreCase (to.getFileName())
+        && samePath (from.getParentDirectory(), to.getParentDirectory()) && a.exists && b.exists && ! a.isLink
+        && ! b.isLink && a.device == b.device && a.inode == b.inode;
+}
+
+// Through a free name in between: the file system resolves each step on its own, neither step can
+// replace anything, and a second step that is refused (to is another name after all) is undone.
+bool renameCaseOnly (const juce::File& from, const juce::File& to)
+{
+    const auto between = pickFreeSibling (from, renameMarker);
+
+    if (! renameWithoutReplacing (from, between))
+        return false;
+
+    if (renameWithoutReplacing (between, to))
+        return true;
+
+    renameWithoutReplacing (between, from);
+    return false;
+}
+
 bool isLowerHexDigit (juce::juce_wchar c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -72,7 +102,7 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& dat
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
         return false;
 
-    const auto temporary = pickTemporarySibling (target);
+    const auto temporary = pickFreeSibling (target, tempMarker);
     const TemporaryRemover remover (temporary);
 
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
@@ -143,9 +173,8 @@ bool moveToFreePath (const juce::File& from, const juce::File& to)
     if (samePath (from, to))
         return true;
 
-    // Two spellings of one entry: a case-only rename on a case-insensitive file system.
-    if (sameDiskEntry (from, to) && samePath (from.getParentDirectory(), to.getParentDirectory()))
-        return replaceWith (from, to);
+    if (spellOneEntryInOtherCase (from, to))
+        return renameCaseOnly (from, to);
 
     if (somethingExistsAt (to) || ! to.getFullPathName().startsWithChar ('/'))
         return false;

@@ -26,7 +26,8 @@ bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement
 // Empty when the target may be written, else the sentence that says why not.
 juce::String checkWritableTarget (const juce::File& target);
 
-// Renames or moves from to to, never replacing a file or folder.
+// Renames or moves from to to, never replacing a file, folder or link: true means that from's name
+// is gone and to is what from was.
 bool moveToFreePath (const juce::File& from, const juce::File& to);
 
 // True for the names that the writes above give their temporaries.
