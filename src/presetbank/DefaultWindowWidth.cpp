@@ -36,7 +36,7 @@ bool writeWidthOnlyDefault (const juce::File& file, int width)
     if (! inspect (folder).isFolder && createBankFolder (folder).failed())
         return false;
 
-    return writeXmlAtomically (file, document, 0, -1, false);
+    return writeXmlAtomically (file, document, {}, false);
 }
 } // namespace
 

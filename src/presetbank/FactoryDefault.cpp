@@ -8,5 +8,5 @@ bool writeFactoryDefaultPreset (const juce::File& file)
 {
     const juce::MemoryBlock factoryBlock (Q19Resources::FactoryDefault_Q19Preset,
                                           static_cast<size_t> (Q19Resources::FactoryDefault_Q19PresetSize));
-    return q19p::writeFileAtomically (file, factoryBlock, 0, -1, false);
+    return q19p::writeFileAtomically (file, factoryBlock, {}, false);
 }

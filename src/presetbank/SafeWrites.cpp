@@ -53,13 +53,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryRemover)
 };
 
-bool targetIsAsExpected (const juce::File& target, juce::int64 expectedLastWriteMs, juce::int64 expectedSize)
+bool targetIsAsExpected (const juce::File& target, const FileVersion& expected)
 {
-    if (expectedLastWriteMs == 0)
+    if (expected.lastWriteMs == 0)
         return true;
 
     const auto now = inspect (target);
-    return now.isFile && now.lastWriteMs == expectedLastWriteMs && now.size == expectedSize;
+    return now.isFile && versionOf (now) == expected;
 }
 
 // Two spellings of one entry, as a case-insensitive file system shows them: names that differ in
@@ -96,8 +96,8 @@ bool isLowerHexDigit (juce::juce_wchar c)
 }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
-                          juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data, const FileVersion& expected,
+                          bool noOverwrite)
 {
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
         return false;
@@ -108,7 +108,7 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& dat
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
         return false;
 
-    if (! targetIsAsExpected (target, expectedLastWriteMs, expectedSize))
+    if (! targetIsAsExpected (target, expected))
         return false;
 
     const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
@@ -121,12 +121,12 @@ bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& dat
     return true;
 }
 
-bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
-                         juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
+                         bool noOverwrite)
 {
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (document, data);
-    return writeFileAtomically (target, data, expectedLastWriteMs, expectedSize, noOverwrite);
+    return writeFileAtomically (target, data, expected, noOverwrite);
 }
 
 bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit)
@@ -143,12 +143,10 @@ bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement
         if (document == nullptr || ! edit (*document))
             return false;
 
-        if (writeXmlAtomically (file, *document, before.lastWriteMs, before.size, false))
+        if (writeXmlAtomically (file, *document, versionOf (before), false))
             return true;
 
-        const auto after = inspect (file);
-
-        if (after.lastWriteMs == before.lastWriteMs && after.size == before.size)
+        if (versionOf (inspect (file)) == versionOf (before))
             return false;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presetbank/FileOperations.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -8,16 +10,16 @@
 // and checked, and only then take the target's place.
 namespace q19p
 {
-// Writes the bytes over target. With expectedLastWriteMs not 0 the target must still have that
-// last-write time and expectedSize, else nothing is written. noOverwrite makes the final move
-// fail when something stands at the target by then. On false the target keeps its old bytes and
-// no temporary remains.
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
-                          juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite);
+// Writes the bytes over target. With an expected version whose time is not 0 the target must
+// still be that version, else nothing is written. noOverwrite makes the final move fail when
+// something stands at the target by then. On false the target keeps its old bytes and no
+// temporary remains.
+bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data, const FileVersion& expected,
+                          bool noOverwrite);
 
 // The same for a preset document in the binary envelope.
-bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
-                         juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite);
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
+                         bool noOverwrite);
 
 // Reads, edits and writes back a preset file; when another writer changed the file meanwhile the
 // edit is applied once more to the new content. An edit that returns false writes nothing.

@@ -40,7 +40,7 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
 {
     const auto document = settings.createXml ("PROPERTIES");
     const auto text = document->toString();
-    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), 0, -1, false);
+    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false);
 }
 
 int readSetting (const char* key, int fallback)

@@ -266,7 +266,7 @@ void PluginProcessor::ensureDefaultPreset()
         candidate.tags = factory.tags;
     }
 
-    if (q19p::writePresetFile (file, candidate, this, false))
+    if (q19p::writePresetFile (file, candidate, this, {}, false))
         return;
 
     if (factoryWritten)

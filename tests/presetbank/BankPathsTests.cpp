@@ -195,7 +195,7 @@ TEST_F (BankPaths, storingAWidthWithoutADefaultCreatesAWidthOnlyDefault)
     EXPECT_EQ (data.description, "Window size only - no startup sound is stored here yet. Save over this preset to set one.");
 
     data.values["mix"] = 0.5f;
-    ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, {}, false));
     EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
 }
 

@@ -237,7 +237,7 @@ TEST_F (FreePathMoveFallback, aWriteWhoseUnlinkFailsLeavesNeitherTargetNorTempor
     const auto target = inBank ("New.Q19Preset");
     const q19p::ScopedFileStepHook failingUnlink (withoutNoReplaceRenameAndWithFailingUnlinks());
 
-    EXPECT_FALSE (q19p::writeFileAtomically (target, envelope ("new"), 0, -1, true));
+    EXPECT_FALSE (q19p::writeFileAtomically (target, envelope ("new"), {}, true));
 
     EXPECT_FALSE (q19p::somethingExistsAt (target));
     EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
