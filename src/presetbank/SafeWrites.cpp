@@ -11,6 +11,7 @@ namespace
 {
 constexpr auto tempMarker = "_temp";
 constexpr auto renameMarker = "_renaming"; // never a temporary name: a crash mid-rename loses nothing
+constexpr juce::int64 staleTemporaryAgeMs = 24 * 60 * 60 * 1000;
 
 juce::Random& threadRandom()
 {
@@ -36,19 +37,17 @@ juce::File pickFreeSibling (const juce::File& file, const char* marker)
     }
 }
 
-// Removes the temporary on every path out of a write, unless it has taken the target's place.
+// Removes the temporary on every path out of a write, unless it has taken the target's place: only
+// while the file at its name is still the one this write made.
 class TemporaryRemover
 {
 public:
-    explicit TemporaryRemover (juce::File f) : file (std::move (f)) {}
-    ~TemporaryRemover()
-    {
-        if (inspect (file).isFile)
-            file.deleteFile();
-    }
+    TemporaryRemover (juce::File f, const FileVersion& v) : file (std::move (f)), version (v) {}
+    ~TemporaryRemover() { deleteIfSameInode (file, version); }
 
 private:
     juce::File file;
+    FileVersion version;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryRemover)
 };
@@ -96,29 +95,32 @@ bool isLowerHexDigit (juce::juce_wchar c)
 }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data, const FileVersion& expected,
-                          bool noOverwrite)
+std::optional<FileVersion> writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
+                                                const FileVersion& expected, bool noOverwrite)
 {
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
-        return false;
+        return {};
 
     const auto temporary = pickFreeSibling (target, tempMarker);
-    const TemporaryRemover remover (temporary);
 
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
-        return false;
+        return {};
+
+    // Taken before the move, which keeps the inode: afterwards the target may already be another's.
+    const auto written = versionOf (inspectEntryItself (temporary));
+    const TemporaryRemover remover (temporary, written);
 
     if (! targetIsAsExpected (target, expected))
-        return false;
+        return {};
 
     const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
 
     if (! moved)
-        return false;
+        return {};
 
     // The new bytes are in place: a permission that cannot be restored does not undo that.
     makeOwnerWritable (target);
-    return true;
+    return written;
 }
 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
@@ -126,7 +128,7 @@ bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& docum
 {
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (document, data);
-    return writeFileAtomically (target, data, expected, noOverwrite);
+    return writeFileAtomically (target, data, expected, noOverwrite).has_value();
 }
 
 bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit)
@@ -197,5 +199,22 @@ bool isTempName (const juce::String& name)
             return false;
 
     return true;
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+    if (! inspect (folder).isFolder)
+        return;
+
+    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+
+    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = listed.getFile();
+        const auto entry = inspectEntryItself (file);
+
+        if (entry.isFile && entry.lastWriteMs < staleBefore && isTempName (file.getFileNameWithoutExtension()))
+            deleteIfSameInode (file, versionOf (entry));
+    }
 }
 } // namespace q19p

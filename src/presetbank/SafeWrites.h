@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 // Writes that never leave a target half-written: new bytes go to a temporary sibling, are flushed
 // and checked, and only then take the target's place.
@@ -12,10 +13,10 @@ namespace q19p
 {
 // Writes the bytes over target. With an expected version whose time is not 0 the target must
 // still be that version, else nothing is written. noOverwrite makes the final move fail when
-// something stands at the target by then. On false the target keeps its old bytes and no
-// temporary remains.
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data, const FileVersion& expected,
-                          bool noOverwrite);
+// something stands at the target by then. Gives the version now at the target; on nothing the
+// target keeps its old bytes and no temporary remains.
+std::optional<FileVersion> writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
+                                                const FileVersion& expected, bool noOverwrite);
 
 // The same for a preset document in the binary envelope.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
@@ -34,4 +35,8 @@ bool moveToFreePath (const juce::File& from, const juce::File& to);
 
 // True for the names that the writes above give their temporaries.
 bool isTempName (const juce::String& name);
+
+// Deletes the temporaries in the folder (regular files, never links, whose name without extension
+// is a temporary name) that were last written more than a day ago: what a crash left behind.
+void removeStaleTemporaries (const juce::File& folder);
 } // namespace q19p

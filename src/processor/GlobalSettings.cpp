@@ -40,7 +40,8 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
 {
     const auto document = settings.createXml ("PROPERTIES");
     const auto text = document->toString();
-    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false);
+    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false)
+        .has_value();
 }
 
 int readSetting (const char* key, int fallback)

@@ -4,6 +4,8 @@
 #include "presetbank/PresetFile.h"
 #include "support/TestHome.h"
 
+#include <utility>
+
 using namespace banktest;
 
 namespace
@@ -196,6 +198,24 @@ TEST_F (BankPaths, storingAWidthWithoutADefaultCreatesAWidthOnlyDefault)
 
     data.values["mix"] = 0.5f;
     ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, {}, false));
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
+}
+
+TEST_F (BankPaths, storingAWidthEditsADefaultThatAnotherInstanceMadeMeanwhile)
+{
+    bool appeared = false;
+    const q19p::ScopedFileStepHook anotherInstance ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::rename && ! std::exchange (appeared, true))
+            writeDefaultWidth ("640");
+        return true;
+    });
+
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (800));
+
+    PresetData stored;
+    ASSERT_TRUE (q19p::readPresetFile (q19p::getDefaultPresetFile(), stored));
+    EXPECT_EQ (stored.values["mix"], 1.0f) << "the other instance's Default is kept";
     EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
 }
 

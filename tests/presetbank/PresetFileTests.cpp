@@ -91,16 +91,19 @@ protected:
 };
 } // namespace
 
-TEST_F (PresetFiles, factoryDefaultIsTheTableByteForByte)
+TEST_F (PresetFiles, factoryDefaultIsTheTableByteForByteAndNeverReplacesAFile)
 {
     const auto file = inBank ("Factory.Q19Preset");
-    writeBytes (file, envelope ("a leftover that is longer than nothing"));
-
     ASSERT_TRUE (writeFactoryDefaultPreset (file));
 
     const auto bytes = readBytes (file);
     EXPECT_EQ (bytes.getSize(), 1991u);
     EXPECT_EQ (bytes, factoryDefaultFromTable());
+
+    const auto taken = inBank ("Taken.Q19Preset");
+    writeBytes (taken, envelope ("another writer's file"));
+    EXPECT_FALSE (writeFactoryDefaultPreset (taken));
+    EXPECT_EQ (readBytes (taken), envelope ("another writer's file"));
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
 

@@ -315,6 +315,53 @@ TEST_F (SafeWrites, moveCarriesAFolderWithItsContent)
     EXPECT_EQ (readBytes (inBank ("Keys/Pads/Warm.Q19Preset")), envelope ("w"));
 }
 
+TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
+{
+    enum class Kind { file, link, folder };
+    struct Leftover
+    {
+        const char* name;
+        Kind kind;
+        bool old;
+        bool removed;
+    };
+
+    const Leftover leftovers[] = {
+        { "Warm_temp1f.Q19Preset", Kind::file, true, true },
+        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, true },
+        { "Cold_temp2e.Q19Preset", Kind::file, false, false },
+        { "Old.Q19Preset", Kind::file, true, false },
+        { "Warm_tempXY.Q19Preset", Kind::file, true, false },
+        { "Link_temp3d.Q19Preset", Kind::link, true, false },
+        { "Pads_temp4c", Kind::folder, true, false },
+        { "Pads_temp4c/Inner_temp5b.Q19Preset", Kind::file, true, false },
+    };
+    const auto dayAndAMinuteAgo = juce::Time::currentTimeMillis() - (24 * 60 + 1) * 60 * 1000;
+
+    for (const auto& leftover : leftovers)
+    {
+        const auto file = inBank (leftover.name);
+
+        if (leftover.kind == Kind::folder)
+            ASSERT_TRUE (file.createDirectory().wasOk());
+        else if (leftover.kind == Kind::link)
+            ASSERT_EQ (::symlink ("Old.Q19Preset", file.getFullPathName().toRawUTF8()), 0);
+        else
+            writeBytes (file, envelope (leftover.name));
+
+        if (leftover.old)
+        {
+            const struct timespec times[2] = { { dayAndAMinuteAgo / 1000, 0 }, { dayAndAMinuteAgo / 1000, 0 } };
+            ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+
+    q19p::removeStaleTemporaries (root);
+
+    for (const auto& leftover : leftovers)
+        EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
+}
+
 TEST (TempNames, areTheTargetNameWithTempAndOneToEightLowerCaseHexDigits)
 {
     const std::pair<const char*, bool> cases[] = {
