@@ -53,6 +53,28 @@ bool isInsideBank (const juce::File& file, const juce::File& root)
 {
     return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
 }
+
+// Files below the folder, hidden ones left out, without entering or counting any symbolic link.
+void countRegularFiles (const juce::File& folder, int& presets, int& total)
+{
+    constexpr auto what = juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles;
+
+    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", what))
+    {
+        const auto file = listed.getFile();
+        const auto entry = inspectEntryItself (file);
+
+        if (entry.isFolder)
+        {
+            countRegularFiles (file, presets, total);
+        }
+        else if (entry.isFile)
+        {
+            ++total;
+            presets += file.getFileName().endsWith (ProductStrings::presetExtension) ? 1 : 0;
+        }
+    }
+}
 } // namespace
 
 juce::File computeBankRoot()
@@ -153,11 +175,9 @@ void countFolderFiles (const juce::File& folder, int& presets, int& others)
     if (! inspect (folder).isFolder)
         return;
 
-    constexpr auto what = juce::File::findFiles | juce::File::ignoreHiddenFiles;
-    const auto total = folder.findChildFiles (what, true, "*", juce::File::FollowSymlinks::noCycles).size();
-    presets = folder.findChildFiles (what, true, "*" + ProductStrings::presetExtension,
-                                     juce::File::FollowSymlinks::noCycles).size();
-    others = juce::jmax (0, total - presets);
+    int total = 0;
+    countRegularFiles (folder, presets, total);
+    others = total - presets;
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)

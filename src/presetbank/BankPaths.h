@@ -29,6 +29,7 @@ juce::File fileInFolder (const juce::File& folder, const juce::String& name);
 juce::Result createBankFolder (const juce::File& folder);
 
 // Counts the presets and the other files (hidden ones left out) in a folder and its sub-folders.
+// Only regular files count; no symbolic link is followed, neither into a folder nor to a file.
 void countFolderFiles (const juce::File& folder, int& presets, int& others);
 
 // The sentence for a loaded preset that is not a file any more.

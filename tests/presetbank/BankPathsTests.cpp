@@ -127,6 +127,23 @@ TEST_F (BankPaths, countsPresetsAndOtherVisibleFilesBelowAFolder)
     EXPECT_EQ (others, 0);
 }
 
+TEST_F (BankPaths, countingNeverFollowsASymbolicLink)
+{
+    writeBytes (inBank ("Pads/A.Q19Preset"), envelope ("x"));
+    writeBytes (inBank ("Pads/notes.txt"), envelope ("x"));
+
+    for (const auto& [target, link] : { std::pair { "/usr", "Pads/System" }, std::pair { "..", "Pads/Up" },
+                                         std::pair { "A.Q19Preset", "Pads/Alias.Q19Preset" },
+                                         std::pair { "nowhere", "Pads/Dangling.Q19Preset" } })
+        ASSERT_EQ (::symlink (target, inBank (link).getFullPathName().toRawUTF8()), 0) << link;
+
+    int presets = -1, others = -1;
+    q19p::countFolderFiles (inBank ("Pads"), presets, others);
+
+    EXPECT_EQ (presets, 1) << "a link to a preset is no preset file";
+    EXPECT_EQ (others, 1) << "no linked folder is entered";
+}
+
 TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
 {
     const auto warm = inBank ("Pads/Warm.Q19Preset");
