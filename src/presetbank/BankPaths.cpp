@@ -54,6 +54,18 @@ bool isInsideBank (const juce::File& file, const juce::File& root)
     return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
 }
 
+// The user's home as "~" expands to, or none when HOME is set to anything but an absolute path:
+// nothing is ever created at an empty path or one relative to the working folder.
+juce::File absoluteHome()
+{
+    const auto* variable = std::getenv ("HOME");
+
+    if (variable != nullptr && ! juce::String::fromUTF8 (variable).startsWithChar ('/'))
+        return {};
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 // Files below the folder, hidden ones left out, without entering or counting any symbolic link.
 void countRegularFiles (const juce::File& folder, int& presets, int& total)
 {
@@ -79,9 +91,10 @@ void countRegularFiles (const juce::File& folder, int& presets, int& total)
 
 juce::File computeBankRoot()
 {
+    const auto home = absoluteHome();
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    if (documents == juce::File() || ! inspect (documents).isFolder)
+    if (home == juce::File() || ! isSameOrInside (documents, home))
         return {};
 
     return documents.getChildFile ("Orvane").getChildFile (ProductStrings::productName).getChildFile ("Presets");

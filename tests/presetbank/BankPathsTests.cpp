@@ -4,6 +4,7 @@
 #include "presetbank/PresetFile.h"
 #include "support/TestHome.h"
 
+#include <functional>
 #include <utility>
 
 using namespace banktest;
@@ -26,13 +27,54 @@ TEST_F (BankPaths, rootIsTheProductFolderInTheUsersDocuments)
     EXPECT_EQ (q19p::getDefaultPresetFile(), root.getChildFile ("Default.Q19Preset"));
 }
 
-TEST_F (BankPaths, thereIsNoBankWithoutADocumentsFolder)
+TEST_F (BankPaths, aHomeWithoutADocumentsFolderHasABankThatItsFirstWriteCreates)
 {
     const TestHome emptyHome;
-    juce::File (emptyHome.path()).getChildFile ("Documents").deleteRecursively();
+    const auto documents = juce::File (emptyHome.path()).getChildFile ("Documents");
+    documents.deleteRecursively();
 
-    EXPECT_EQ (q19p::computeBankRoot(), juce::File());
-    EXPECT_FALSE (juce::File (emptyHome.path()).getChildFile ("Documents").exists()) << "nothing is created";
+    const auto bankRoot = q19p::computeBankRoot();
+
+    EXPECT_EQ (bankRoot, documents.getChildFile ("Orvane/Q19 Zarith/Presets"));
+    EXPECT_FALSE (documents.exists()) << "computing the root creates nothing";
+    PresetData preset;
+    preset.values["mix"] = 0.5f;
+    EXPECT_TRUE (q19p::writePresetFile (q19p::fileInFolder (bankRoot, "Default.Q19Preset"), preset, nullptr, {}, true));
+    EXPECT_TRUE (q19p::inspect (bankRoot.getChildFile ("Default.Q19Preset")).isFile);
+}
+
+TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteDocumentsLocationInTheHome)
+{
+    const TestHome home;
+    const juce::File homeFolder (home.path());
+    const auto outside = homeFolder.getSiblingFile (homeFolder.getFileName() + "-outside");
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (outside.getChildFile ("relative/home/Documents").createDirectory().wasOk());
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "documents outside the home", [&]
+          {
+              ASSERT_TRUE (homeFolder.getChildFile (".config/user-dirs.dirs")
+                               .replaceWithText ("XDG_DOCUMENTS_DIR=\"" + outside.getFullPathName() + "\"\n"));
+          } },
+        { "a relative home", [&]
+          {
+              ASSERT_TRUE (outside.setAsCurrentWorkingDirectory());
+              ::setenv ("HOME", "relative/home", 1);
+          } },
+        { "an empty home", [] { ::setenv ("HOME", "", 1); } },
+    };
+
+    for (const auto& [name, prepare] : cases)
+    {
+        prepare();
+        EXPECT_EQ (q19p::computeBankRoot(), juce::File()) << name;
+        ::setenv ("HOME", home.path().c_str(), 1);
+        workingFolder.setAsCurrentWorkingDirectory();
+    }
+
+    EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 3) << "nothing is created";
+    outside.deleteRecursively();
 }
 
 TEST_F (BankPaths, computingPathsCreatesNothing)
