@@ -53,13 +53,48 @@ bool isInsideBank (const juce::File& file, const juce::File& root)
 {
     return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
 }
+
+// The user's home as "~" expands to, or none when HOME is set to anything but an absolute path:
+// nothing is ever created at an empty path or one relative to the working folder.
+juce::File absoluteHome()
+{
+    const auto* variable = std::getenv ("HOME");
+
+    if (variable != nullptr && ! juce::String::fromUTF8 (variable).startsWithChar ('/'))
+        return {};
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+// Files below the folder, hidden ones left out, without entering or counting any symbolic link.
+void countRegularFiles (const juce::File& folder, int& presets, int& total)
+{
+    constexpr auto what = juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles;
+
+    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", what))
+    {
+        const auto file = listed.getFile();
+        const auto entry = inspectEntryItself (file);
+
+        if (entry.isFolder)
+        {
+            countRegularFiles (file, presets, total);
+        }
+        else if (entry.isFile)
+        {
+            ++total;
+            presets += file.getFileName().endsWith (ProductStrings::presetExtension) ? 1 : 0;
+        }
+    }
+}
 } // namespace
 
 juce::File computeBankRoot()
 {
+    const auto home = absoluteHome();
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    if (documents == juce::File() || ! inspect (documents).isFolder)
+    if (home == juce::File() || ! isSameOrInside (documents, home))
         return {};
 
     return documents.getChildFile ("Orvane").getChildFile (ProductStrings::productName).getChildFile ("Presets");
@@ -153,11 +188,9 @@ void countFolderFiles (const juce::File& folder, int& presets, int& others)
     if (! inspect (folder).isFolder)
         return;
 
-    constexpr auto what = juce::File::findFiles | juce::File::ignoreHiddenFiles;
-    const auto total = folder.findChildFiles (what, true, "*", juce::File::FollowSymlinks::noCycles).size();
-    presets = folder.findChildFiles (what, true, "*" + ProductStrings::presetExtension,
-                                     juce::File::FollowSymlinks::noCycles).size();
-    others = juce::jmax (0, total - presets);
+    int total = 0;
+    countRegularFiles (folder, presets, total);
+    others = total - presets;
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)

@@ -7,10 +7,13 @@
 // presets. Nothing here creates a folder unless its name says so.
 namespace q19p
 {
-// Documents/Orvane/Q19 Zarith/Presets; empty when the user has no Documents folder.
+// Documents/Orvane/Q19 Zarith/Presets, where Documents is JUCE's documents location: it must be the
+// user's absolute home or lie inside it, and need not exist yet (the writers of the bank create
+// missing folders, Documents included, as other programs do). Empty when there is no such
+// location: then there is no bank.
 juce::File computeBankRoot();
 
-// The bank root, kept for the life of the process once a Documents folder has been found.
+// The bank root, kept for the life of the process once there is one.
 juce::File getBankRoot();
 
 // "Default.Q19Preset" in the bank root; empty when there is no bank.
@@ -29,6 +32,7 @@ juce::File fileInFolder (const juce::File& folder, const juce::String& name);
 juce::Result createBankFolder (const juce::File& folder);
 
 // Counts the presets and the other files (hidden ones left out) in a folder and its sub-folders.
+// Only regular files count; no symbolic link is followed, neither into a folder nor to a file.
 void countFolderFiles (const juce::File& folder, int& presets, int& others);
 
 // The sentence for a loaded preset that is not a file any more.

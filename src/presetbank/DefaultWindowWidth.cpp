@@ -23,6 +23,7 @@ const juce::XmlElement* findWidthExtra (const juce::XmlElement& root)
     return nullptr;
 }
 
+// Never replaces: a Default that another writer placed first is left for the width edit.
 bool writeWidthOnlyDefault (const juce::File& file, int width)
 {
     juce::XmlElement document (ProductStrings::stateType);
@@ -36,7 +37,7 @@ bool writeWidthOnlyDefault (const juce::File& file, int width)
     if (! inspect (folder).isFolder && createBankFolder (folder).failed())
         return false;
 
-    return writeXmlAtomically (file, document, 0, -1, false);
+    return writeXmlAtomically (file, document, {}, true);
 }
 } // namespace
 
@@ -65,8 +66,8 @@ bool storeDefaultWindowWidth (int width)
     if (file == juce::File())
         return false;
 
-    if (! inspect (file).isFile)
-        return writeWidthOnlyDefault (file, width);
+    if (! inspect (file).isFile && writeWidthOnlyDefault (file, width))
+        return true;
 
     return editPresetXml (file, [width] (juce::XmlElement& root) { return storeWidthInXml (root, width); });
 }

@@ -4,9 +4,9 @@
 
 #include <Q19Resources.h>
 
-bool writeFactoryDefaultPreset (const juce::File& file)
+std::optional<q19p::FileVersion> writeFactoryDefaultPreset (const juce::File& file)
 {
     const juce::MemoryBlock factoryBlock (Q19Resources::FactoryDefault_Q19Preset,
                                           static_cast<size_t> (Q19Resources::FactoryDefault_Q19PresetSize));
-    return q19p::writeFileAtomically (file, factoryBlock, 0, -1, false);
+    return q19p::writeFileAtomically (file, factoryBlock, {}, true);
 }

@@ -28,6 +28,7 @@ DiskEntry entryFromStat (const struct stat& info)
     entry.exists = true;
     entry.isFile = S_ISREG (info.st_mode);
     entry.isFolder = S_ISDIR (info.st_mode);
+    entry.isLink = S_ISLNK (info.st_mode);
     entry.ownerCanWrite = (info.st_mode & S_IWUSR) != 0;
     entry.size = static_cast<juce::int64> (info.st_size);
     entry.lastWriteMs = static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000
@@ -95,16 +96,36 @@ void flushFolderOf (const juce::File& file)
 // file is never replaced. Folders cannot be linked and are refused rather than risk a replace.
 bool linkThenUnlink (const juce::File& from, const juce::File& to)
 {
-    struct stat info {};
+    const auto source = inspectEntryItself (from);
 
-    if (::lstat (pathOf (from), &info) != 0 || S_ISDIR (info.st_mode))
+    if (! source.exists || source.isFolder || ::link (pathOf (from), pathOf (to)) != 0)
         return false;
 
-    if (::link (pathOf (from), pathOf (to)) != 0)
-        return false;
+    if (stepAllowed (FileStep::unlinkSource) && ::unlink (pathOf (from)) == 0)
+        return true;
 
-    ::unlink (pathOf (from));
-    return true;
+    // The file has two names now: take the new one back, so the move leaves no duplicate.
+    deleteIfSameInode (to, versionOf (source));
+    return false;
+}
+
+enum class NoReplaceRename
+{
+    done,
+    refused,
+    unsupported
+};
+
+NoReplaceRename renameNoReplace (const juce::File& from, const juce::File& to)
+{
+    if (! stepAllowed (FileStep::noReplaceRename))
+        return NoReplaceRename::unsupported;
+
+    if (::renameat2 (AT_FDCWD, pathOf (from), AT_FDCWD, pathOf (to), RENAME_NOREPLACE) == 0)
+        return NoReplaceRename::done;
+
+    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? NoReplaceRename::unsupported
+                                                                  : NoReplaceRename::refused;
 }
 } // namespace
 
@@ -126,6 +147,26 @@ DiskEntry inspect (const juce::File& file)
         return {};
 
     return entryFromStat (info);
+}
+
+DiskEntry inspectEntryItself (const juce::File& file)
+{
+    struct stat info {};
+
+    if (file.getFullPathName().isEmpty() || ::lstat (pathOf (file), &info) != 0)
+        return {};
+
+    return entryFromStat (info);
+}
+
+bool FileVersion::operator== (const FileVersion& other) const noexcept
+{
+    return lastWriteMs == other.lastWriteMs && size == other.size && device == other.device && inode == other.inode;
+}
+
+FileVersion versionOf (const DiskEntry& entry)
+{
+    return { entry.lastWriteMs, entry.size, entry.device, entry.inode };
 }
 
 juce::int64 lastWriteTimeMs (const juce::File& file)
@@ -230,17 +271,22 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     if (! stepAllowed (FileStep::rename))
         return false;
 
-    if (::renameat2 (AT_FDCWD, pathOf (from), AT_FDCWD, pathOf (to), RENAME_NOREPLACE) != 0)
-    {
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return false;
+    // Every refusal ends here, EXDEV too: a move never becomes a copy and a delete.
+    const auto renamed = renameNoReplace (from, to);
 
-        if (! linkThenUnlink (from, to))
-            return false;
-    }
+    if (renamed == NoReplaceRename::refused || (renamed == NoReplaceRename::unsupported && ! linkThenUnlink (from, to)))
+        return false;
 
     flushFolderOf (to);
     return true;
+}
+
+bool deleteIfSameInode (const juce::File& file, const FileVersion& version)
+{
+    const auto now = inspectEntryItself (file);
+
+    return now.exists && ! now.isFolder && now.device == version.device && now.inode == version.inode
+        && ::unlink (pathOf (file)) == 0;
 }
 
 bool makeFolder (const juce::File& folder)

@@ -9,14 +9,16 @@
 // place, moves that never replace anything, and file times with sub-second precision.
 namespace q19p
 {
-// The steps of a write that a test can make fail (root ignores permissions, so chmod cannot).
+// The steps of a write or a move that a test can make fail (root ignores permissions, so chmod cannot).
 enum class FileStep
 {
     open,
     write,
     flush,
     sizeCheck,
-    rename
+    rename,
+    noReplaceRename, // failing it stands for a file system without one: the link-then-unlink fallback runs
+    unlinkSource     // the fallback's removal of the moved file's old name
 };
 
 // Called before each step on the calling thread; returning false makes that step fail. Tests also
@@ -36,12 +38,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedFileStepHook)
 };
 
-// What stat() reports for a path, following symbolic links.
+// What stat() reports for a path, following symbolic links, or what lstat() reports for the entry itself.
 struct DiskEntry
 {
     bool exists = false;
     bool isFile = false;   // a regular file
     bool isFolder = false;
+    bool isLink = false;   // a symbolic link, only ever reported by inspectEntryItself
     bool ownerCanWrite = false;
     juce::int64 size = 0;
     juce::int64 lastWriteMs = 0; // milliseconds since 1970, sub-second part kept
@@ -50,6 +53,24 @@ struct DiskEntry
 };
 
 DiskEntry inspect (const juce::File& file);
+
+// The entry at the path itself: a symbolic link is reported as a link and never followed.
+DiskEntry inspectEntryItself (const juce::File& file);
+
+// One version of a file on disk. Every write here puts a new inode in place, so a file that still
+// shows the same time, size, device and inode has not been written since. A last-write time of 0
+// stands for "not checked".
+struct FileVersion
+{
+    juce::int64 lastWriteMs = 0;
+    juce::int64 size = 0;
+    juce::uint64 device = 0;
+    juce::uint64 inode = 0;
+
+    bool operator== (const FileVersion& other) const noexcept;
+};
+
+FileVersion versionOf (const DiskEntry& entry);
 
 // The last-write time in milliseconds since 1970 with its sub-second part, 0 when it cannot be
 // read: the time every remembered preset file is compared by.
@@ -77,8 +98,13 @@ bool writeNewFile (const juce::File& file, const void* data, size_t numBytes);
 // Renames from over to, replacing a file at to.
 bool replaceWith (const juce::File& from, const juce::File& to);
 
-// Renames from to to only when nothing stands at to at that moment.
+// Renames from to to only when nothing stands at to at that moment. A move to another device
+// fails as it is: it never becomes a copy and a delete.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Deletes the entry at the path only while it is, without following a symbolic link, the version's
+// device and inode, checked right before the unlink: whatever else stands there by then stays.
+bool deleteIfSameInode (const juce::File& file, const FileVersion& version);
 
 // Creates one folder; a folder that already stands there (made by another instance a moment ago)
 // is success too.

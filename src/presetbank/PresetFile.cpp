@@ -330,7 +330,8 @@ bool readPresetFile (const juce::File& file, PresetData& out)
     return document != nullptr && readPresetDocument (*document, file.getFileNameWithoutExtension(), out);
 }
 
-bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor, bool noOverwrite)
+bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor,
+                      const FileVersion& expected, bool noOverwrite)
 {
     if (file == juce::File())
         return false;
@@ -341,6 +342,6 @@ bool writePresetFile (const juce::File& file, const PresetData& data, PluginProc
     if (! inspect (folder).isFolder && createBankFolder (folder).failed())
         return false;
 
-    return writeXmlAtomically (file, *document, 0, -1, noOverwrite);
+    return writeXmlAtomically (file, *document, expected, noOverwrite);
 }
 } // namespace q19p

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presetbank/FileOperations.h"
 #include "processor/PresetRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -27,8 +28,10 @@ bool readPresetFile (const juce::File& file, PresetData& out);
 bool readPresetDocument (const juce::XmlElement& root, const juce::String& name, PresetData& out);
 
 // Writes a preset file atomically. With a processor, values are written as the texts of their
-// parameters' ranges. noOverwrite makes the write fail when a file stands at the path by then.
-bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor, bool noOverwrite);
+// parameters' ranges. An expected version (time not 0) makes the write fail unless the file is
+// still that version; noOverwrite makes it fail when a file stands at the path by then.
+bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor,
+                      const FileVersion& expected, bool noOverwrite);
 
 // The guarded load: regular files of 1 byte to 1 MiB, nesting of 64 at most, no document type
 // declarations, nothing that makes the parser read past its text, the binary envelope; null on any

@@ -10,6 +10,8 @@ namespace q19p
 namespace
 {
 constexpr auto tempMarker = "_temp";
+constexpr auto renameMarker = "_renaming"; // never a temporary name: a crash mid-rename loses nothing
+constexpr juce::int64 staleTemporaryAgeMs = 24 * 60 * 60 * 1000;
 
 juce::Random& threadRandom()
 {
@@ -22,42 +24,69 @@ juce::Random& threadRandom()
     return random;
 }
 
-juce::File pickTemporarySibling (const juce::File& target)
+// A free name beside file: its name without extension, the marker, a random hex number, its extension.
+juce::File pickFreeSibling (const juce::File& file, const char* marker)
 {
     for (;;)
     {
         const auto hex = juce::String::toHexString (threadRandom().nextInt());
-        const auto candidate = target.getSiblingFile (target.getFileNameWithoutExtension() + tempMarker + hex
-                                                      + target.getFileExtension());
+        const auto candidate = file.getSiblingFile (file.getFileNameWithoutExtension() + marker + hex
+                                                    + file.getFileExtension());
         if (! somethingExistsAt (candidate))
             return candidate;
     }
 }
 
-// Removes the temporary on every path out of a write, unless it has taken the target's place.
+// Removes the temporary on every path out of a write, unless it has taken the target's place: only
+// while the file at its name is still the one this write made.
 class TemporaryRemover
 {
 public:
-    explicit TemporaryRemover (juce::File f) : file (std::move (f)) {}
-    ~TemporaryRemover()
-    {
-        if (inspect (file).isFile)
-            file.deleteFile();
-    }
+    TemporaryRemover (juce::File f, const FileVersion& v) : file (std::move (f)), version (v) {}
+    ~TemporaryRemover() { deleteIfSameInode (file, version); }
 
 private:
     juce::File file;
+    FileVersion version;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryRemover)
 };
 
-bool targetIsAsExpected (const juce::File& target, juce::int64 expectedLastWriteMs, juce::int64 expectedSize)
+bool targetIsAsExpected (const juce::File& target, const FileVersion& expected)
 {
-    if (expectedLastWriteMs == 0)
+    if (expected.lastWriteMs == 0)
         return true;
 
     const auto now = inspect (target);
-    return now.isFile && now.lastWriteMs == expectedLastWriteMs && now.size == expectedSize;
+    return now.isFile && versionOf (now) == expected;
+}
+
+// Two spellings of one entry, as a case-insensitive file system shows them: names that differ in
+// letter case only, in one folder, leading to one inode, neither of them a symbolic link.
+bool spellOneEntryInOtherCase (const juce::File& from, const juce::File& to)
+{
+    const auto a = inspectEntryItself (from);
+    const auto b = inspectEntryItself (to);
+
+    return from.getFileName() != to.getFileName() && from.getFileName().equalsIgnoreCase (to.getFileName())
+        && samePath (from.getParentDirectory(), to.getParentDirectory()) && a.exists && b.exists && ! a.isLink
+        && ! b.isLink && a.device == b.device && a.inode == b.inode;
+}
+
+// Through a free name in between: the file system resolves each step on its own, neither step can
+// replace anything, and a second step that is refused (to is another name after all) is undone.
+bool renameCaseOnly (const juce::File& from, const juce::File& to)
+{
+    const auto between = pickFreeSibling (from, renameMarker);
+
+    if (! renameWithoutReplacing (from, between))
+        return false;
+
+    if (renameWithoutReplacing (between, to))
+        return true;
+
+    renameWithoutReplacing (between, from);
+    return false;
 }
 
 bool isLowerHexDigit (juce::juce_wchar c)
@@ -66,37 +95,40 @@ bool isLowerHexDigit (juce::juce_wchar c)
 }
 } // namespace
 
-bool writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
-                          juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+std::optional<FileVersion> writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
+                                                const FileVersion& expected, bool noOverwrite)
 {
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
-        return false;
+        return {};
 
-    const auto temporary = pickTemporarySibling (target);
-    const TemporaryRemover remover (temporary);
+    const auto temporary = pickFreeSibling (target, tempMarker);
 
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
-        return false;
+        return {};
 
-    if (! targetIsAsExpected (target, expectedLastWriteMs, expectedSize))
-        return false;
+    // Taken before the move, which keeps the inode: afterwards the target may already be another's.
+    const auto written = versionOf (inspectEntryItself (temporary));
+    const TemporaryRemover remover (temporary, written);
+
+    if (! targetIsAsExpected (target, expected))
+        return {};
 
     const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
 
     if (! moved)
-        return false;
+        return {};
 
     // The new bytes are in place: a permission that cannot be restored does not undo that.
     makeOwnerWritable (target);
-    return true;
+    return written;
 }
 
-bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document,
-                         juce::int64 expectedLastWriteMs, juce::int64 expectedSize, bool noOverwrite)
+bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
+                         bool noOverwrite)
 {
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (document, data);
-    return writeFileAtomically (target, data, expectedLastWriteMs, expectedSize, noOverwrite);
+    return writeFileAtomically (target, data, expected, noOverwrite).has_value();
 }
 
 bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit)
@@ -113,12 +145,10 @@ bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement
         if (document == nullptr || ! edit (*document))
             return false;
 
-        if (writeXmlAtomically (file, *document, before.lastWriteMs, before.size, false))
+        if (writeXmlAtomically (file, *document, versionOf (before), false))
             return true;
 
-        const auto after = inspect (file);
-
-        if (after.lastWriteMs == before.lastWriteMs && after.size == before.size)
+        if (versionOf (inspect (file)) == versionOf (before))
             return false;
     }
 
@@ -143,9 +173,8 @@ bool moveToFreePath (const juce::File& from, const juce::File& to)
     if (samePath (from, to))
         return true;
 
-    // Two spellings of one entry: a case-only rename on a case-insensitive file system.
-    if (sameDiskEntry (from, to) && samePath (from.getParentDirectory(), to.getParentDirectory()))
-        return replaceWith (from, to);
+    if (spellOneEntryInOtherCase (from, to))
+        return renameCaseOnly (from, to);
 
     if (somethingExistsAt (to) || ! to.getFullPathName().startsWithChar ('/'))
         return false;
@@ -170,5 +199,22 @@ bool isTempName (const juce::String& name)
             return false;
 
     return true;
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+    if (! inspect (folder).isFolder)
+        return;
+
+    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+
+    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = listed.getFile();
+        const auto entry = inspectEntryItself (file);
+
+        if (entry.isFile && entry.lastWriteMs < staleBefore && isTempName (file.getFileNameWithoutExtension()))
+            deleteIfSameInode (file, versionOf (entry));
+    }
 }
 } // namespace q19p

@@ -40,7 +40,18 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
 {
     const auto document = settings.createXml ("PROPERTIES");
     const auto text = document->toString();
-    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), 0, -1, false);
+    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false)
+        .has_value();
+}
+
+// The file's values in a PropertiesFile that never saves, on a timer or when destroyed: the only
+// write is writeSettingsFile, under the lock.
+std::unique_ptr<juce::PropertiesFile> loadWithoutSaving (const juce::File& file)
+{
+    auto options = makeGlobalSettingsOptions();
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
+    return std::make_unique<juce::PropertiesFile> (file, options);
 }
 
 int readSetting (const char* key, int fallback)
@@ -81,18 +92,14 @@ juce::File globalSettingsFile()
     return settingsFileFor (options.folderName, options.applicationName);
 }
 
-std::unique_ptr<juce::PropertiesFile> openGlobalSettings()
+std::unique_ptr<juce::PropertySet> openGlobalSettings()
 {
-    auto options = makeGlobalSettingsOptions();
-    auto file = globalSettingsFile();
+    auto values = std::make_unique<juce::PropertySet>();
 
-    if (! isSafeToRead (file))
-    {
-        file = juce::File();
-        options.doNotSave = true;
-    }
+    if (const auto file = globalSettingsFile(); isSafeToRead (file))
+        values->addAllPropertiesFrom (*loadWithoutSaving (file));
 
-    return std::make_unique<juce::PropertiesFile> (file, options);
+    return values;
 }
 
 bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change)
@@ -107,19 +114,13 @@ bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& chang
     if (! lock.isLocked() || ! isSafeToRead (file))
         return false;
 
-    // Saved here under the lock, so the copy needs no save timer of its own.
-    auto options = makeGlobalSettingsOptions();
-    options.millisecondsBeforeSaving = -1;
-    juce::PropertiesFile settings (file, options);
+    const auto settings = loadWithoutSaving (file);
 
-    if (! settings.isValidFile())
+    if (! settings->isValidFile())
         return false;
 
-    change (settings);
-
-    const auto saved = ! settings.needsToBeSaved() || writeSettingsFile (settings, file);
-    settings.setNeedsToBeSaved (false);
-    return saved;
+    change (*settings);
+    return ! settings->needsToBeSaved() || writeSettingsFile (*settings, file);
 }
 
 bool writeGlobalSetting (const juce::String& key, const juce::var& value)

@@ -32,9 +32,10 @@ juce::File settingsFileFor (const juce::String& folderName, const juce::String& 
 
 juce::File globalSettingsFile();
 
-// A fresh read of the settings file. A file that is not a regular file, or one that declares a
-// document type, reads as empty and is never written over.
-std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
+// A fresh read of the settings file: a copy of its values, which never writes anything back (every
+// write goes through changeGlobalSettings). A file that is not a regular file, or one that declares
+// a document type, reads as empty and is never written over.
+std::unique_ptr<juce::PropertySet> openGlobalSettings();
 
 // Locks, reloads, lets change edit the settings and saves them at once when they changed. False
 // when the lock, the read or the write failed; the file then keeps what it held.

@@ -8,6 +8,7 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
+#include "presetbank/SafeWrites.h"
 
 #include <cmath>
 #include <utility>
@@ -68,6 +69,34 @@ void setWithGesture (juce::RangedAudioParameter& parameter, float normalised)
 bool matchesChild (const juce::ValueTree& child, const juce::String& id, const juce::String& type)
 {
     return child.getType().toString().equalsIgnoreCase (type) && child.getProperty ("id").toString().equalsIgnoreCase (id);
+}
+
+// Places the factory Default where nothing stands, then rewrites that same file from the current
+// values with the factory note and tags. Neither step replaces another's Default; a failed rewrite
+// deletes only the file placed here.
+bool makeDefaultFromCurrentValues (const juce::File& file, PresetData candidate, PluginProcessor& processor)
+{
+    if (file == juce::File() || q19p::createBankFolder (file.getParentDirectory()).failed())
+        return false;
+
+    const auto placed = writeFactoryDefaultPreset (file);
+
+    if (! placed)
+        return false;
+
+    PresetData factory;
+
+    if (q19p::readPresetFile (file, factory))
+    {
+        candidate.description = factory.description;
+        candidate.tags = factory.tags;
+    }
+
+    if (q19p::writePresetFile (file, candidate, &processor, *placed, false))
+        return true;
+
+    q19p::deleteIfSameInode (file, *placed);
+    return false;
 }
 } // namespace
 
@@ -249,28 +278,22 @@ void PluginProcessor::loadStartupDefaultOnce()
 void PluginProcessor::ensureDefaultPreset()
 {
     const auto file = q19p::getDefaultPresetFile();
-    auto candidate = capturePreset (defaultPresetName, defaultPresetNote, true);
 
-    // An existing Default is never touched.
-    if (file != juce::File() && q19p::inspect (file).isFile)
-        return;
-
-    // The factory file's note and tags go into the Default made from the current values.
-    const bool factoryWritten = file != juce::File() && q19p::createBankFolder (file.getParentDirectory()).wasOk()
-                                && writeFactoryDefaultPreset (file);
-    PresetData factory;
-
-    if (factoryWritten && q19p::readPresetFile (file, factory))
+    if (file != juce::File())
     {
-        candidate.description = factory.description;
-        candidate.tags = factory.tags;
+        q19p::removeStaleTemporaries (file.getParentDirectory());
+
+        // An existing Default is never touched.
+        if (q19p::inspect (file).isFile)
+            return;
     }
 
-    if (q19p::writePresetFile (file, candidate, this, false))
+    if (makeDefaultFromCurrentValues (file, capturePreset (defaultPresetName, defaultPresetNote, true), *this))
         return;
 
-    if (factoryWritten)
-        file.deleteFile();
+    // A Default that another instance made meanwhile is theirs, and no failure of this one.
+    if (const auto now = q19p::inspect (file); now.isFile && now.ownerCanWrite)
+        return;
 
     const juce::ScopedLock lock (presetLock);
     pendingEditorMessage = q19p::defaultWriteFailureMessage (file);

@@ -4,6 +4,9 @@
 #include "presetbank/PresetFile.h"
 #include "support/TestHome.h"
 
+#include <functional>
+#include <utility>
+
 using namespace banktest;
 
 namespace
@@ -24,13 +27,54 @@ TEST_F (BankPaths, rootIsTheProductFolderInTheUsersDocuments)
     EXPECT_EQ (q19p::getDefaultPresetFile(), root.getChildFile ("Default.Q19Preset"));
 }
 
-TEST_F (BankPaths, thereIsNoBankWithoutADocumentsFolder)
+TEST_F (BankPaths, aHomeWithoutADocumentsFolderHasABankThatItsFirstWriteCreates)
 {
     const TestHome emptyHome;
-    juce::File (emptyHome.path()).getChildFile ("Documents").deleteRecursively();
+    const auto documents = juce::File (emptyHome.path()).getChildFile ("Documents");
+    documents.deleteRecursively();
 
-    EXPECT_EQ (q19p::computeBankRoot(), juce::File());
-    EXPECT_FALSE (juce::File (emptyHome.path()).getChildFile ("Documents").exists()) << "nothing is created";
+    const auto bankRoot = q19p::computeBankRoot();
+
+    EXPECT_EQ (bankRoot, documents.getChildFile ("Orvane/Q19 Zarith/Presets"));
+    EXPECT_FALSE (documents.exists()) << "computing the root creates nothing";
+    PresetData preset;
+    preset.values["mix"] = 0.5f;
+    EXPECT_TRUE (q19p::writePresetFile (q19p::fileInFolder (bankRoot, "Default.Q19Preset"), preset, nullptr, {}, true));
+    EXPECT_TRUE (q19p::inspect (bankRoot.getChildFile ("Default.Q19Preset")).isFile);
+}
+
+TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteDocumentsLocationInTheHome)
+{
+    const TestHome home;
+    const juce::File homeFolder (home.path());
+    const auto outside = homeFolder.getSiblingFile (homeFolder.getFileName() + "-outside");
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (outside.getChildFile ("relative/home/Documents").createDirectory().wasOk());
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "documents outside the home", [&]
+          {
+              ASSERT_TRUE (homeFolder.getChildFile (".config/user-dirs.dirs")
+                               .replaceWithText ("XDG_DOCUMENTS_DIR=\"" + outside.getFullPathName() + "\"\n"));
+          } },
+        { "a relative home", [&]
+          {
+              ASSERT_TRUE (outside.setAsCurrentWorkingDirectory());
+              ::setenv ("HOME", "relative/home", 1);
+          } },
+        { "an empty home", [] { ::setenv ("HOME", "", 1); } },
+    };
+
+    for (const auto& [name, prepare] : cases)
+    {
+        prepare();
+        EXPECT_EQ (q19p::computeBankRoot(), juce::File()) << name;
+        ::setenv ("HOME", home.path().c_str(), 1);
+        workingFolder.setAsCurrentWorkingDirectory();
+    }
+
+    EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 3) << "nothing is created";
+    outside.deleteRecursively();
 }
 
 TEST_F (BankPaths, computingPathsCreatesNothing)
@@ -125,6 +169,23 @@ TEST_F (BankPaths, countsPresetsAndOtherVisibleFilesBelowAFolder)
     EXPECT_EQ (others, 0);
 }
 
+TEST_F (BankPaths, countingNeverFollowsASymbolicLink)
+{
+    writeBytes (inBank ("Pads/A.Q19Preset"), envelope ("x"));
+    writeBytes (inBank ("Pads/notes.txt"), envelope ("x"));
+
+    for (const auto& [target, link] : { std::pair { "/usr", "Pads/System" }, std::pair { "..", "Pads/Up" },
+                                         std::pair { "A.Q19Preset", "Pads/Alias.Q19Preset" },
+                                         std::pair { "nowhere", "Pads/Dangling.Q19Preset" } })
+        ASSERT_EQ (::symlink (target, inBank (link).getFullPathName().toRawUTF8()), 0) << link;
+
+    int presets = -1, others = -1;
+    q19p::countFolderFiles (inBank ("Pads"), presets, others);
+
+    EXPECT_EQ (presets, 1) << "a link to a preset is no preset file";
+    EXPECT_EQ (others, 1) << "no linked folder is entered";
+}
+
 TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
 {
     const auto warm = inBank ("Pads/Warm.Q19Preset");
@@ -195,7 +256,25 @@ TEST_F (BankPaths, storingAWidthWithoutADefaultCreatesAWidthOnlyDefault)
     EXPECT_EQ (data.description, "Window size only - no startup sound is stored here yet. Save over this preset to set one.");
 
     data.values["mix"] = 0.5f;
-    ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (q19p::getDefaultPresetFile(), data, nullptr, {}, false));
+    EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
+}
+
+TEST_F (BankPaths, storingAWidthEditsADefaultThatAnotherInstanceMadeMeanwhile)
+{
+    bool appeared = false;
+    const q19p::ScopedFileStepHook anotherInstance ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::rename && ! std::exchange (appeared, true))
+            writeDefaultWidth ("640");
+        return true;
+    });
+
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (800));
+
+    PresetData stored;
+    ASSERT_TRUE (q19p::readPresetFile (q19p::getDefaultPresetFile(), stored));
+    EXPECT_EQ (stored.values["mix"], 1.0f) << "the other instance's Default is kept";
     EXPECT_EQ (q19p::readDefaultWindowWidth(), 800);
 }
 

@@ -91,16 +91,19 @@ protected:
 };
 } // namespace
 
-TEST_F (PresetFiles, factoryDefaultIsTheTableByteForByte)
+TEST_F (PresetFiles, factoryDefaultIsTheTableByteForByteAndNeverReplacesAFile)
 {
     const auto file = inBank ("Factory.Q19Preset");
-    writeBytes (file, envelope ("a leftover that is longer than nothing"));
-
     ASSERT_TRUE (writeFactoryDefaultPreset (file));
 
     const auto bytes = readBytes (file);
     EXPECT_EQ (bytes.getSize(), 1991u);
     EXPECT_EQ (bytes, factoryDefaultFromTable());
+
+    const auto taken = inBank ("Taken.Q19Preset");
+    writeBytes (taken, envelope ("another writer's file"));
+    EXPECT_FALSE (writeFactoryDefaultPreset (taken));
+    EXPECT_EQ (readBytes (taken), envelope ("another writer's file"));
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
 
@@ -126,7 +129,7 @@ TEST_F (PresetFiles, roundTripKeepsEveryValueNameAndText)
     const auto original = everyKindOfValue();
     const auto file = inBank ("Bus/" + original.name + ".Q19Preset");
 
-    ASSERT_TRUE (q19p::writePresetFile (file, original, nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (file, original, nullptr, {}, false));
 
     PresetData read;
     ASSERT_TRUE (q19p::readPresetFile (file, read));
@@ -147,7 +150,7 @@ TEST_F (PresetFiles, writerLaysOutTheDocumentInItsFixedOrder)
 {
     auto data = everyKindOfValue();
     const auto file = inBank ("Order.Q19Preset");
-    ASSERT_TRUE (q19p::writePresetFile (file, data, nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (file, data, nullptr, {}, false));
 
     const auto document = q19p::loadPresetXml (file);
     ASSERT_NE (document, nullptr);
@@ -175,8 +178,8 @@ TEST_F (PresetFiles, valuesFollowTheParameterRangesWhenAProcessorIsGiven)
 
     const auto withProcessor = inBank ("With.Q19Preset");
     const auto without = inBank ("Without.Q19Preset");
-    ASSERT_TRUE (q19p::writePresetFile (withProcessor, data, processor.get(), false));
-    ASSERT_TRUE (q19p::writePresetFile (without, data, nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (withProcessor, data, processor.get(), {}, false));
+    ASSERT_TRUE (q19p::writePresetFile (without, data, nullptr, {}, false));
 
     const auto valueIn = [] (const juce::File& file, const char* id)
     {
@@ -200,30 +203,30 @@ TEST_F (PresetFiles, rewritingTheDefaultKeepsItsStoredWidthOnly)
     const auto defaultFile = q19p::getDefaultPresetFile();
     writeBytes (defaultFile, envelope (document (extra ("qv_q19_width", "800"))));
 
-    ASSERT_TRUE (q19p::writePresetFile (defaultFile, everyKindOfValue(), nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (defaultFile, everyKindOfValue(), nullptr, {}, false));
     const auto written = q19p::loadPresetXml (defaultFile);
     ASSERT_NE (written->getChildByAttribute ("id", "qv_q19_width"), nullptr);
     EXPECT_EQ (written->getChildByAttribute ("id", "qv_q19_width")->getStringAttribute ("value"), "800");
 
     writeBytes (defaultFile, envelope (document (extra ("qv_q19_width", "0"))));
-    ASSERT_TRUE (q19p::writePresetFile (defaultFile, everyKindOfValue(), nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (defaultFile, everyKindOfValue(), nullptr, {}, false));
     EXPECT_EQ (q19p::loadPresetXml (defaultFile)->getChildByAttribute ("id", "qv_q19_width"), nullptr);
 
-    ASSERT_TRUE (q19p::writePresetFile (inBank ("Other.Q19Preset"), everyKindOfValue(), nullptr, false));
+    ASSERT_TRUE (q19p::writePresetFile (inBank ("Other.Q19Preset"), everyKindOfValue(), nullptr, {}, false));
     EXPECT_EQ (q19p::loadPresetXml (inBank ("Other.Q19Preset"))->getChildByAttribute ("id", "qv_q19_width"), nullptr);
 }
 
 TEST_F (PresetFiles, writerCreatesMissingFoldersAndHonoursNoOverwrite)
 {
     const auto file = inBank ("New/Deeper/Warm.Q19Preset");
-    ASSERT_TRUE (q19p::writePresetFile (file, everyKindOfValue(), nullptr, true));
+    ASSERT_TRUE (q19p::writePresetFile (file, everyKindOfValue(), nullptr, {}, true));
 
     const auto before = readBytes (file);
     auto changed = everyKindOfValue();
     changed.description = "changed";
-    EXPECT_FALSE (q19p::writePresetFile (file, changed, nullptr, true));
+    EXPECT_FALSE (q19p::writePresetFile (file, changed, nullptr, {}, true));
     EXPECT_EQ (readBytes (file), before);
-    EXPECT_TRUE (q19p::writePresetFile (file, changed, nullptr, false));
+    EXPECT_TRUE (q19p::writePresetFile (file, changed, nullptr, {}, false));
 }
 
 TEST_F (PresetFiles, readerAcceptsTheFormsOlderAndHandWrittenFilesTake)

@@ -17,6 +17,13 @@ juce::XmlElement presetDocument (const juce::String& note)
     return root;
 }
 
+juce::MemoryBlock presetBytes (const juce::String& note)
+{
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (presetDocument (note), bytes);
+    return bytes;
+}
+
 juce::String noteOf (const juce::File& file)
 {
     const auto document = q19p::loadPresetXml (file);
@@ -35,7 +42,7 @@ protected:
 
     void writeOldPreset()
     {
-        ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("old"), 0, -1, false));
+        ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("old"), {}, false));
         oldBytes = readBytes (target);
     }
 
@@ -66,7 +73,7 @@ TEST_P (SafeWriteFailure, keepsTheOldBytesAndLeavesNoTemporary)
     const q19p::ScopedFileStepHook failing ([] (q19p::FileStep step) { return step != GetParam().step; });
 
     for (const bool noOverwrite : { false, true })
-        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, noOverwrite));
+        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, noOverwrite));
 
     expectTargetUnchangedAndNoTemporary();
     EXPECT_EQ (q19p::checkWritableTarget (target), "");
@@ -76,7 +83,7 @@ TEST_P (SafeWriteFailure, leavesAMissingTargetMissing)
 {
     const q19p::ScopedFileStepHook failing ([] (q19p::FileStep step) { return step != GetParam().step; });
 
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
@@ -94,7 +101,7 @@ TEST_F (SafeWrites, replacesTheTargetAndLeavesItOwnerWritable)
     writeOldPreset();
     setOwnerWritable (target, true);
 
-    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
 
     EXPECT_EQ (noteOf (target), "new");
     EXPECT_TRUE (q19p::inspect (target).ownerCanWrite);
@@ -111,7 +118,7 @@ TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
         return true;
     });
 
-    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
 
     ASSERT_EQ (seen.size(), 1);
     EXPECT_TRUE (seen[0].startsWith ("Warm_temp")) << seen[0];
@@ -128,22 +135,32 @@ TEST_F (SafeWrites, noOverwriteRefusesAFileThatAppearedMeanwhile)
         return true;
     });
 
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, true));
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, true));
 
     EXPECT_EQ (readBytes (target), envelope ("other instance"));
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
 
-TEST_F (SafeWrites, refusesATargetWhoseTimeOrSizeChangedSinceItWasRead)
+TEST_F (SafeWrites, refusesATargetWhoseTimeSizeOrInodeChangedSinceItWasRead)
 {
     writeOldPreset();
-    const auto entry = q19p::inspect (target);
+    const auto read = q19p::versionOf (q19p::inspect (target));
+    const std::pair<const char*, std::function<void (q19p::FileVersion&)>> changes[] = {
+        { "time", [] (q19p::FileVersion& v) { --v.lastWriteMs; } },
+        { "size", [] (q19p::FileVersion& v) { ++v.size; } },
+        { "inode", [] (q19p::FileVersion& v) { ++v.inode; } },
+        { "device", [] (q19p::FileVersion& v) { ++v.device; } },
+    };
 
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs - 1, entry.size, false));
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs, entry.size + 1, false));
+    for (const auto& [what, change] : changes)
+    {
+        auto other = read;
+        change (other);
+        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), other, false)) << what;
+    }
+
     expectTargetUnchangedAndNoTemporary();
-
-    EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), entry.lastWriteMs, entry.size, false));
+    EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), read, false));
 }
 
 TEST_F (SafeWrites, seesASecondWriteWithinTheSameSecond)
@@ -154,7 +171,44 @@ TEST_F (SafeWrites, seesASecondWriteWithinTheSameSecond)
     setLastWriteMs (target, 1700000000900);
 
     EXPECT_NE (q19p::inspect (target).lastWriteMs, before.lastWriteMs);
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), before.lastWriteMs, before.size, false));
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), q19p::versionOf (before), false));
+}
+
+TEST_F (SafeWrites, seesAnotherWritersFileOfTheSameSizeAndTime)
+{
+    writeOldPreset();
+    const auto before = q19p::inspect (target);
+    writeBytes (target, presetBytes ("new"));
+    setLastWriteMs (target, before.lastWriteMs);
+
+    EXPECT_EQ (q19p::inspect (target).size, before.size);
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), q19p::versionOf (before), false));
+}
+
+TEST_F (SafeWrites, editIsAppliedToAnotherWritersFileOfTheSameSizeAndTime)
+{
+    writeOldPreset();
+    bool replaced = false;
+    const q19p::ScopedFileStepHook otherWriter ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::open && ! std::exchange (replaced, true))
+        {
+            const auto read = q19p::inspect (target);
+            writeBytes (target, presetBytes ("new"));
+            setLastWriteMs (target, read.lastWriteMs);
+            EXPECT_EQ (q19p::inspect (target).size, read.size);
+        }
+        return true;
+    });
+
+    ASSERT_TRUE (q19p::editPresetXml (target, [] (juce::XmlElement& document)
+    {
+        document.setAttribute ("edited", "yes");
+        return true;
+    }));
+
+    EXPECT_EQ (noteOf (target), "new") << "the other writer's file is kept";
+    EXPECT_EQ (q19p::loadPresetXml (target)->getStringAttribute ("edited"), "yes");
 }
 
 TEST_F (SafeWrites, namesTheReasonAFolderOrALockedFileCannotBeWritten)
@@ -162,14 +216,14 @@ TEST_F (SafeWrites, namesTheReasonAFolderOrALockedFileCannotBeWritten)
     ASSERT_TRUE (target.createDirectory().wasOk());
     EXPECT_EQ (q19p::checkWritableTarget (target),
                "\"Warm.Q19Preset\" is a folder on disk, not a preset. Move it or remove it, then try again.");
-    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), 0, -1, false));
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
     EXPECT_TRUE (q19p::inspect (target).isFolder);
 
     const auto locked = inBank ("Cold.Q19Preset");
     writeBytes (locked, envelope ("locked"));
     setOwnerWritable (locked, false);
     EXPECT_EQ (q19p::checkWritableTarget (locked), "\"Cold\" is locked (read-only). Unlock it, then save again.");
-    EXPECT_FALSE (q19p::writeXmlAtomically (locked, presetDocument ("new"), 0, -1, false));
+    EXPECT_FALSE (q19p::writeXmlAtomically (locked, presetDocument ("new"), {}, false));
     EXPECT_EQ (readBytes (locked), envelope ("locked"));
 
     EXPECT_EQ (q19p::checkWritableTarget (inBank ("Missing.Q19Preset")), "");
@@ -185,7 +239,7 @@ TEST_F (SafeWrites, editAppliesToTheContentAnotherInstanceWroteMeanwhile)
     {
         if (step == q19p::FileStep::open && rewrites++ == 0)
         {
-            EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("theirs"), 0, -1, false));
+            EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("theirs"), {}, false));
             setLastWriteMs (target, 1600000000000);
         }
         return true;
@@ -259,6 +313,53 @@ TEST_F (SafeWrites, moveCarriesAFolderWithItsContent)
     EXPECT_FALSE (q19p::moveToFreePath (inBank ("Pads"), inBank ("Keys")));
     EXPECT_TRUE (q19p::moveToFreePath (inBank ("Pads"), inBank ("Keys/Pads")));
     EXPECT_EQ (readBytes (inBank ("Keys/Pads/Warm.Q19Preset")), envelope ("w"));
+}
+
+TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
+{
+    enum class Kind { file, link, folder };
+    struct Leftover
+    {
+        const char* name;
+        Kind kind;
+        bool old;
+        bool removed;
+    };
+
+    const Leftover leftovers[] = {
+        { "Warm_temp1f.Q19Preset", Kind::file, true, true },
+        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, true },
+        { "Cold_temp2e.Q19Preset", Kind::file, false, false },
+        { "Old.Q19Preset", Kind::file, true, false },
+        { "Warm_tempXY.Q19Preset", Kind::file, true, false },
+        { "Link_temp3d.Q19Preset", Kind::link, true, false },
+        { "Pads_temp4c", Kind::folder, true, false },
+        { "Pads_temp4c/Inner_temp5b.Q19Preset", Kind::file, true, false },
+    };
+    const auto dayAndAMinuteAgo = juce::Time::currentTimeMillis() - (24 * 60 + 1) * 60 * 1000;
+
+    for (const auto& leftover : leftovers)
+    {
+        const auto file = inBank (leftover.name);
+
+        if (leftover.kind == Kind::folder)
+            ASSERT_TRUE (file.createDirectory().wasOk());
+        else if (leftover.kind == Kind::link)
+            ASSERT_EQ (::symlink ("Old.Q19Preset", file.getFullPathName().toRawUTF8()), 0);
+        else
+            writeBytes (file, envelope (leftover.name));
+
+        if (leftover.old)
+        {
+            const struct timespec times[2] = { { dayAndAMinuteAgo / 1000, 0 }, { dayAndAMinuteAgo / 1000, 0 } };
+            ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+
+    q19p::removeStaleTemporaries (root);
+
+    for (const auto& leftover : leftovers)
+        EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
 }
 
 TEST (TempNames, areTheTargetNameWithTempAndOneToEightLowerCaseHexDigits)

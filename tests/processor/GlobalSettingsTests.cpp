@@ -1,4 +1,5 @@
 #include "presetbank/BankPaths.h"
+#include "presetbank/FileOperations.h"
 #include "processor/GlobalSettings.h"
 #include "processor/SettingsMigration.h"
 #include "support/TestHome.h"
@@ -59,6 +60,27 @@ TEST_F (GlobalSettings, writesAreSavedAtOnceAsJuceProperties)
     EXPECT_EQ (document->getTagName(), "PROPERTIES");
     EXPECT_EQ (document->getChildByAttribute ("name", "eco_on")->getStringAttribute ("val"), "2");
     EXPECT_EQ (openGlobalSettings()->getIntValue (SettingsKeys::eco), 2);
+}
+
+TEST_F (GlobalSettings, aReaderNeverWritesTheFileNotEvenOverALaterLockedWrite)
+{
+    storeRaw (SettingsKeys::eco, "1");
+    juce::String bytes;
+    juce::int64 lastWrite = 0;
+
+    {
+        const auto reader = openGlobalSettings();
+        storeRaw (SettingsKeys::wheel, "0");
+        bytes = globalSettingsFile().loadFileAsString();
+        lastWrite = q19p::lastWriteTimeMs (globalSettingsFile());
+
+        EXPECT_EQ (reader->getIntValue (SettingsKeys::eco), 1);
+        reader->setValue ("scratch", 1);
+    }
+
+    EXPECT_EQ (globalSettingsFile().loadFileAsString(), bytes);
+    EXPECT_EQ (q19p::lastWriteTimeMs (globalSettingsFile()), lastWrite);
+    EXPECT_EQ (openGlobalSettings()->getIntValue (SettingsKeys::wheel, 1), 0) << "the locked write is kept";
 }
 
 TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)

@@ -372,6 +372,93 @@ TEST_F (StartupDefault, FailedCreationsKeepOneMessageAndLeaveNoFactoryCopy)
     }
 }
 
+TEST_F (StartupDefault, ADefaultAnotherInstanceMakesMeanwhileIsKeptByteForByte)
+{
+    struct Moment
+    {
+        const char* name;
+        q19p::FileStep step;
+        int occurrence; // counts from 1: the factory file's write, then the rewrite from the values
+        bool rewriteFails;
+    };
+
+    const Moment moments[] = {
+        { "before the factory file is written", q19p::FileStep::open, 1, false },
+        { "as the factory file takes the path", q19p::FileStep::rename, 1, false },
+        { "before the rewrite from the current values", q19p::FileStep::open, 2, false },
+        { "before a rewrite that fails", q19p::FileStep::open, 2, true },
+    };
+    const auto theirs = banktest::envelope (banktest::document (banktest::param ("lpfreq", "410"), "Q19_Zarith"));
+
+    for (const auto& moment : moments)
+    {
+        SCOPED_TRACE (moment.name);
+        int seen = 0;
+        std::unique_ptr<PluginProcessor> processor;
+
+        {
+            const q19p::ScopedFileStepHook anotherInstance ([&] (q19p::FileStep step)
+            {
+                if (step != moment.step || ++seen != moment.occurrence)
+                    return true;
+
+                banktest::writeBytes (defaultFile(), theirs);
+                return ! moment.rewriteFails;
+            });
+            processor = makeProcessor();
+        }
+
+        EXPECT_EQ (banktest::readBytes (defaultFile()), theirs);
+        EXPECT_TRUE (banktest::temporariesIn (root).isEmpty());
+        EXPECT_TRUE (processor->takePendingEditorMessage().isEmpty());
+        defaultFile().deleteFile();
+    }
+}
+
+TEST_F (StartupDefault, ALinkAtTheDefaultPathIsNeverWrittenThroughOrRemoved)
+{
+    const auto outside = root.getSiblingFile ("Outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    banktest::writeBytes (outside.getChildFile ("Mine.Q19Preset"), banktest::envelope ("mine"));
+
+    const std::tuple<const char*, juce::File, const char*> links[] = {
+        { "a file outside the bank", outside.getChildFile ("Mine.Q19Preset"), "" },
+        { "a missing file", outside.getChildFile ("Missing.Q19Preset"), "Cannot write the Default to the bank." },
+        { "a folder", outside, "The Default is a folder. Remove it." },
+    };
+
+    for (const auto& [name, target, message] : links)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (target.createSymbolicLink (defaultFile(), true));
+
+        auto processor = makeProcessor();
+
+        EXPECT_EQ (defaultFile().getLinkedTarget(), target);
+        EXPECT_EQ (banktest::readBytes (outside.getChildFile ("Mine.Q19Preset")), banktest::envelope ("mine"));
+        EXPECT_FALSE (q19p::somethingExistsAt (outside.getChildFile ("Missing.Q19Preset")));
+        EXPECT_EQ (processor->takePendingEditorMessage(), message);
+        EXPECT_TRUE (banktest::temporariesIn (root).isEmpty());
+        ASSERT_EQ (::unlink (defaultFile().getFullPathName().toRawUTF8()), 0);
+    }
+
+    outside.deleteRecursively();
+}
+
+TEST_F (StartupDefault, AnInstanceRemovesOnlyStaleTemporariesFromTheBankRoot)
+{
+    const auto stale = inBank ("Warm_temp1f.Q19Preset");
+    const auto fresh = inBank ("Cold_temp2e.Q19Preset");
+    for (const auto& file : { stale, fresh })
+        banktest::writeBytes (file, banktest::envelope ("left by a crash"));
+    banktest::setLastWriteMs (stale, juce::Time::currentTimeMillis() - 2 * 24 * 60 * 60 * 1000);
+
+    const auto processor = makeProcessor();
+
+    EXPECT_FALSE (q19p::somethingExistsAt (stale));
+    EXPECT_TRUE (q19p::somethingExistsAt (fresh));
+}
+
 TEST_F (StartupDefault, UnderAaxOnlyTheEditorOfAFreshStateAppliesIt)
 {
     writePreset ("Default.Q19Preset", { { "lpfreq", 410.0f } });

@@ -93,7 +93,7 @@ protected:
         auto preset = presetWith (std::move (values));
         preset.description = note;
         const auto file = inBank (relativePath);
-        EXPECT_TRUE (q19p::writePresetFile (file, preset, nullptr, false)) << relativePath;
+        EXPECT_TRUE (q19p::writePresetFile (file, preset, nullptr, {}, false)) << relativePath;
         return file;
     }
 };
