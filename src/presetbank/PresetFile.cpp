@@ -83,14 +83,15 @@ bool isValidUtf8 (const unsigned char* text, size_t numBytes)
     return true;
 }
 
-bool holdsValidEnvelopeText (const unsigned char* bytes, size_t numBytes)
+// The length of the text in a binary envelope, as juce::AudioProcessor::getXmlFromBinary reads it;
+// 0 when the bytes are no envelope.
+size_t envelopeTextLength (const char* bytes, size_t numBytes)
 {
     if (numBytes <= envelopeHeaderBytes || juce::ByteOrder::littleEndianInt (bytes) != envelopeMagic)
-        return false;
+        return 0;
 
     const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    return length > 0
-        && isValidUtf8 (bytes + envelopeHeaderBytes, juce::jmin (numBytes - envelopeHeaderBytes, static_cast<size_t> (length)));
+    return length > 0 ? juce::jmin (numBytes - envelopeHeaderBytes, static_cast<size_t> (length)) : 0;
 }
 
 void readExtra (const juce::XmlElement& element, PresetData& record, bool& versioned)
@@ -218,24 +219,29 @@ int xmlNestingDepth (const char* bytes, int count)
     return scanXmlText (juce::String::fromUTF8 (bytes, count), maxXmlNestingDepth).depth;
 }
 
-std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t numBytes)
+std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes)
 {
-    const auto* chars = static_cast<const char*> (bytes);
-
-    if (numBytes < 1 || numBytes > static_cast<size_t> (maxPresetFileBytes)
-        || declaresDocumentType (chars, numBytes)
-        || ! holdsValidEnvelopeText (static_cast<const unsigned char*> (bytes), numBytes))
+    if (declaresDocumentType (bytes, numBytes) || ! isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), numBytes))
         return {};
 
-    // The text exactly as juce::AudioProcessor::getXmlFromBinary would hand it to the parser.
-    const auto length = juce::jmin (numBytes - envelopeHeaderBytes, static_cast<size_t> (juce::ByteOrder::littleEndianInt (chars + 4)));
-    const auto text = juce::String::fromUTF8 (chars + envelopeHeaderBytes, static_cast<int> (length));
+    const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));
     const auto scan = scanXmlText (text, maxXmlNestingDepth);
 
     if (scan.depth > maxXmlNestingDepth || scan.trapsParser || scan.declaresDocumentType)
         return {};
 
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t numBytes)
+{
+    const auto* chars = static_cast<const char*> (bytes);
+
+    if (numBytes < 1 || numBytes > static_cast<size_t> (maxPresetFileBytes))
+        return {};
+
+    const auto textLength = envelopeTextLength (chars, numBytes);
+    return textLength > 0 ? parseXmlTextSafely (chars + envelopeHeaderBytes, textLength) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)

@@ -44,6 +44,10 @@ std::unique_ptr<juce::XmlElement> loadPresetXmlWithRetry (const juce::File& file
 // The guarded parse of a preset file's bytes, with every check of loadPresetXml after the read.
 std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t numBytes);
 
+// The guarded parse of XML text without an envelope (the settings file): strict UTF-8, no document
+// type, nesting of 64 at most and nothing that traps JUCE's parser; null on any refusal.
+std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes);
+
 // Whether the bytes hold a document type or entity declaration, which no stored file may carry.
 bool declaresDocumentType (const void* bytes, size_t numBytes);
 

@@ -9,26 +9,52 @@
 #include "processor/SettingsMigration.h"
 
 #include <mutex>
+#include <optional>
 
 namespace
 {
 constexpr juce::int64 maxSettingsFileBytes = 16 * 1048576;
 constexpr int lockTimeoutMs = 3000;
 
-bool isSafeToRead (const juce::File& file)
+// The values of the settings file, read once and parsed with the guard every stored XML document
+// passes; nothing when the file cannot be read safely (a folder, a device, a damaged or hostile
+// document), which is then never written over. A missing or empty file holds no values.
+std::optional<juce::PropertySet> readSettingsFile (const juce::File& file)
 {
+    juce::PropertySet values;
+
     if (! q19p::somethingExistsAt (file))
-        return true;
+        return values;
 
     const auto entry = q19p::inspect (file);
+    juce::MemoryBlock bytes;
 
     if (! entry.isFile)
-        return false;
+        return {};
 
-    juce::MemoryBlock bytes;
-    return entry.size == 0
-        || (q19p::readRegularFile (file, maxSettingsFileBytes, bytes)
-            && ! q19p::declaresDocumentType (bytes.getData(), bytes.getSize()));
+    if (entry.size == 0)
+        return values;
+
+    if (! q19p::readRegularFile (file, maxSettingsFileBytes, bytes))
+        return {};
+
+    const auto document = q19p::parseXmlTextSafely (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+        return {};
+
+    // The form juce::PropertiesFile reads: a value is the text of "val", or its first child element.
+    for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto* child = value->getFirstChildElement();
+        const auto name = value->getStringAttribute ("name");
+
+        if (name.isNotEmpty())
+            values.setValue (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                                    : value->getStringAttribute ("val"));
+    }
+
+    return values;
 }
 
 juce::File lockFileFor (const juce::File& settingsFile)
@@ -42,16 +68,6 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
     const auto text = document->toString();
     return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false)
         .has_value();
-}
-
-// The file's values in a PropertiesFile that never saves, on a timer or when destroyed: the only
-// write is writeSettingsFile, under the lock.
-std::unique_ptr<juce::PropertiesFile> loadWithoutSaving (const juce::File& file)
-{
-    auto options = makeGlobalSettingsOptions();
-    options.doNotSave = true;
-    options.millisecondsBeforeSaving = -1;
-    return std::make_unique<juce::PropertiesFile> (file, options);
 }
 
 int readSetting (const char* key, int fallback)
@@ -94,12 +110,8 @@ juce::File globalSettingsFile()
 
 std::unique_ptr<juce::PropertySet> openGlobalSettings()
 {
-    auto values = std::make_unique<juce::PropertySet>();
-
-    if (const auto file = globalSettingsFile(); isSafeToRead (file))
-        values->addAllPropertiesFrom (*loadWithoutSaving (file));
-
-    return values;
+    auto settings = readSettingsFile (globalSettingsFile());
+    return std::make_unique<juce::PropertySet> (settings ? *settings : juce::PropertySet());
 }
 
 bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change)
@@ -111,16 +123,17 @@ bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& chang
 
     const SettingsFileLock lock (lockFileFor (file), lockTimeoutMs);
 
-    if (! lock.isLocked() || ! isSafeToRead (file))
+    if (! lock.isLocked())
         return false;
 
-    const auto settings = loadWithoutSaving (file);
+    auto settings = readSettingsFile (file);
 
-    if (! settings->isValidFile())
+    if (! settings)
         return false;
 
+    const auto before = settings->getAllProperties();
     change (*settings);
-    return ! settings->needsToBeSaved() || writeSettingsFile (*settings, file);
+    return settings->getAllProperties() == before || writeSettingsFile (*settings, file);
 }
 
 bool writeGlobalSetting (const juce::String& key, const juce::var& value)

@@ -33,8 +33,8 @@ juce::File settingsFileFor (const juce::String& folderName, const juce::String& 
 juce::File globalSettingsFile();
 
 // A fresh read of the settings file: a copy of its values, which never writes anything back (every
-// write goes through changeGlobalSettings). A file that is not a regular file, or one that declares
-// a document type, reads as empty and is never written over.
+// write goes through changeGlobalSettings). A file that cannot be read safely (not a regular file, a
+// damaged or hostile document) reads as empty and is never written over.
 std::unique_ptr<juce::PropertySet> openGlobalSettings();
 
 // Locks, reloads, lets change edit the settings and saves them at once when they changed. False

@@ -119,6 +119,36 @@ TEST_F (GlobalSettings, missingOrUnreadableFilesGiveTheDefaults)
     EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
 }
 
+TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
+{
+    const std::string start = "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/>";
+    std::string deep = start;
+    for (int i = 0; i < 1000000; ++i)
+        deep += "< a>";
+
+    const std::pair<const char*, std::string> files[] = {
+        { "nested a million deep", deep },
+        { "a reference cut off at the end", start + "<x>&#x" },
+        { "a processing instruction before text", start + "<?pi?>text</PROPERTIES>" },
+        { "broken UTF-8", start + "\xc3</PROPERTIES>" },
+    };
+
+    for (const auto& [what, text] : files)
+    {
+        const auto bytes = juce::MemoryBlock (text.data(), text.size());
+        ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+        readGuiSettingsDefaults();
+        EXPECT_EQ (ProcessSettings::wheelFlag.load(), 1) << what;
+        EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
+
+        juce::MemoryBlock after;
+        EXPECT_TRUE (globalSettingsFile().loadFileAsData (after));
+        EXPECT_EQ (after, bytes) << what;
+    }
+}
+
 TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
 {
     initialiseGlobalSettingsOnce();
