@@ -94,7 +94,9 @@ juce::File computeBankRoot()
     const auto home = absoluteHome();
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
-    if (home == juce::File() || ! isSameOrInside (documents, home))
+    // JUCE gives the XDG Documents folder when it exists, wherever it lies, else ~/Documents, which
+    // the first write creates as other programs do: nothing is ever created outside the home.
+    if (home == juce::File() || ! (inspect (documents).isFolder || isSameOrInside (documents, home)))
         return {};
 
     return documents.getChildFile ("Orvane").getChildFile (ProductStrings::productName).getChildFile ("Presets");

@@ -43,7 +43,7 @@ TEST_F (BankPaths, aHomeWithoutADocumentsFolderHasABankThatItsFirstWriteCreates)
     EXPECT_TRUE (q19p::inspect (bankRoot.getChildFile ("Default.Q19Preset")).isFile);
 }
 
-TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteDocumentsLocationInTheHome)
+TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteHome)
 {
     const TestHome home;
     const juce::File homeFolder (home.path());
@@ -52,11 +52,6 @@ TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteDocumentsLocationInTheHome)
     ASSERT_TRUE (outside.getChildFile ("relative/home/Documents").createDirectory().wasOk());
 
     const std::pair<const char*, std::function<void()>> cases[] = {
-        { "documents outside the home", [&]
-          {
-              ASSERT_TRUE (homeFolder.getChildFile (".config/user-dirs.dirs")
-                               .replaceWithText ("XDG_DOCUMENTS_DIR=\"" + outside.getFullPathName() + "\"\n"));
-          } },
         { "a relative home", [&]
           {
               ASSERT_TRUE (outside.setAsCurrentWorkingDirectory());
@@ -74,6 +69,15 @@ TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteDocumentsLocationInTheHome)
     }
 
     EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 3) << "nothing is created";
+
+    const auto userDirs = homeFolder.getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_DOCUMENTS_DIR=\"" + outside.getFullPathName() + "\"\n"));
+    EXPECT_EQ (q19p::computeBankRoot(), outside.getChildFile ("Orvane/Q19 Zarith/Presets"))
+        << "an existing Documents folder elsewhere is used";
+
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_DOCUMENTS_DIR=\"" + outside.getFullPathName() + "/Missing\"\n"));
+    EXPECT_EQ (q19p::computeBankRoot(), homeFolder.getChildFile ("Documents/Orvane/Q19 Zarith/Presets"))
+        << "a missing one gives way to the Documents folder in the home";
     outside.deleteRecursively();
 }
 
