@@ -5,7 +5,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$root/build" -DQ19_BUILD_TESTS=OFF -- Q19Zarith_VST3 Q19Zarith_LV2 Q19Zarith_Standalone
+bash "$root/scripts/build.sh" "$root/build" -DQ19_BUILD_TESTS=OFF -DQ19_SANITIZE= -DQ19_BUILD_FUZZERS=OFF \
+    -DQ19_BUILD_BENCHMARKS=OFF -- Q19Zarith_VST3 Q19Zarith_LV2 Q19Zarith_Standalone
 
 artefacts="$root/build/Q19Zarith_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
