@@ -1,31 +1,7 @@
 #include "presetbank/XmlTextScan.h"
+#include "support/XmlTreeDepth.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
-
-namespace
-{
-// The element depth of a tree JUCE's parser built, found without recursion.
-int depthOfTree (const juce::XmlElement& root)
-{
-    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
-    int deepest = 0;
-
-    while (! pending.empty())
-    {
-        const auto [element, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max (deepest, depth);
-
-        for (auto* child : element->getChildIterator())
-            if (! child->isTextElement())
-                pending.push_back ({ child, depth + 1 });
-    }
-
-    return deepest;
-}
-} // namespace
 
 // Each text with the depth JUCE's parser reaches in it; where the parser returns a tree, the tree
 // itself confirms the depth.
@@ -63,7 +39,7 @@ TEST (XmlTextScan, findsTheNestingTheParserReaches)
 
         if (const auto tree = juce::parseXML (string))
         {
-            EXPECT_EQ (depthOfTree (*tree), depth) << text;
+            EXPECT_EQ (depthOfXmlTree (*tree), depth) << text;
         }
     }
 }
