@@ -206,6 +206,57 @@ TEST (HostBoundary, BadInputGivesFiniteOutput)
     }
 }
 
+// A broken automation lane or script may send any float as a parameter's position: one that is not
+// finite never reaches the audio, a NaN leaves the parameter where it was, and the strip goes on
+// once the parameter has a valid value again.
+TEST (HostBoundary, NonFinitePositionsNeverReachTheAudio)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, blocksPerStep = 10;
+    const auto ids = makeProcessor (juce::AudioProcessor::wrapperType_VST3)->getParameterIdList();
+
+    for (const auto& id : ids)
+    {
+        for (const float position : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (id + " at " + juce::String (position));
+            auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+            prepareLikeAHost (*processor, rate, blockSize);
+            auto* parameter = processor->getValueTreeState().getParameter (id);
+            const float valid = parameter->getValue();
+            juce::MidiBuffer midi;
+            int elapsed = 0;
+
+            const auto processStep = [&]
+            {
+                for (int block = 0; block < blocksPerStep; ++block, elapsed += blockSize)
+                {
+                    auto buffer = sineBlock<double> (2, blockSize, 1000, rate);
+                    processor->processBlock (buffer, midi);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "at sample " << elapsed + i;
+                }
+            };
+
+            processStep();
+            parameter->setValueNotifyingHost (position);
+            EXPECT_TRUE (std::isfinite (parameter->getValue()));
+            EXPECT_TRUE (std::isfinite (processor->getValueTreeState().getRawParameterValue (id)->load()));
+            if (std::isnan (position))
+            {
+                EXPECT_EQ (parameter->getValue(), valid);
+            }
+            processStep();
+
+            parameter->setValueNotifyingHost (valid);
+            processStep();
+        }
+    }
+}
+
 struct LatencyCase
 {
     int ecoMode;
