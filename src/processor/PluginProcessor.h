@@ -217,7 +217,8 @@ public:
 
     //==============================================================================
     // The state tree as the editor uses it; each takes the preset lock.
-    // True while the state carries no sign of an earlier editor (no width, no "VERSION" child).
+    // True while the state is a new instance's own: no session was restored into it and it carries
+    // no sign of an earlier editor (no width, no "VERSION" child).
     bool isFreshInstanceState();
     // The width an older session kept as an "EXTRA" child, as text; empty when there is none.
     juce::String getStoredEditorWidth();
@@ -388,6 +389,7 @@ private:
     juce::String pendingSeedName;
     std::map<juce::String, float> pendingSeedValues, pendingCompareValues;
     bool seedPending = false;
+    bool sessionRestored = false; // a host's session chunk was accepted, on whichever thread
 
     SlotSeeder slotSeeder { *this };
     bool startupDefaultDone = false; // message thread (or the constructor)

@@ -96,6 +96,7 @@ bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
     clearStateBeforeLoad();
     editorWidthHint.store ((int) state.getProperty (StateKeys::width, 0));
     ++baselineGeneration;
+    sessionRestored = true;
     return true;
 }
 
