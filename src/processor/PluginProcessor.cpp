@@ -128,6 +128,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         preparedBlockSize = maximumExpectedSamplesPerBlock;
 
         gainReductionPeriod = std::max (1, (int) std::nearbyint (sampleRate * 0.05));
+        gainReductionSampleCounter = 0;
         if (wrapperType == wrapperType_VST3)
             gainReductionParameter = valueTreeState.getParameter (ParamIDs::gainReduction);
 
