@@ -58,7 +58,7 @@ PluginProcessor::PluginProcessor()
             loadStartupDefaultOnce();
     }
 
-    reportLatency (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
+    setLatencySamples (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
 
     lastProcessSpec.sampleRate = getSampleRate();
     integerSampleRate = (int) getSampleRate();
@@ -175,7 +175,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     }
 
     if (! rePreparing)
-        reportLatency (engineLatency.load());
+        setLatencySamples (engineLatency.load());
 }
 
 void PluginProcessor::releaseResources()
@@ -206,15 +206,6 @@ void PluginProcessor::armResetFade (Engine& engine) noexcept
     engine.startupFade.elapsed = 0;
     engine.startupFade.delay = std::max (0, engine.getLatencyInSamples());
     engine.startupFade.length = std::max (1, (int) std::lround (rate * 0.002));
-}
-
-void PluginProcessor::reportLatency (int samples)
-{
-    if (samples != getLatencySamples())
-    {
-        setLatencySamples (samples);
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
-    }
 }
 
 //==============================================================================

@@ -281,7 +281,6 @@ private:
     void processBlockInternal (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool bypassed);
 
     void trackOfflineTransport (int numSamples, bool bypassed);
-    void reportLatency (int samples);
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,

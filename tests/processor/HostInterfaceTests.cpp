@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -276,6 +277,64 @@ TEST (HostInterface, ReportsTheOversamplingLatencyOfItsEcoMode)
         prepareLikeAHost (*processor, c.rate, 512);
         EXPECT_EQ (processor->getLatencySamples(), c.prepared) << "eco " << c.ecoMode;
         EXPECT_EQ (processor->getCurrentEngine().getLatencyInSamples(), c.prepared);
+    }
+}
+
+// Counts the notices a host gets that the latency changed.
+struct LatencyNotices final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.latencyChanged ? 1 : 0;
+    }
+
+    int count = 0;
+};
+
+struct LatencyChangeCase
+{
+    const char* what;
+    std::function<void (PluginProcessor&)> change;
+};
+
+// A host may re-read everything it knows of the plug-in on each notice: one change, one notice.
+TEST (HostInterface, EachLatencyChangeIsAnnouncedOnce)
+{
+    const ScopedDefaultEcoMode eco (0);
+    const auto sessionWithoutOversampling = []
+    {
+        auto source = makeProcessor();
+        source->setEcoMode (2, false);
+        juce::MemoryBlock chunk;
+        source->getStateInformation (chunk);
+        return chunk;
+    }();
+
+    const LatencyChangeCase cases[] = {
+        { "prepared at a rate with another latency", [] (PluginProcessor& p) { prepareLikeAHost (p, 96000, 512); } },
+        { "restored unprepared with another eco mode", [&] (PluginProcessor& p)
+          { p.setStateInformation (sessionWithoutOversampling.getData(), (int) sessionWithoutOversampling.getSize()); } },
+        { "given another eco mode unprepared, at the next tick", [] (PluginProcessor& p)
+          {
+              p.setEcoMode (2, false);
+              p.timerCallback (PluginProcessor::processorTimerId);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeProcessor();
+        const auto before = processor->getLatencySamples();
+        LatencyNotices notices;
+        processor->addListener (&notices);
+
+        c.change (*processor);
+
+        processor->removeListener (&notices);
+        EXPECT_NE (processor->getLatencySamples(), before);
+        EXPECT_EQ (notices.count, 1);
     }
 }
 
