@@ -168,8 +168,9 @@ public:
     juce::int64 getCurrentPresetTime();
     PresetIdentity getCurrentPresetIdentity();
     void forgetCurrentPresetFile();
-    void setMissingPresetPath (const juce::File& file, const juce::String& name);
-    // The file a restored session named that was gone, while the current name is still the one it had.
+    // Records the file a restored session named that was gone, with the name and time it had there.
+    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    // That file, while the current name is still the one it had.
     juce::File getMissingPresetPath();
     std::map<juce::String, float> getBaselineValues();
     int getBaselineGeneration();
@@ -380,7 +381,7 @@ private:
     juce::CriticalSection presetLock;
     // Guarded by presetLock.
     PresetIdentity currentPreset;
-    juce::String missingPresetPath, missingPresetName;
+    PresetIdentity missingPreset;
     std::map<juce::String, float> baseline;
     int baselineGeneration = 0;
     GoBackRecord stateBeforeLoad;

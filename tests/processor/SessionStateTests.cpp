@@ -179,6 +179,11 @@ TEST_F (HostSession, ARestoredSessionSavesBackByteForByte)
               setPlain (p, "lpfreq", 500.0f);
               setPlain (p, "hpfreq", 900.0f);
           } },
+        { "a preset whose file has gone", [&] (PluginProcessor& p)
+          {
+              loadPreset (p, "Pads/Gone.Q19Preset");
+              inBank ("Pads/Gone.Q19Preset").deleteFile();
+          } },
         { "mono, in Side mode", [] (PluginProcessor& p) { setPlain (p, "midside", 2.0f); }, juce::AudioChannelSet::mono() },
         { "an eco mode", [] (PluginProcessor& p) { p.setEcoMode (2, false); } },
         { "an editor's marks", [] (PluginProcessor& p)
