@@ -135,6 +135,10 @@ void PluginProcessor::Engine::reconfigureIfDirty()
 
 void PluginProcessor::Engine::setWetMixProportion (float mixAmount) noexcept
 {
+    // A mix that is not finite would reach the mixer's gliding gains and be heard.
+    if (! std::isfinite (mixAmount))
+        return;
+
     wetMixProportion = (double) juce::jlimit (0.0f, 1.0f, 1.0f - mixAmount);
     mixer.setWetMixProportion (wetMixProportion);
 }

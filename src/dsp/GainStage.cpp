@@ -33,8 +33,17 @@ void GainStage::attachParameter (double rate, juce::RangedAudioParameter* parame
     resetRequest.store (snap);
 }
 
+void GainStage::setTarget (float value) noexcept
+{
+    if (std::isfinite (value))
+        targetValue.store (value);
+}
+
 void GainStage::snapTo (float v) noexcept
 {
+    if (! std::isfinite (v))
+        return;
+
     previousValue.store (v);
     targetValue.store (v);
     valueInUse = v;

@@ -10,13 +10,14 @@
 class GainStage
 {
 public:
-    // Any thread.
-    void setTarget (float value) noexcept { targetValue.store (value); }
+    // Any thread. A value that is not finite leaves the target where it was.
+    void setTarget (float value) noexcept;
     float getTarget() const noexcept { return targetValue.load(); }
 
     // Prepare time: rates, crossfade length, the parameter; asks for a snap.
     void attachParameter (double rate, juce::RangedAudioParameter* parameter);
-    // Previous, target and in-use values := v, and the next block snaps to it.
+    // Previous, target and in-use values := v, and the next block snaps to it; ignored when v is
+    // not finite.
     void snapTo (float v) noexcept;
     // Snap with a 5 ms crossfade from the last gain, unless a request is already pending.
     void requestCrossfadeReset() noexcept;

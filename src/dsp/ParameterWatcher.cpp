@@ -39,6 +39,10 @@ bool ParameterWatcher::update (float value, int n) noexcept
     if (parameter == nullptr)
         return false;
 
+    // A value that is not finite would stall the glide for good: it counts as the last one.
+    if (! std::isfinite (value))
+        value = lastRawValue;
+
     n = std::min (n, valueArray.size());
     const auto& range = parameter->getNormalisableRange();
     const double c = range.convertTo0to1 (value);

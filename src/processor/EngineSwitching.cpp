@@ -61,7 +61,7 @@ void PluginProcessor::updateLatency()
     if (mode != unpreparedLatency.mode || rate != unpreparedLatency.rate)
         unpreparedLatency = { mode, latencyForEcoMode (mode, rate), rate };
 
-    reportLatency (unpreparedLatency.latency);
+    setLatencySamples (unpreparedLatency.latency);
 }
 
 bool PluginProcessor::switchNeedsNewEngine (int mode) const
@@ -84,7 +84,7 @@ void PluginProcessor::superviseEngineSwitch()
         if (switchingEnabled.load() && runningEcoMode.load() != requestedEcoMode.load())
             switchRequested.store (true);
         if (switchEngineSynchronously())
-            reportLatency (engineLatency.load());
+            setLatencySamples (engineLatency.load());
         return;
     }
 
@@ -119,7 +119,7 @@ void PluginProcessor::superviseEngineSwitch()
     if (! switchingEnabled.load() || preparedSampleRate <= 0.0 || preparedBlockSize <= 0)
         return;
 
-    reportLatency (engineLatency.load());
+    setLatencySamples (engineLatency.load());
 
     const int requested = requestedEcoMode.load();
     if (runningEcoMode.load() == requested)

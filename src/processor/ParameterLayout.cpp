@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/FiniteParameters.h"
 #include "processor/ParameterTextForms.h"
 
 #include <cmath>
@@ -139,7 +140,7 @@ void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::Para
 
     // A missing mirror (the info dump) defaults to off; a NaN counts as on.
     const bool defaultOn = mirror != nullptr && mirror->load() != 0.0f;
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultOn, attributes));
+    layout.add (std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, 1 }, name, defaultOn, attributes));
 }
 
 void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -167,9 +168,9 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
     if (valueToText)
         attributes = attributes.withStringFromValueFunction (valueToText);
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
-                                                             makeFloatParameterRange (start, end, interval, skew),
-                                                             mirror->load(), attributes));
+    layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, versionHint }, name,
+                                                         makeFloatParameterRange (start, end, interval, skew),
+                                                         mirror->load(), attributes));
 }
 
 void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -187,6 +188,5 @@ void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::Param
     if (valueToText)
         attributes = attributes.withStringFromValueFunction (valueToText);
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
-                                                             mirror->load(), attributes));
+    layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, 1 }, name, range, mirror->load(), attributes));
 }

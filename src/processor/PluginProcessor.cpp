@@ -58,7 +58,7 @@ PluginProcessor::PluginProcessor()
             loadStartupDefaultOnce();
     }
 
-    reportLatency (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
+    setLatencySamples (latencyForEcoMode (requestedEcoMode.load(), 44100.0));
 
     lastProcessSpec.sampleRate = getSampleRate();
     integerSampleRate = (int) getSampleRate();
@@ -128,6 +128,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         preparedBlockSize = maximumExpectedSamplesPerBlock;
 
         gainReductionPeriod = std::max (1, (int) std::nearbyint (sampleRate * 0.05));
+        gainReductionSampleCounter = 0;
         if (wrapperType == wrapperType_VST3)
             gainReductionParameter = valueTreeState.getParameter (ParamIDs::gainReduction);
 
@@ -174,7 +175,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     }
 
     if (! rePreparing)
-        reportLatency (engineLatency.load());
+        setLatencySamples (engineLatency.load());
 }
 
 void PluginProcessor::releaseResources()
@@ -205,15 +206,6 @@ void PluginProcessor::armResetFade (Engine& engine) noexcept
     engine.startupFade.elapsed = 0;
     engine.startupFade.delay = std::max (0, engine.getLatencyInSamples());
     engine.startupFade.length = std::max (1, (int) std::lround (rate * 0.002));
-}
-
-void PluginProcessor::reportLatency (int samples)
-{
-    if (samples != getLatencySamples())
-    {
-        setLatencySamples (samples);
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
-    }
 }
 
 //==============================================================================

@@ -168,8 +168,9 @@ public:
     juce::int64 getCurrentPresetTime();
     PresetIdentity getCurrentPresetIdentity();
     void forgetCurrentPresetFile();
-    void setMissingPresetPath (const juce::File& file, const juce::String& name);
-    // The file a restored session named that was gone, while the current name is still the one it had.
+    // Records the file a restored session named that was gone, with the name and time it had there.
+    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    // That file, while the current name is still the one it had.
     juce::File getMissingPresetPath();
     std::map<juce::String, float> getBaselineValues();
     int getBaselineGeneration();
@@ -217,7 +218,8 @@ public:
 
     //==============================================================================
     // The state tree as the editor uses it; each takes the preset lock.
-    // True while the state carries no sign of an earlier editor (no width, no "VERSION" child).
+    // True while the state is a new instance's own: no session was restored into it and it carries
+    // no sign of an earlier editor (no width, no "VERSION" child).
     bool isFreshInstanceState();
     // The width an older session kept as an "EXTRA" child, as text; empty when there is none.
     juce::String getStoredEditorWidth();
@@ -280,7 +282,6 @@ private:
     void processBlockInternal (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi, bool bypassed);
 
     void trackOfflineTransport (int numSamples, bool bypassed);
-    void reportLatency (int samples);
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
@@ -380,7 +381,7 @@ private:
     juce::CriticalSection presetLock;
     // Guarded by presetLock.
     PresetIdentity currentPreset;
-    juce::String missingPresetPath, missingPresetName;
+    PresetIdentity missingPreset;
     std::map<juce::String, float> baseline;
     int baselineGeneration = 0;
     GoBackRecord stateBeforeLoad;
@@ -388,6 +389,7 @@ private:
     juce::String pendingSeedName;
     std::map<juce::String, float> pendingSeedValues, pendingCompareValues;
     bool seedPending = false;
+    bool sessionRestored = false; // a host's session chunk was accepted, on whichever thread
 
     SlotSeeder slotSeeder { *this };
     bool startupDefaultDone = false; // message thread (or the constructor)

@@ -310,8 +310,8 @@ bool PluginProcessor::isFreshInstanceState()
 {
     const juce::ScopedLock lock (presetLock);
     const auto& state = valueTreeState.state;
-    return ! state.hasProperty (StateKeys::width) && ! state.getChildWithName ("VERSION").isValid()
-        && getStoredEditorWidth().isEmpty();
+    return ! sessionRestored && ! state.hasProperty (StateKeys::width)
+        && ! state.getChildWithName ("VERSION").isValid() && getStoredEditorWidth().isEmpty();
 }
 
 juce::String PluginProcessor::getStoredEditorWidth()

@@ -23,8 +23,7 @@ void PluginProcessor::setCurrentPreset (const juce::File& file, const juce::Stri
 {
     const juce::ScopedLock lock (presetLock);
     currentPreset = { file.getFullPathName(), name, lastWriteMs };
-    missingPresetPath.clear();
-    missingPresetName.clear();
+    missingPreset = {};
 }
 
 void PluginProcessor::setCurrentPresetIdentity (const PresetIdentity& identity)
@@ -62,23 +61,21 @@ void PluginProcessor::forgetCurrentPresetFile()
     const juce::ScopedLock lock (presetLock);
     currentPreset.path.clear();
     currentPreset.lastWriteMs = 0;
-    missingPresetPath.clear();
-    missingPresetName.clear();
+    missingPreset = {};
     clearStateBeforeLoad();
 }
 
-void PluginProcessor::setMissingPresetPath (const juce::File& file, const juce::String& name)
+void PluginProcessor::setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs)
 {
     const juce::ScopedLock lock (presetLock);
-    missingPresetPath = file.getFullPathName();
-    missingPresetName = name;
+    missingPreset = { file.getFullPathName(), name, lastWriteMs };
 }
 
 juce::File PluginProcessor::getMissingPresetPath()
 {
     const juce::ScopedLock lock (presetLock);
-    return missingPresetPath.isNotEmpty() && currentPreset.name == missingPresetName ? juce::File (missingPresetPath)
-                                                                                     : juce::File();
+    return missingPreset.path.isNotEmpty() && currentPreset.name == missingPreset.name ? juce::File (missingPreset.path)
+                                                                                       : juce::File();
 }
 
 std::map<juce::String, float> PluginProcessor::getBaselineValues()

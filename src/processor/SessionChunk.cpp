@@ -70,8 +70,9 @@ void migrateParameters (juce::XmlElement& root, int chunkVersion)
         const auto id = q19p::mapLegacyParamId (child->getStringAttribute ("id"));
         child->setAttribute ("id", id);
 
+        // Written as the state tree writes a number ("0.0"), so that a restored chunk saves back the same.
         if (id == ParamIDs::infoDump)
-            child->setAttribute ("value", 0);
+            child->setAttribute ("value", 0.0);
 
         if (child->hasAttribute ("value") && ! storableNumber (child->getStringAttribute ("value")))
             child->removeAttribute ("value");

@@ -29,10 +29,12 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     const juce::ScopedLock lock (presetLock);
     auto state = valueTreeState.copyState();
 
-    const auto loadedFile = currentPreset.path.isNotEmpty() ? juce::File (currentPreset.path) : getMissingPresetPath();
+    // Without a current file the session names the missing one, with its time, while its name is current.
+    const auto namesMissing = currentPreset.path.isEmpty() && getMissingPresetPath() != juce::File();
+    const auto& loaded = namesMissing ? missingPreset : currentPreset;
     state.setProperty (StateKeys::loadedName, currentPreset.name, nullptr);
-    state.setProperty (StateKeys::loadedPath, q19p::bankPathOf (loadedFile), nullptr);
-    state.setProperty (StateKeys::loadedTime, juce::String (currentPreset.lastWriteMs), nullptr);
+    state.setProperty (StateKeys::loadedPath, q19p::bankPathOf (juce::File (loaded.path)), nullptr);
+    state.setProperty (StateKeys::loadedTime, juce::String (loaded.lastWriteMs), nullptr);
     state.setProperty (StateKeys::formatNumber, stateFormatNumber, nullptr);
     state.setProperty (StateKeys::version, stateVersion, nullptr);
     state.setProperty (StateKeys::versionCode, SessionChunk::versionCode, nullptr);
@@ -96,6 +98,7 @@ bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
     clearStateBeforeLoad();
     editorWidthHint.store ((int) state.getProperty (StateKeys::width, 0));
     ++baselineGeneration;
+    sessionRestored = true;
     return true;
 }
 
@@ -113,11 +116,12 @@ void PluginProcessor::restoreCurrentPreset (const juce::ValueTree& state)
         return;
 
     const auto entry = q19p::inspect (file);
+    const auto lastWriteMs = state.getProperty (StateKeys::loadedTime).toString().getLargeIntValue();
 
     if (entry.exists && ! entry.isFolder)
-        setCurrentPreset (file, currentPreset.name, state.getProperty (StateKeys::loadedTime).toString().getLargeIntValue());
+        setCurrentPreset (file, currentPreset.name, lastWriteMs);
     else
-        setMissingPresetPath (file, currentPreset.name);
+        setMissingPresetPath (file, currentPreset.name, lastWriteMs);
 }
 
 void PluginProcessor::reseedAfterRestore (const juce::String& name, std::map<juce::String, float> seedValues,

@@ -151,6 +151,53 @@ TEST_F (EngineBlockLoop, NonFiniteSamplesAreSilencedOnTheProcessedAndDryPaths)
     }
 }
 
+// However a value that is not finite reaches the engine's stages, it is never heard, and none of
+// them holds on to it once the parameter is valid again.
+TEST (EngineSettings, ValuesThatAreNotFiniteAreNeverHeardAndNeverStay)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    const auto ids = makeProcessor()->getParameterIdList();
+
+    for (const int ecoMode : { 0, 2 })
+    {
+        const ScopedDefaultEcoMode eco (ecoMode);
+
+        for (const float notFinite : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity() })
+        {
+            for (const auto& id : ids)
+            {
+                SCOPED_TRACE (testing::Message() << id << " at " << notFinite << ", eco " << ecoMode);
+                auto processor = makeProcessor();
+                prepareLikeAHost (*processor, rate, blockSize);
+                juce::MidiBuffer midi;
+
+                const auto expectFiniteOutput = [&] (int blocks)
+                {
+                    for (int block = 0; block < blocks; ++block)
+                    {
+                        juce::AudioBuffer<double> buffer (2, blockSize);
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < blockSize; ++i)
+                                buffer.setSample (ch, i, 0.5 * std::sin (0.13 * (block * blockSize + i)));
+                        processor->processBlock (buffer, midi);
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < blockSize; ++i)
+                                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << ", sample " << i;
+                    }
+                };
+
+                const float valid = processor->getValueTreeState().getRawParameterValue (id)->load();
+                processor->parameterChanged (id, notFinite);
+                expectFiniteOutput (5);
+                processor->parameterChanged (id, valid);
+                expectFiniteOutput (10);
+            }
+        }
+    }
+}
+
 TEST_F (EngineBlockLoop, HostBypassedBlocksReturnTheInputDelayedByTheLatency)
 {
     prepare (48000, 64);

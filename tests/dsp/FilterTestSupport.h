@@ -145,7 +145,13 @@ inline double largestDifference (const std::vector<double>& a, const std::vector
 {
     double largest = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
-        largest = std::max (largest, std::abs (a[i] - b[i]));
+    {
+        // A NaN on either side is the largest difference of all: no bound holds for it.
+        const auto difference = std::abs (a[i] - b[i]);
+        if (std::isnan (difference))
+            return difference;
+        largest = std::max (largest, difference);
+    }
     return largest;
 }
 

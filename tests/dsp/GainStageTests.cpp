@@ -232,6 +232,33 @@ TEST (GainStageBlockRamp, LeavesAClearBufferAloneAndKeepsItsValueWhileHeld)
     EXPECT_NEAR (gainsOf (filterGain, 32)[16], 0.25 + 0.5 * 1.75, 1e-15);
 }
 
+// A target that is not finite would be heard and would leave the glide stuck on it.
+TEST_F (GainStageOnParameters, ATargetThatIsNotFiniteLeavesTheGainWhereItWas)
+{
+    for (const float notFinite : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+    {
+        for (const bool alongALaw : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << notFinite << (alongALaw ? " along Filter1 Gain's law" : " ramped"));
+            GainStage stage;
+            if (alongALaw)
+                settle (stage, ParamIDs::lpgain, 48000.0, 0.5f);
+            else
+                stage.snapTo (0.5f);
+            gainsOf (stage, 16);
+
+            stage.setTarget (notFinite);
+            for (double g : gainsOf (stage, 512))
+                ASSERT_EQ (g, 0.5);
+
+            stage.snapTo (notFinite);
+            for (double g : gainsOf (stage, 512))
+                ASSERT_EQ (g, 0.5);
+        }
+    }
+}
+
 namespace
 {
 struct CoupledMove

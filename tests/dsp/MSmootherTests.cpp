@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace FilterTestSupport;
 
 namespace
 {
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
 const MatchedDesigns::BiquadCoefficients lowPass = MatchedDesigns::designLowPassOnePoint (44100, 2000, butterworthQ);
 const MatchedDesigns::BiquadCoefficients highPass = MatchedDesigns::designHighPass (44100, 300, butterworthQ);
 
@@ -144,4 +149,40 @@ TEST_F (MSmootherGlide, UnassignedSmootherPassesTheSignalThrough)
 {
     const auto x = whiteNoise (64, 5);
     EXPECT_EQ (run (x), x);
+}
+
+// A set that is not finite would stay in every glide that starts from it.
+TEST_F (MSmootherGlide, ASetThatIsNotFiniteNeverTakesEffect)
+{
+    struct Set
+    {
+        const char* what;
+        double b0, b1, b2, a0, a1, a2;
+    };
+    const Set sets[] = {
+        { "a NaN", notANumber, 0.0, 0.0, 1.0, 0.0, 0.0 },
+        { "an infinity", 1.0, 0.0, 0.0, 1.0, -infinity, 0.0 },
+        { "a NaN a0", 1.0, 0.0, 0.0, notANumber, 0.0, 0.0 },
+        { "an a0 whose inverse overflows", 1.0, 0.0, 0.0, 1.0e-310, 0.0, 0.0 },
+    };
+
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.what);
+        smoother.prepare ({ 44100.0, 512, 1 });
+        assign (lowPass);
+        smoother.setCoefficients (set.b0, set.b1, set.b2, set.a0, set.a1, set.a2);
+        expectImpulseResponseOf (lowPass);
+    }
+}
+
+TEST_F (MSmootherGlide, AStateThatIsNotFiniteIsClearedAfterTheRun)
+{
+    for (const double notFinite : { notANumber, infinity })
+    {
+        SCOPED_TRACE (notFinite);
+        assign (lowPass);
+        run ({ 1.0, notFinite, 0.5 });
+        expectImpulseResponseOf (lowPass);
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -96,4 +97,27 @@ TEST (ParameterWatcher, WithoutAParameterItIsDisabled)
     ParameterWatcher watcher;
     watcher.setUp (nullptr, 48000, 64, false);
     EXPECT_FALSE (watcher.update (5.0f, 64));
+}
+
+// A value that is not finite would leave the glide stuck on it: it counts as the last value, and
+// the next valid one glides on from there.
+TEST (ParameterWatcher, AValueThatIsNotFiniteCountsAsTheLastOne)
+{
+    for (const float notFinite : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (notFinite);
+        WatchedParameter w (1000.0, 8, true);
+        while (w.watcher.update (50.0f, 8)) {}
+
+        EXPECT_FALSE (w.watcher.update (notFinite, 8));
+
+        ASSERT_TRUE (w.watcher.update (60.0f, 8));
+        do
+        {
+            for (int i = 0; i < 8; ++i)
+                ASSERT_TRUE (w.watcher.values()[i] >= 50.0 && w.watcher.values()[i] <= 60.0) << w.watcher.values()[i];
+        } while (w.watcher.update (60.0f, 8));
+        EXPECT_TRUE (w.watcher.hasSettled());
+    }
 }

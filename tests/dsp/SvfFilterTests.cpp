@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace FilterTestSupport;
 using namespace MatchedDesigns;
 
@@ -312,5 +314,64 @@ TEST (SvfSections, DecayReachesExactZeroWithoutDenormals)
         high.prepare ({ 44100, 512, 2 });
         high.setFrequency (15.0);
         EXPECT_TRUE (decaysToExactZeroWithoutDenormals (high)) << tilt << shelfBand;
+    }
+}
+
+// A setting that is not finite leaves the design as it was, and a state that is not finite is
+// cleared after the run: the section goes on as if neither had come.
+TEST (SvfSections, IgnoreSettingsAndClearStatesThatAreNotFinite)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto noise = bufferOf ({ whiteNoise (1000, 71) });
+
+    const auto check = [&] (auto makeSection, auto&& setNotFinite)
+    {
+        auto expected = noise;
+        makeSection().process (expected, 0, 1000);
+
+        auto section = makeSection();
+        setNotFinite (section);
+        auto output = noise;
+        section.process (output, 0, 1000);
+        EXPECT_EQ (channelOf (output, 0), channelOf (expected, 0)) << "the design changed";
+
+        auto poisoned = bufferOf ({ { 1.0, nan, inf } });
+        section.process (poisoned, 0, 3);
+        output = noise;
+        section.process (output, 0, 1000);
+        EXPECT_EQ (channelOf (output, 0), channelOf (expected, 0)) << "a state stayed";
+    };
+
+    const auto lowPass = []
+    {
+        SvfLowPass s;
+        s.prepare ({ 48000, 512, 1 });
+        s.setFrequency (2000.0);
+        return s;
+    };
+    const auto highPass = []
+    {
+        SvfHighPass s (true);
+        s.prepare ({ 48000, 512, 1 });
+        s.setFrequency (300.0);
+        return s;
+    };
+    const auto shelfBand = []
+    {
+        SvfHighPass s (true);
+        s.setLowRateDesign (true);
+        s.prepare ({ 48000, 512, 1 });
+        s.setFrequencyAndDesignGains (750.0, 1.5, 1.5);
+        return s;
+    };
+
+    for (const double notFinite : { nan, inf, -inf })
+    {
+        SCOPED_TRACE (notFinite);
+        check (lowPass, [=] (SvfLowPass& s) { s.setFrequency (notFinite); });
+        check (highPass, [=] (SvfHighPass& s) { s.setFrequency (notFinite); });
+        check (shelfBand, [=] (SvfHighPass& s) { s.setFrequencyAndDesignGains (notFinite, 1.5, 1.5); });
+        check (shelfBand, [=] (SvfHighPass& s) { s.setDesignGains (notFinite, 1.5); });
     }
 }

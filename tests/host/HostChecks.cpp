@@ -146,6 +146,8 @@ std::vector<HostCheck> hostChecks()
     for (auto& check : filterResponseChecks())
         checks.push_back (std::move (check));
 
+    checks.push_back ({ "a NaN from the host, for any parameter, never reaches the audio",
+                        checkNonFiniteValuesNeverReachTheAudio });
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
     checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
                         checkGainReductionParameterFollowsTheLimiter });

@@ -92,6 +92,9 @@ CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
 // EcoSwitchChecks.cpp
 CheckOutcome checkEcoSwitchWhileAudioRuns (const HostedFormat&, double sampleRate);
 
+// NonFiniteValueChecks.cpp
+CheckOutcome checkNonFiniteValuesNeverReachTheAudio (const PluginUnderTest&);
+
 // GainReductionChecks.cpp
 CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest&);
 CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest&);

@@ -164,6 +164,24 @@ TEST (GainReductionReporting, TheVst3ParameterMovesEveryFiftyMillisecondsOfAudio
     }
 }
 
+// A host that prepares again starts a new run: the samples the last run counted toward its next
+// report must not bring the first report of the new run forward.
+TEST (GainReductionReporting, APrepareStartsTheReportingPeriodAfresh)
+{
+    LimitingRig rig (Wrapper::wrapperType_VST3);
+    rig.process (2400 + 2399);
+    const float reported = rig.hidden()->getValue();
+    ASSERT_GT (reported, 0.0f);
+
+    // Bypassed, the next report is 0 whatever the limiter holds.
+    rig.set ("bypass", 1.0f);
+    prepareLikeAHost (*rig.processor, 48000.0, 2400);
+    rig.process (2399, 2399);
+    EXPECT_EQ (rig.hidden()->getValue(), reported) << "the first report came early";
+    rig.process (1, 1);
+    EXPECT_EQ (rig.hidden()->getValue(), 0.0f);
+}
+
 TEST (GainReductionReporting, BypassReportsNoReduction)
 {
     LimitingRig rig (Wrapper::wrapperType_VST3);

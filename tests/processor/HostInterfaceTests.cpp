@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -206,6 +207,57 @@ TEST (HostBoundary, BadInputGivesFiniteOutput)
     }
 }
 
+// A broken automation lane or script may send any float as a parameter's position: one that is not
+// finite never reaches the audio, a NaN leaves the parameter where it was, and the strip goes on
+// once the parameter has a valid value again.
+TEST (HostBoundary, NonFinitePositionsNeverReachTheAudio)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, blocksPerStep = 10;
+    const auto ids = makeProcessor (juce::AudioProcessor::wrapperType_VST3)->getParameterIdList();
+
+    for (const auto& id : ids)
+    {
+        for (const float position : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (id + " at " + juce::String (position));
+            auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+            prepareLikeAHost (*processor, rate, blockSize);
+            auto* parameter = processor->getValueTreeState().getParameter (id);
+            const float valid = parameter->getValue();
+            juce::MidiBuffer midi;
+            int elapsed = 0;
+
+            const auto processStep = [&]
+            {
+                for (int block = 0; block < blocksPerStep; ++block, elapsed += blockSize)
+                {
+                    auto buffer = sineBlock<double> (2, blockSize, 1000, rate);
+                    processor->processBlock (buffer, midi);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "at sample " << elapsed + i;
+                }
+            };
+
+            processStep();
+            parameter->setValueNotifyingHost (position);
+            EXPECT_TRUE (std::isfinite (parameter->getValue()));
+            EXPECT_TRUE (std::isfinite (processor->getValueTreeState().getRawParameterValue (id)->load()));
+            if (std::isnan (position))
+            {
+                EXPECT_EQ (parameter->getValue(), valid);
+            }
+            processStep();
+
+            parameter->setValueNotifyingHost (valid);
+            processStep();
+        }
+    }
+}
+
 struct LatencyCase
 {
     int ecoMode;
@@ -225,6 +277,64 @@ TEST (HostInterface, ReportsTheOversamplingLatencyOfItsEcoMode)
         prepareLikeAHost (*processor, c.rate, 512);
         EXPECT_EQ (processor->getLatencySamples(), c.prepared) << "eco " << c.ecoMode;
         EXPECT_EQ (processor->getCurrentEngine().getLatencyInSamples(), c.prepared);
+    }
+}
+
+// Counts the notices a host gets that the latency changed.
+struct LatencyNotices final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.latencyChanged ? 1 : 0;
+    }
+
+    int count = 0;
+};
+
+struct LatencyChangeCase
+{
+    const char* what;
+    std::function<void (PluginProcessor&)> change;
+};
+
+// A host may re-read everything it knows of the plug-in on each notice: one change, one notice.
+TEST (HostInterface, EachLatencyChangeIsAnnouncedOnce)
+{
+    const ScopedDefaultEcoMode eco (0);
+    const auto sessionWithoutOversampling = []
+    {
+        auto source = makeProcessor();
+        source->setEcoMode (2, false);
+        juce::MemoryBlock chunk;
+        source->getStateInformation (chunk);
+        return chunk;
+    }();
+
+    const LatencyChangeCase cases[] = {
+        { "prepared at a rate with another latency", [] (PluginProcessor& p) { prepareLikeAHost (p, 96000, 512); } },
+        { "restored unprepared with another eco mode", [&] (PluginProcessor& p)
+          { p.setStateInformation (sessionWithoutOversampling.getData(), (int) sessionWithoutOversampling.getSize()); } },
+        { "given another eco mode unprepared, at the next tick", [] (PluginProcessor& p)
+          {
+              p.setEcoMode (2, false);
+              p.timerCallback (PluginProcessor::processorTimerId);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeProcessor();
+        const auto before = processor->getLatencySamples();
+        LatencyNotices notices;
+        processor->addListener (&notices);
+
+        c.change (*processor);
+
+        processor->removeListener (&notices);
+        EXPECT_NE (processor->getLatencySamples(), before);
+        EXPECT_EQ (notices.count, 1);
     }
 }
 

@@ -483,6 +483,41 @@ TEST_F (StartupDefault, UnderAaxOnlyTheEditorOfAFreshStateAppliesIt)
     EXPECT_EQ (plain (*restored, "lpfreq"), 200.0f) << "a session that had an editor keeps its own values";
 }
 
+// A host may save a session before any window was opened: restoring it makes the instance no
+// longer fresh, so its first editor leaves every restored value alone.
+TEST_F (StartupDefault, UnderAaxASessionSavedBeforeAnyEditorKeepsItsValues)
+{
+    const std::map<juce::String, float> changed { { "lpfreq", 200.0f }, { "hpfreq", 900.0f }, { "mix", 0.4f },
+                                                  { "dihp", 60.0f }, { "bypass", 1.0f } };
+    auto saving = makeProcessor (Wrapper::wrapperType_AAX);
+    for (const auto& [id, value] : changed)
+        setPlain (*saving, id, value);
+    const auto session = stateOf (*saving);
+    const auto expected = allValues (*saving);
+
+    writePreset ("Default.Q19Preset", { { "lpfreq", 410.0f }, { "hpfreq", 1500.0f }, { "mix", 0.9f },
+                                        { "dihp", 30.0f }, { "trim", 2.0f } });
+    auto restored = makeProcessor (Wrapper::wrapperType_AAX);
+    restore (*restored, session);
+    ASSERT_EQ (allValues (*restored), expected);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (restored->createEditor());
+    }
+    EXPECT_EQ (allValues (*restored), expected);
+    EXPECT_NE (restored->getCurrentPresetName(), "Default");
+
+    // A fresh instance beside it still gets the Default, once.
+    auto fresh = makeProcessor (Wrapper::wrapperType_AAX);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (fresh->createEditor());
+    }
+    EXPECT_EQ (plain (*fresh, "hpfreq"), 1500.0f);
+    EXPECT_EQ (plain (*fresh, "trim"), 2.0f);
+    setPlain (*fresh, "hpfreq", 900.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> reopened (fresh->createEditor());
+    EXPECT_EQ (plain (*fresh, "hpfreq"), 900.0f);
+}
+
 TEST_F (StartupDefault, StateTreeReadersSeeTheEditorsMarks)
 {
     auto processor = freshProcessor();

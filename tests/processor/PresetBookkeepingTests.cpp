@@ -14,7 +14,7 @@ TEST_F (PresetBookkeeping, RecordsTheLoadedFileWithItsLastWriteTime)
 {
     const auto file = writePreset ("Pads/Warm.Q19Preset", { { "lpfreq", 410.0f } });
     banktest::setLastWriteMs (file, 1700000000123);
-    processor->setMissingPresetPath (inBank ("Gone.Q19Preset"), "Warm");
+    processor->setMissingPresetPath (inBank ("Gone.Q19Preset"), "Warm", 5);
 
     processor->setCurrentPresetFile (file, "Warm");
 
@@ -33,7 +33,7 @@ TEST_F (PresetBookkeeping, TheMissingFileIsOnlyReportedWhileTheNameIsUnchanged)
 {
     const auto gone = inBank ("Gone.Q19Preset");
     processor->setCurrentPreset ({}, "A", 0);
-    processor->setMissingPresetPath (gone, "A");
+    processor->setMissingPresetPath (gone, "A", 5);
     EXPECT_EQ (processor->getMissingPresetPath(), gone);
 
     for (const auto* other : { "a", "B", "" })

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <thread>
 
 using namespace presettest;
@@ -132,6 +133,92 @@ TEST_F (HostSession, EveryParameterComesBackBitExactInANewInstance)
     EXPECT_EQ (restored->getEditorWidthHint(), 1200);
     EXPECT_FALSE (restored->getValueTreeState().state.hasProperty ("q19_eco"));
     EXPECT_FALSE (restored->isFreshInstanceState());
+}
+
+struct SavedStateCase
+{
+    const char* what;
+    std::function<void (PluginProcessor&)> makeState;
+    juce::AudioChannelSet layout = juce::AudioChannelSet::stereo();
+};
+
+// A host compares a project's chunks: one restored and saved again, without a change in between,
+// must be the same bytes, whether restored into a new instance or into the one that saved it.
+TEST_F (HostSession, ARestoredSessionSavesBackByteForByte)
+{
+    const auto loadPreset = [this] (PluginProcessor& p, const juce::String& path)
+    {
+        const auto file = writePreset (path, { { "lpfreq", 410.0f }, { "mix", 0.37f }, { "trim", 2.0f } });
+        PresetData preset;
+        ASSERT_TRUE (q19p::readPresetFile (file, preset));
+        p.rememberStateBeforeLoad();
+        p.applyPreset (preset, preset.name);
+        p.setCurrentPresetFile (file, preset.name);
+    };
+
+    const SavedStateCase cases[] = {
+        { "the parameters' defaults", [] (PluginProcessor&) {} },
+        { "the start-up Default of a new instance", [] (PluginProcessor& p) { p.loadStartupDefaultOnce(); } },
+        { "several parameters changed", [] (PluginProcessor& p)
+          {
+              for (const auto& [id, value] : { std::pair<const char*, float> { "lpfreq", 410.0f }, { "hpfreq", 900.0f },
+                                               { "mix", 0.37f }, { "outvol", 0.5f }, { "trim", 3.0f }, { "bypass", 1.0f },
+                                               { "qv_q19_vslmtrrls_sldr", 123.4f } })
+                  setPlain (p, id, value);
+          } },
+        { "every parameter moved", [] (PluginProcessor& p)
+          {
+              int index = 0;
+              for (auto* parameter : p.getParameters())
+                  if (parameter != p.getValueTreeState().getParameter ("qv_q19_infodump"))
+                      parameter->setValueNotifyingHost (std::fmod (0.1234567f + 0.6180339f * (float) index++, 1.0f));
+          } },
+        { "a preset loaded, then changed", [&] (PluginProcessor& p)
+          {
+              loadPreset (p, "Pads/Warm.Q19Preset");
+              setPlain (p, "lpfreq", 500.0f);
+              setPlain (p, "hpfreq", 900.0f);
+          } },
+        { "a preset whose file has gone", [&] (PluginProcessor& p)
+          {
+              loadPreset (p, "Pads/Gone.Q19Preset");
+              inBank ("Pads/Gone.Q19Preset").deleteFile();
+          } },
+        { "mono, in Side mode", [] (PluginProcessor& p) { setPlain (p, "midside", 2.0f); }, juce::AudioChannelSet::mono() },
+        { "an eco mode", [] (PluginProcessor& p) { p.setEcoMode (2, false); } },
+        { "an editor's marks", [] (PluginProcessor& p)
+          {
+              p.readStateTree ("7.1.2", "ver", "VERSION");
+              const juce::ScopedLock lock (p.getPresetLock());
+              p.getValueTreeState().state.setProperty ("qv_q19_width", 1200, nullptr);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto withLayout = [&c]
+        {
+            auto p = freshProcessor();
+            EXPECT_TRUE (p->setBusesLayout ({ { c.layout }, { c.layout } }));
+            return p;
+        };
+
+        auto source = withLayout();
+        c.makeState (*source);
+        const auto saved = stateOf (*source);
+        const auto savedText = documentOf (saved)->toString();
+
+        auto restored = withLayout();
+        restore (*restored, saved);
+        const auto again = stateOf (*restored);
+        EXPECT_TRUE (again == saved) << "in a new instance:\n" << documentOf (again)->toString() << "\nsaved:\n" << savedText;
+
+        restore (*source, saved);
+        const auto sameInstance = stateOf (*source);
+        EXPECT_TRUE (sameInstance == saved) << "in the same instance:\n" << documentOf (sameInstance)->toString()
+                                            << "\nsaved:\n" << savedText;
+    }
 }
 
 TEST_F (HostSession, RefusedChunksLeaveTheInstanceAsItWas)

@@ -27,21 +27,22 @@ void MSmoother::prepare (const juce::dsp::ProcessSpec& smoothingSpec) noexcept
 
 void MSmoother::setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
-    if (a0 == 0.0)
-    {
-        assigned = {};
-        return;
-    }
+    CoefficientSet set {}; // all zero for a0 = 0
 
     // Designs arrive normalised; dividing by 1 would change nothing.
     if (a0 == 1.0)
     {
-        assigned = { b0, b1, b2, a1, a2 };
-        return;
+        set = { b0, b1, b2, a1, a2 };
+    }
+    else if (a0 != 0.0)
+    {
+        const auto scale = 1.0 / a0;
+        set = { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
     }
 
-    const auto scale = 1.0 / a0;
-    assigned = { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
+    // A set that is not finite would stay in every glide that starts from it: it never takes effect.
+    if (std::all_of (set.begin(), set.end(), [] (double c) { return std::isfinite (c); }))
+        assigned = set;
 }
 
 void MSmoother::reset() noexcept

@@ -3,6 +3,8 @@
 #include "dsp/filters/MatchedDesigns.h"
 #include "dsp/filters/SectionHelpers.h"
 
+#include <cmath>
+
 SvfHighPass::SvfHighPass (bool withTilt) : tilt (withTilt) {}
 
 void SvfHighPass::prepare (const juce::dsp::ProcessSpec& spec)
@@ -28,6 +30,9 @@ void SvfHighPass::setDesignGains (double gain0, double gain1)
 
 void SvfHighPass::setFrequencyAndDesignGains (double frequencyHz, double gain0, double gain1)
 {
+    if (! (std::isfinite (frequencyHz) && std::isfinite (gain0) && std::isfinite (gain1)))
+        return;
+
     const auto frequencyChanged = updateSetting (frequency, frequencyHz);
     if (updateSetting (designGain, std::array<double, 2> { gain0, gain1 }) || frequencyChanged)
         redesign();

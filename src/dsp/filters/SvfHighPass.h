@@ -19,6 +19,7 @@ public:
     void reset() noexcept;
 
     // The shelf gains each channel's band is fitted for (shelf-band mode only); redesigns on change.
+    // Settings that are not finite are ignored.
     void setDesignGains (double gain0, double gain1);
     void setFrequencyAndDesignGains (double frequencyHz, double gain0, double gain1);
 

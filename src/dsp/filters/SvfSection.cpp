@@ -2,8 +2,13 @@
 
 #include "dsp/filters/SectionHelpers.h"
 
+#include <cmath>
+
 void SvfSection::setFrequency (double frequencyHz)
 {
+    if (! std::isfinite (frequencyHz))
+        return;
+
     frequency = frequencyHz;
     redesign();
 }

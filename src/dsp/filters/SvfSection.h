@@ -8,7 +8,8 @@
 
 // The settings both state-variable sections share: a frequency that dual mono splits into
 // (1 + offset) for channel 0 and (1 - offset) for channel 1, and the low-rate flag that selects
-// the design for processing rates without headroom above the audio band. Every change redesigns.
+// the design for processing rates without headroom above the audio band. Every change redesigns;
+// a frequency that is not finite is ignored, so the section keeps a design it can run.
 class SvfSection
 {
 public:
