@@ -310,6 +310,10 @@ int stageFlagIndex (const juce::String& id)
 
 void PluginProcessor::parameterChanged (const juce::String& id, float value)
 {
+    // The parameters never hold such a value; nothing else may hand one to the mirrors and the engine.
+    if (! std::isfinite (value))
+        return;
+
     if (! isGccNeutralParameter (id))
         gccStatisticsGeneration.fetch_add (1);
 

@@ -3,6 +3,7 @@
 #include "presetbank/SafeWrites.h"
 
 #include <climits>
+#include <cstring>
 
 using namespace banktest;
 
@@ -19,8 +20,11 @@ struct Entry
 
     bool operator== (const Entry& other) const
     {
-        return exists == other.exists && isLink == other.isLink && linkTarget == other.linkTarget
-            && bytes == other.bytes && children == other.children;
+        // JUCE's own comparison hands memcmp the null data of two empty blocks.
+        const auto sameBytes = bytes.getSize() == other.bytes.getSize()
+                            && (bytes.isEmpty() || std::memcmp (bytes.getData(), other.bytes.getData(), bytes.getSize()) == 0);
+        return exists == other.exists && isLink == other.isLink && linkTarget == other.linkTarget && sameBytes
+            && children == other.children;
     }
 };
 
