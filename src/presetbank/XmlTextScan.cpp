@@ -44,8 +44,8 @@ public:
 
         input = text.getCharPointer();
 
-        if (readProlog() && startElement() == Start::open)
-            openElement();
+        if (readProlog())
+            readElement();
 
         while (! frames.empty() && ! stopped)
             step();
@@ -102,11 +102,7 @@ private:
 
     void stepReference()
     {
-        const auto start = startElement();
-
-        if (start == Start::open)
-            openElement();
-        else if (start == Start::none)
+        if (! readElement())
             closeReference();
     }
 
@@ -140,11 +136,7 @@ private:
         if (next == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
             return skipCData();
 
-        const auto start = startElement();
-
-        if (start == Start::open)
-            openElement();
-        else if (start == Start::none)
+        if (! readElement())
             closeElement();
     }
 
@@ -224,6 +216,18 @@ private:
                 return;
             }
         }
+    }
+
+    // One element where the parser expects one, its content read in a frame of its own; false when
+    // no element starts there, which ends the loop that expected it.
+    bool readElement()
+    {
+        const auto start = startElement();
+
+        if (start == Start::open)
+            openElement();
+
+        return start != Start::none;
     }
 
     // The part of reading an element up to its content: its name and attributes.

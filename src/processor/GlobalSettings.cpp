@@ -27,13 +27,14 @@ std::optional<juce::PropertySet> readSettingsFile (const juce::File& file)
         return values;
 
     const auto entry = q19p::inspect (file);
-    juce::MemoryBlock bytes;
 
     if (! entry.isFile)
         return {};
 
     if (entry.size == 0)
         return values;
+
+    juce::MemoryBlock bytes;
 
     if (! q19p::readRegularFile (file, maxSettingsFileBytes, bytes))
         return {};
