@@ -361,7 +361,7 @@ TEST_F (StartupDefault, FailedCreationsKeepOneMessageAndLeaveNoFactoryCopy)
         // The editor shows the message once, and it is gone afterwards.
         {
             std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor->createEditor()));
-            EXPECT_EQ (editor->getHelpMessage(), c.message);
+            EXPECT_EQ (editor->getTimedMessage(), c.message);
         }
         EXPECT_TRUE (processor->takePendingEditorMessage().isEmpty());
 
