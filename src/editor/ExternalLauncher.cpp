@@ -8,9 +8,7 @@
 
 namespace ExternalLauncher
 {
-namespace
-{
-// Forks twice so that the opener is adopted by init: nobody has to wait for it, and it never
+// Forks twice so that the program is adopted by init: nobody has to wait for it, and it never
 // becomes a zombie of the host. Between fork and exec only async-signal-safe calls are made.
 bool startDetached (const juce::StringArray& args)
 {
@@ -54,6 +52,8 @@ bool startDetached (const juce::StringArray& args)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
+namespace
+{
 LaunchFunction& launchFunction()
 {
     static LaunchFunction function;

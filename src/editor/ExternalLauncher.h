@@ -16,6 +16,11 @@ using LaunchFunction = std::function<bool (const juce::StringArray& args)>;
 /** Opens a web address, a file or a folder with the desktop's opener. */
 bool open (const juce::String& target);
 
+/** Starts args[0] with the other arguments as they stand, detached: no shell reads them, the
+    caller's open files are not passed on, and nobody waits for the program.
+*/
+bool startDetached (const juce::StringArray& args);
+
 /** Replaces how programs are started (tests record the argument lists); empty restores it. */
 void setLaunchFunction (LaunchFunction);
 } // namespace ExternalLauncher
