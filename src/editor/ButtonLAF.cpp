@@ -1,5 +1,6 @@
 #include "editor/ButtonLAF.h"
 
+#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/GuiPalette.h"
 
@@ -37,7 +38,7 @@ juce::Colour borderFor (juce::Colour fill)
 
 juce::Font boldFont (float height)
 {
-    return juce::Font (height, juce::Font::bold);
+    return EditorFonts::heavy (height);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "editor/PluginGUI.h"
 
+#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/WindowFit.h"
 #include "processor/PluginProcessor.h"
@@ -27,6 +28,7 @@ bool isLimiterReadout (const juce::String& name)
 PluginGUI::PluginGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    EditorFonts::installAsDefault();
     setInterceptsMouseClicks (false, true);
 
     for (const auto& control : SurfaceLayout::controls())

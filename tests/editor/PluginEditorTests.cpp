@@ -1,3 +1,4 @@
+#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/GuiPalette.h"
 #include "editor/PluginEditor.h"
@@ -385,4 +386,12 @@ TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
             EXPECT_GT (painted, area.getWidth() * area.getHeight() / 20) << control.name << " at width " << width;
         }
     }
+}
+
+TEST_F (PluginWindow, TextsUseTheEmbeddedInterTypefaces)
+{
+    open();
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Inter") << "the default font";
+    EXPECT_EQ (EditorFonts::heavy (14.0f).getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_EQ (EditorFonts::plain (14.0f).getTypefacePtr()->getStyle(), "Medium");
 }
