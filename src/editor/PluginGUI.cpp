@@ -2,6 +2,7 @@
 
 #include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
+#include "editor/ParallelDecode.h"
 #include "editor/WindowFit.h"
 #include "processor/PluginProcessor.h"
 
@@ -30,6 +31,11 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 {
     EditorFonts::installAsDefault();
     setInterceptsMouseClicks (false, true);
+
+    std::vector<Pictures::Blob> strips;
+    for (const auto& control : SurfaceLayout::controls())
+        strips.push_back (isSliderKind (control.kind) ? Pictures::sliderStrip (control.style) : Pictures::buttonStrip (control.style));
+    decodeInParallel (strips);
 
     for (const auto& control : SurfaceLayout::controls())
     {
