@@ -132,6 +132,8 @@ public:
     bool triggerGcc();
     GccDisplay getGccDisplay();
     bool isGccArmed() const noexcept { return gccArmed.load(); }
+    // True while GCC itself writes Main Out, so the editor's Drive/Main Out link lets it pass.
+    bool isGccWriting() const noexcept { return gccWriting.load(); }
     float getLastSolvedGccDb() const noexcept { return lastSolvedDb.load(); }
     static constexpr float noSolvedLevel = -1.0e9f;
     // Tests replace the millisecond clock that times an armed request; empty means the real one.
@@ -184,11 +186,12 @@ public:
     juce::int64 getCurrentPresetTime();
     PresetIdentity getCurrentPresetIdentity();
     void forgetCurrentPresetFile();
-    // Records the file a restored session named that was gone, with the name and time it had there.
-    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    // Records a loaded file that has gone, with the name and time it had (0: no time recorded).
+    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
     // That file, while the current name is still the one it had.
     juce::File getMissingPresetPath();
     std::map<juce::String, float> getBaselineValues();
+    // Counts preset loads and session restores; a replacement read before either is refused.
     int getBaselineGeneration();
     void replaceBaselineIfUnchanged (const std::map<juce::String, float>& values, int generation);
     void clearStateBeforeLoad();

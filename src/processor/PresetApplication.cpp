@@ -218,6 +218,9 @@ void PluginProcessor::refreshAfterPresetLoad()
 
     if (const auto& values = abSlots.getSlotValues (abSlots.getCurrentSlot()); ! values.empty())
         baseline = values;
+
+    // An editor's write-back of a baseline it read before this load must not undo it.
+    ++baselineGeneration;
 }
 
 void PluginProcessor::rememberStateBeforeLoad()
