@@ -113,7 +113,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     baselineCopy = processor.getBaselineValues();
     if (baselineCopy.empty())
     {
-        const auto& activeValues = slots.getSlotValues (-1);
+        const auto& activeValues = slots.getSlotValues (slots.getCurrentSlot());
         if (! activeValues.empty())
             baselineCopy = activeValues;
         else
@@ -153,7 +153,8 @@ void PluginEditor::wireBarAndBrowser()
         browser->setLoadedName (name);
         resyncControls();
         rebuildBaselineCopy();
-        processor.getABSlotStore().getSlotValues (-1) = baselineCopy;
+        auto& slots = processor.getABSlotStore();
+        slots.getSlotValues (slots.getCurrentSlot()) = baselineCopy;
         if (bar->hasModifiedMark())
         {
             bar->setModifiedMark (false);
@@ -327,7 +328,10 @@ void PluginEditor::refreshFromNewBaseline()
     seenGeneration = processor.getBaselineGeneration();
     baselineCopy = processor.getBaselineValues();
     if (baselineCopy.empty())
-        baselineCopy = processor.getABSlotStore().getSlotValues (-1);
+    {
+        auto& slots = processor.getABSlotStore();
+        baselineCopy = slots.getSlotValues (slots.getCurrentSlot());
+    }
 
     auto name = processor.getCurrentPresetName();
     if (name.isEmpty())

@@ -247,11 +247,6 @@ public:
     // Stores value as "value" of every child of the given type and id (ignoring case), or appends
     // one; the tree's listeners hear of the change.
     void writeStateProperty (const juce::var& value, const juce::String& id, const juce::String& type);
-    // The name the editor has stored its version stamp with so far.
-    void readStateTree (const juce::var& value, const juce::String& id, const juce::String& type)
-    {
-        writeStateProperty (value, id, type);
-    }
     // The window width kept as the state's root property "qv_q19_width" (0 when there is none). A
     // write of the width it already holds changes nothing and notifies no one.
     int readEditorWidthProperty();

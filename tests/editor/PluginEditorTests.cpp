@@ -395,3 +395,19 @@ TEST_F (PluginWindow, TextsUseTheEmbeddedInterTypefaces)
     EXPECT_EQ (EditorFonts::heavy (14.0f).getTypefacePtr()->getStyle(), "Bold");
     EXPECT_EQ (EditorFonts::plain (14.0f).getTypefacePtr()->getStyle(), "Medium");
 }
+
+TEST_F (PluginWindow, APresetLoadedFromTheBrowserBecomesTheActiveSlotsValues)
+{
+    auto& slots = processor->getABSlotStore();
+    slots.switchToSlot (1);
+    const auto slotA = slots.getSlotValues (0);
+
+    auto& window = open();
+    setParameter ("lpbtn", 1.0f - processor->getValueTreeState().getParameter ("lpbtn")->getValue());
+    window.getBankBrowser()->onPresetLoaded ("Warm Bus");
+
+    EXPECT_EQ (window.getPresetBar()->getPresetName(), "Warm Bus");
+    EXPECT_EQ (slots.getSlotValues (1).at ("lpbtn"), processor->getValueTreeState().getRawParameterValue ("lpbtn")->load());
+    EXPECT_EQ (slots.getSlotValues (0), slotA) << "the other slot keeps its values";
+    EXPECT_FALSE (window.getPresetBar()->hasModifiedMark());
+}
