@@ -26,9 +26,11 @@ set_source_files_properties("${q19_picture_source}" PROPERTIES
     COMPILE_DEFINITIONS "Q19_PICTURE_DIR=\"${q19_picture_dir}\""
     INCLUDE_DIRECTORIES "${q19_picture_digest_dir}")
 
-# The generator of the pictures, a developer tool that normal builds leave out.
-option(Q19_BUILD_TOOLS "Build the developer tools (the picture generator)" OFF)
+# The picture generator and the window snapshots, developer tools that normal builds leave out.
+option(Q19_BUILD_TOOLS "Build the developer tools (the picture generator, the window snapshots)" OFF)
 if(Q19_BUILD_TOOLS)
     add_subdirectory("${CMAKE_CURRENT_SOURCE_DIR}/tools/picture-generator"
                      "${CMAKE_CURRENT_BINARY_DIR}/tools/picture-generator")
+    add_subdirectory("${CMAKE_CURRENT_SOURCE_DIR}/tools/window-snapshot"
+                     "${CMAKE_CURRENT_BINARY_DIR}/tools/window-snapshot")
 endif()

@@ -15,6 +15,7 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& p)
 {
     setSize (400, 250);
     link.setTooltip (makerWebAddress);
+    link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff9bbdd1));
     link.onClick = [] { ExternalLauncher::open (makerWebAddress); };
     addAndMakeVisible (link);
 }
