@@ -389,7 +389,6 @@ void PluginEditor::openOverlayOverBlurredWindow()
 {
     menu.close();
     signalPath.setVisible (false);
-    timedPending = false;
 
     auto snapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
     juce::ImageConvolutionKernel kernel (7);

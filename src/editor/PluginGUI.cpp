@@ -4,6 +4,7 @@
 #include "editor/EmbeddedPictures.h"
 #include "editor/ParallelDecode.h"
 #include "editor/WindowFit.h"
+#include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -63,7 +64,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     }
 
     refreshButtonStates();
-    startTimer (0, 100);
+    startTimer (0, 30);
 }
 
 PluginGUI::~PluginGUI()
@@ -170,8 +171,31 @@ void PluginGUI::refreshButtonStates()
     }
 }
 
+void PluginGUI::notifyHostOfStateChange()
+{
+    if (! processor.takeHostStateChanged())
+        return;
+
+    // Audio Units hosts save a changed state only after a parameter moved.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit
+        || processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+    {
+        if (auto* infoDump = processor.getValueTreeState().getParameter (ParamIDs::infoDump))
+        {
+            infoDump->beginChangeGesture();
+            infoDump->setValueNotifyingHost (1.0f);
+            infoDump->setValueNotifyingHost (0.0f);
+            infoDump->endChangeGesture();
+        }
+    }
+
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void PluginGUI::timerCallback (int)
 {
+    notifyHostOfStateChange();
+
     if (const auto signature = valuesSignature(); signature != lastSignature)
     {
         lastSignature = signature;

@@ -42,6 +42,8 @@ public:
     bool isControlShown (const SurfaceLayout::Control&) const;
 
 private:
+    /** Tells the host that state it cannot see as a parameter changed (a resize, the eco mode). */
+    void notifyHostOfStateChange();
     float parameterProportion (const juce::String& id) const;
     bool parameterIsOn (const juce::String& id) const;
     float valuesSignature() const;

@@ -411,3 +411,29 @@ TEST_F (PluginWindow, APresetLoadedFromTheBrowserBecomesTheActiveSlotsValues)
     EXPECT_EQ (slots.getSlotValues (0), slotA) << "the other slot keeps its values";
     EXPECT_FALSE (window.getPresetBar()->hasModifiedMark());
 }
+
+TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
+{
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int changes = 0;
+    } host;
+
+    auto& window = open();
+    processor->addListener (&host);
+
+    window.setWidthKeepingAspect (700);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        window.timerCallback (3);
+        window.getControlSurface().timerCallback (0);
+    }
+
+    EXPECT_EQ (host.changes, 1);
+    processor->removeListener (&host);
+}
