@@ -38,6 +38,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       processor (p),
       gui (p)
 {
+    // Decoded pictures stay in the image cache for an hour after the last window closed, so a
+    // window opened again meanwhile does not decode its film strips again.
+    juce::ImageCache::setCacheTimeout (picturesKeptForMs);
+
     card.setBackdrop (&cardBackdrop);
     menu.setBackdrop (&menuBackdrop);
     setName ("Main editor");

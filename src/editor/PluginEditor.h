@@ -98,6 +98,7 @@ public:
     static constexpr const char* versionText = JucePlugin_VersionString;
     static constexpr int timedMessageMs = 4000;
     static constexpr int pendingMessageMs = 8000;
+    static constexpr int picturesKeptForMs = 60 * 60 * 1000;
 
 private:
     enum TimerIds { windowTimer = 0, displayTimer = 3 };
