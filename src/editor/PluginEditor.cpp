@@ -75,8 +75,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     helpLineEnabledHook() = [] { return GuiSettings::helpLineEnabled(); };
 
-    auto palette = GuiPalette::makeEditorPalette();
-    GuiPalette::get() = palette;
+    GuiPalette::get() = GuiPalette::makeEditorPalette();
 
     browser = std::make_unique<QVBankBrowser> (processor);
     addChildComponent (*browser);
