@@ -54,6 +54,9 @@ struct HostCheck
 // Every check, in the order they are reported.
 std::vector<HostCheck> hostChecks();
 
+// WindowChecks.cpp: the plug-in's window opened on the desktop. They need a display.
+std::vector<HostCheck> windowChecks();
+
 // ParameterChecks.cpp
 CheckOutcome checkParameterCount (const PluginUnderTest&);
 CheckOutcome checkParameterNames (const PluginUnderTest&);

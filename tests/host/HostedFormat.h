@@ -29,6 +29,11 @@ public:
     // The hidden gain-reduction read-out is published under VST3 only (of the formats built here).
     bool publishesGainReductionReadout() const noexcept { return scale == HostScale::pluginRange; }
 
+    // JUCE's VST3 host asks the plug-in to constrain a size it gives the window and takes the answer;
+    // JUCE's LV2 host passes its size to the plug-in's UI, whose wrapper fits the editor inside and
+    // leaves the host's window at the size asked for.
+    bool windowTakesPluginConstraints() const noexcept { return scale == HostScale::pluginRange; }
+
     // LV2 hosts know a parameter by a URI that ends in its id, and list parameters sorted by URI;
     // VST3 hosts know it by a hashed number and keep the plug-in's order.
     bool exposesParameterIds() const noexcept { return parameterIdPrefix.isNotEmpty(); }

@@ -1,0 +1,358 @@
+// The plug-in window as a host opens it: on the desktop with its native view attached, resized by
+// the host, saved with the session and opened again from a restored one. The expected sizes follow
+// the window's rules, written down here rather than taken from the plug-in: the window keeps the
+// aspect 580:559, opens 580 wide when nothing else is stored, stays between 279 pixels high and
+// min(1118, 90 % of the work area's height), and keeps its width in the root property
+// "qv_q19_width" of the plug-in's state.
+
+#include "HostChecks.h"
+#include "SavedPluginState.h"
+
+namespace
+{
+constexpr int baseWidth = 580, baseHeight = 559;
+constexpr int designWidth = 1160, designHeight = 1118;
+constexpr int smallestHeight = 279, smallestOpeningWidth = 290;
+const juce::Identifier widthProperty { "qv_q19_width" };
+
+int heightForWidth (int width)
+{
+    return juce::roundToInt (width * (double) baseHeight / baseWidth);
+}
+
+juce::String describe (juce::Rectangle<int> size)
+{
+    return juce::String (size.getWidth()) + " x " + juce::String (size.getHeight());
+}
+
+// The limits of the window on the display it sits on, from the display's work area.
+struct WindowRules
+{
+    juce::Rectangle<int> workArea;
+
+    int tallest() const { return juce::jmin (designHeight, (int) (0.9f * (float) workArea.getHeight())); }
+    int shortest() const { return juce::jmin (tallest(), smallestHeight); }
+
+    int widestOpening() const
+    {
+        return std::min ({ juce::roundToInt (0.9f * (float) workArea.getHeight() * (float) baseWidth / (float) baseHeight),
+                           juce::roundToInt (0.9f * (float) workArea.getWidth()), designWidth });
+    }
+
+    int openingWidthFor (int storedWidth) const
+    {
+        return juce::jlimit (juce::jmin (widestOpening(), smallestOpeningWidth), widestOpening(), storedWidth);
+    }
+
+    // What is wrong with a size the window has taken, or nothing.
+    juce::String problemWith (juce::Rectangle<int> size) const
+    {
+        if (std::abs (size.getHeight() - heightForWidth (size.getWidth())) > 1)
+            return describe (size) + " is off the 580:559 aspect (" + juce::String (size.getWidth()) + " wide wants "
+                 + juce::String (heightForWidth (size.getWidth())) + " high)";
+
+        if (size.getHeight() < shortest() || size.getHeight() > tallest())
+            return describe (size) + " is not between " + juce::String (shortest()) + " and " + juce::String (tallest())
+                 + " high (the limits on a work area of " + describe (workArea) + ")";
+
+        return {};
+    }
+};
+
+std::optional<WindowRules> rulesForMainDisplay()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return WindowRules { display->userArea };
+
+    return std::nullopt;
+}
+
+// Runs the message loop until the size of the component has kept still for a while: the plug-in
+// sizes its window again once the host has attached it, and the hosts pass sizes on from their
+// message loop.
+void settle (const juce::Component& component)
+{
+    constexpr int step = 10, stillFor = 150, longest = 3000;
+    auto last = component.getBounds();
+
+    for (int waited = 0, still = 0; waited < longest && still < stillFor; waited += step)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (step);
+        still = component.getBounds() == last ? still + step : 0;
+        last = component.getBounds();
+    }
+}
+
+// The width the plug-in keeps in its state, or -1 when its state holds none.
+int storedWidth (juce::AudioPluginInstance& instance)
+{
+    const auto state = SavedPluginState::read (instance);
+    return state != nullptr && state->hasAttribute (widthProperty.toString())
+             ? state->getIntAttribute (widthProperty.toString())
+             : -1;
+}
+
+// The plug-in's editor on the desktop in a top-level window that follows its size, as a host's
+// plug-in window holds it; closed (editor deleted) when this goes.
+class OpenWindow
+{
+public:
+    explicit OpenWindow (juce::AudioPluginInstance& instanceToUse)
+        : instance (instanceToUse), editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        frame.addAndMakeVisible (*editor);
+        frame.setSize (editor->getWidth(), editor->getHeight());
+        frame.addToDesktop (0);
+        frame.setVisible (true);
+        settle (*editor);
+    }
+
+    ~OpenWindow() { close(); }
+
+    bool isOpen() const noexcept { return editor != nullptr; }
+    juce::Rectangle<int> size() const { return editor->getLocalBounds(); }
+
+    // Sets the editor's size as a host does when the user drags its window's corner.
+    void resizeTo (int width, int height)
+    {
+        editor->setSize (width, height);
+        settle (*editor);
+    }
+
+    // The plug-in's own size as the host can know it: the window's size where the host takes the
+    // plug-in's constraints, else the width the plug-in stores at its aspect.
+    juce::Rectangle<int> pluginSize (const HostedFormat& format) const
+    {
+        if (format.windowTakesPluginConstraints())
+            return size();
+
+        const auto width = storedWidth (instance);
+        return { width, heightForWidth (width) };
+    }
+
+    // Deletes the editor while its window is still on screen, then the window, as hosts close it.
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+
+        editor.reset();
+        frame.removeFromDesktop();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+private:
+    struct Frame final : public juce::Component
+    {
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child != nullptr)
+                setSize (child->getWidth(), child->getHeight());
+        }
+    };
+
+    juce::AudioPluginInstance& instance;
+    Frame frame;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> createForWindow (const HostedFormat& format, CheckOutcome& reason)
+{
+    return createPrepared<float> (format, 44100.0, 2, {}, reason);
+}
+
+// Runs a check on a new instance once the display's rules are known, then deletes the instance and
+// lets the message loop run as a host's does after it.
+CheckOutcome withNewInstance (const HostedFormat& format,
+                              const std::function<CheckOutcome (juce::AudioPluginInstance&, const WindowRules&)>& check)
+{
+    const auto rules = rulesForMainDisplay();
+
+    if (! rules)
+        return CheckOutcome::skip ("no display");
+
+    CheckOutcome reason = CheckOutcome::pass();
+    auto instance = createForWindow (format, reason);
+
+    if (instance == nullptr)
+        return reason;
+
+    const auto outcome = check (*instance, *rules);
+    instance.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return outcome;
+}
+
+// Runs a check on a new instance with its window open.
+CheckOutcome withOpenWindow (const HostedFormat& format,
+                             const std::function<CheckOutcome (juce::AudioPluginInstance&, OpenWindow&, const WindowRules&)>& check)
+{
+    return withNewInstance (format, [&check] (juce::AudioPluginInstance& instance, const WindowRules& rules)
+    {
+        OpenWindow window (instance);
+
+        if (! window.isOpen())
+            return CheckOutcome::fail ("the host made no editor");
+
+        return check (instance, window, rules);
+    });
+}
+
+CheckOutcome checkOpensAtDefaultWidth (const PluginUnderTest& plugin)
+{
+    return withOpenWindow (plugin.format, [] (auto&, OpenWindow& window, const WindowRules& rules)
+    {
+        const auto expected = rules.openingWidthFor (baseWidth);
+        auto problem = rules.problemWith (window.size());
+
+        if (problem.isEmpty() && window.size().getWidth() != expected)
+            problem = "opens " + describe (window.size()) + ", expected " + juce::String (expected) + " wide";
+
+        return CheckOutcome::require (problem.isEmpty(), problem);
+    });
+}
+
+CheckOutcome checkStateCarriesWidth (const PluginUnderTest& plugin)
+{
+    return withOpenWindow (plugin.format, [] (juce::AudioPluginInstance& instance, OpenWindow& window, auto&)
+    {
+        const auto stored = storedWidth (instance);
+        return CheckOutcome::require (stored == window.size().getWidth(),
+                                      (stored < 0 ? juce::String ("no \"qv_q19_width\" in the state")
+                                                  : "\"qv_q19_width\" is " + juce::String (stored))
+                                          + " with the window open " + describe (window.size()));
+    });
+}
+
+struct ResizeRequest
+{
+    const char* what;
+    int width, height;
+    bool keepsWidth; // the request fits the limits and the aspect, so the window takes its width
+};
+
+// In order: each starts from the size the previous one left.
+constexpr ResizeRequest resizeRequests[] {
+    { "in the aspect", 700, 675, true },
+    { "off the aspect", 800, 700, false },
+    { "taller than the display allows", 2000, 1900, false },
+    { "below the smallest height", 150, 140, false },
+};
+
+CheckOutcome checkHostResizesKeepAspectAndLimits (const PluginUnderTest& plugin)
+{
+    return withOpenWindow (plugin.format, [&format = plugin.format] (juce::AudioPluginInstance& instance,
+                                                                     OpenWindow& window, const WindowRules& rules)
+    {
+        juce::StringArray problems;
+
+        for (const auto& request : resizeRequests)
+        {
+            window.resizeTo (request.width, request.height);
+            const auto size = window.pluginSize (format);
+            const auto asked = "asked for " + describe ({ request.width, request.height }) + " (" + request.what + "): ";
+            const auto stored = storedWidth (instance);
+
+            if (stored < 0)
+                problems.add (asked + "the state holds no \"qv_q19_width\"");
+            else if (const auto problem = rules.problemWith (size); problem.isNotEmpty())
+                problems.add (asked + problem);
+            else if (request.keepsWidth && std::abs (size.getWidth() - request.width) > 1)
+                problems.add (asked + "became " + describe (size));
+            else if (std::abs (stored - size.getWidth()) > 1)
+                problems.add (asked + describe (size) + " but \"qv_q19_width\" is " + juce::String (stored));
+        }
+
+        return CheckOutcome::requireNone (problems);
+    });
+}
+
+CheckOutcome checkRestoredWidthOpensWindow (const PluginUnderTest& plugin)
+{
+    const auto& format = plugin.format;
+
+    return withNewInstance (format, [&format] (juce::AudioPluginInstance& saved, const WindowRules& rules)
+    {
+        juce::MemoryBlock hostState;
+        saved.getStateInformation (hostState);
+        const auto pluginState = SavedPluginState::read (saved);
+
+        if (pluginState == nullptr)
+            return CheckOutcome::fail ("no plug-in state found in the host's state");
+
+        juce::StringArray problems;
+
+        for (const auto width : { 800, 5000, 100 })
+        {
+            CheckOutcome reason = CheckOutcome::pass();
+            const auto restored = createForWindow (format, reason);
+
+            if (restored == nullptr)
+                return reason;
+
+            pluginState->setAttribute (widthProperty, width);
+
+            if (! SavedPluginState::restoreReplacing (*restored, hostState, *pluginState))
+                return CheckOutcome::fail ("the host's state could not be rewritten");
+
+            OpenWindow window (*restored);
+            const auto expected = rules.openingWidthFor (width);
+
+            if (! window.isOpen())
+                problems.add ("no editor after restoring " + juce::String (width));
+            else if (window.size().getWidth() != expected || rules.problemWith (window.size()).isNotEmpty())
+                problems.add ("restored " + juce::String (width) + ", opens " + describe (window.size()) + ", expected "
+                              + describe ({ expected, heightForWidth (expected) }));
+        }
+
+        return CheckOutcome::requireNone (problems);
+    });
+}
+
+CheckOutcome checkReopensAtResizedWidthAndClosesCleanly (const PluginUnderTest& plugin)
+{
+    return withNewInstance (plugin.format, [] (juce::AudioPluginInstance& instance, const WindowRules& rules)
+    {
+        constexpr ResizeRequest request = resizeRequests[0];
+        juce::Rectangle<int> resized, reopened;
+
+        for (auto* size : { &resized, &reopened })
+        {
+            OpenWindow window (instance);
+
+            if (! window.isOpen())
+                return CheckOutcome::fail ("the host made no editor");
+
+            if (size == &resized)
+                window.resizeTo (request.width, request.height);
+
+            *size = window.size();
+            window.close();
+
+            if (instance.getActiveEditor() != nullptr)
+                return CheckOutcome::fail ("the instance still has an editor after its window closed");
+        }
+
+        const auto widthKept = std::abs (reopened.getWidth() - request.width) <= 1;
+        return CheckOutcome::require (widthKept && rules.problemWith (reopened).isEmpty(),
+                                      "resized to " + describe (resized) + ", reopens " + describe (reopened)
+                                          + ", expected " + juce::String (request.width) + " wide");
+    });
+}
+} // namespace
+
+std::vector<HostCheck> windowChecks()
+{
+    return {
+        { "the window opens 580 wide in the 580:559 aspect", checkOpensAtDefaultWidth },
+        { "the saved state carries the open window's width", checkStateCarriesWidth },
+        { "host resizes keep the 580:559 aspect and the height limits", checkHostResizesKeepAspectAndLimits },
+        { "a restored width of 800 (5000, 100) opens the window that wide within the limits",
+          checkRestoredWidthOpensWindow },
+        { "the window reopens at the width it was resized to and closes cleanly",
+          checkReopensAtResizedWidthAndClosesCleanly },
+    };
+}
