@@ -117,6 +117,7 @@ private:
     void checkDisplayChange();
     void retryHostResize();
     bool isNearLastSetSize() const;
+    bool atMaximumSize (int width);
     void tickDisplayFit();
     void openOverlayOverBlurredWindow();
     void restoreAfterCard();

@@ -52,8 +52,10 @@ void PluginEditor::applyInitialSize (int width)
             width = juce::roundToInt (sizeRules->getMaximumHeight() * WindowFit::normalAspect);
     }
 
-    // A one-pixel step first, so that the host and every child see a real resize.
-    setBounds (getX(), getY(), getWidth() + 1, getHeight() + 1);
+    // A one-pixel step first, so that the host and every child see a real resize; downwards at
+    // the largest size, so that the step never asks the host for a size beyond the limits.
+    const auto step = atMaximumSize (width) ? -1 : 1;
+    setBounds (getX(), getY(), getWidth() + step, getHeight() + step);
     setWidthKeepingAspect (width);
 
     if (gui.getParentComponent() == nullptr)
@@ -64,6 +66,13 @@ void PluginEditor::applyInitialSize (int width)
     hostResize = {};
     initialSizingTime = juce::Time::getMillisecondCounter();
     startTimer (displayTimer, 500);
+}
+
+bool PluginEditor::atMaximumSize (int width)
+{
+    auto* sizeRules = getConstrainer();
+    return sizeRules != nullptr
+           && (width + 1 > sizeRules->getMaximumWidth() || WindowFit::heightForWidth (width) + 1 > sizeRules->getMaximumHeight());
 }
 
 void PluginEditor::updateResizeLimits()
