@@ -35,6 +35,8 @@ target_sources(Q19Zarith PRIVATE ${q19_sources})
 
 target_include_directories(Q19Zarith PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Pictures.cmake)
+
 target_compile_definitions(Q19Zarith PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0

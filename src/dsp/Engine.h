@@ -357,7 +357,7 @@ private:
     double wetMixProportion = 1.0;
     juce::AudioBuffer<double> alignedInput;
     T_517 txStage2 { dspContext };
-    SaturationStage saturation { txStage2, owner.mirrors.saturationActivity };
+    SaturationStage saturation { txStage2, owner.saturationActivityPeak };
     std::array<juce::AudioBuffer<double>, 2> baseScratch;
 
     OversamplerStage mainOversampler;

@@ -156,11 +156,7 @@ void PluginProcessor::Engine::runAnalogStage (juce::AudioBuffer<double>& view) n
     else
         analogStage.processStereo (view);
 
-    // The editor reads and clears the cell; the audio thread only ever raises it.
-    auto& cell = owner.mirrors.analogStageActivity;
-    const float a = analogStage.getActivity();
-    if (a > cell.load())
-        cell.exchange (a);
+    owner.analogActivityPeak.raise (analogStage.getActivity());
 }
 
 void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept

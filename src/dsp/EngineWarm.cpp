@@ -131,7 +131,7 @@ void PluginProcessor::Engine::warmRerun (bool bypassed, int channels) noexcept
         return;
 
     // From the oldest sample on, with the play position running from -d towards the present.
-    const int fadeLength = std::min (d / 2, (int) std::ceil (owner.preparedSampleRate * 0.008));
+    const int fadeLength = std::min (d / 2, (int) std::ceil (owner.preparedSampleRate.load() * 0.008));
     const int oldest = (history.getWritePosition() + length - d) % length;
     warmInChunks (d, c, fadeLength, -d, bypassed,
                   [&] (int channel, int i) { return history.getBuffer().getSample (channel, (oldest + i) % length); });

@@ -39,6 +39,8 @@ public:
     // ignores the channel and gives the mean of both channels in stereo. Unknown points or channels
     // read the idle level.
     float getValue (bool combined, Globals::MeasuringPoints point, Globals::LevelType type, int channel) const noexcept;
+    // Any thread: the number of channels measured since the last prepare.
+    int getNumChannels() const noexcept { return numChannels.load(); }
 
     // Any thread: the output's short-term loudness in LUFS (-300 before anything was measured).
     float getShortTermLoudness() const noexcept { return loudnessMeter.getShortTermLoudness(); }

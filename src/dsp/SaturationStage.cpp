@@ -18,8 +18,8 @@ SaturationAmounts SaturationAmounts::forControl (float control, bool enabled) no
     return { std::min (control, 1.0f), control > 1.0f ? (control - 1.0f) * 2.0f : 0.0f };
 }
 
-SaturationStage::SaturationStage (T_517& tx, std::atomic<float>& cell) noexcept
-    : txStage (tx), activityCell (cell)
+SaturationStage::SaturationStage (T_517& tx, ActivityPeak& peak) noexcept
+    : txStage (tx), activityPeak (peak)
 {
 }
 
@@ -93,9 +93,7 @@ void SaturationStage::endBlock() noexcept
 {
     txStage.setGains (1.0, 1.0);
 
-    const auto value = static_cast<float> (activity());
-    if (value > activityCell.load())
-        activityCell.exchange (value);
+    activityPeak.raise (static_cast<float> (activity()));
 }
 
 // How much of the signal the two shapers bent in this block, 0..1, from the block's peaks.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ActivityPeak.h"
 #include "dsp/AsymmetricSaturator.h"
 #include "dsp/SaturationLevelFollower.h"
 #include "dsp/T517.h"
@@ -22,12 +23,12 @@ struct SaturationAmounts
 
 // The saturation stage, sample by sample: a level follower that raises the drive on loud passages,
 // the TX stage in its cubic mode (owned by the engine) under that drive, then the asymmetric
-// saturator; at the end of each block it raises the activity cell the editor's glow reads.
+// saturator; at the end of each block it raises the activity peak the editor's glow takes.
 // Audio thread, except prepare.
 class SaturationStage
 {
 public:
-    SaturationStage (T_517& txStage, std::atomic<float>& activityCell) noexcept;
+    SaturationStage (T_517& txStage, ActivityPeak& activityPeak) noexcept;
 
     // Prepares the TX stage in cubic mode, the follower and the saturator at the processing rate.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
@@ -77,7 +78,7 @@ private:
     double makeupFactor (int channel) const noexcept { return makeupFactors[channel == 0 ? 0 : 1]; }
 
     T_517& txStage;
-    std::atomic<float>& activityCell;
+    ActivityPeak& activityPeak;
     SaturationLevelFollower follower;
     AsymmetricSaturator saturator;
     std::array<double, 2> driveFactors { 1.0, 1.0 };

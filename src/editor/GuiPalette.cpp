@@ -94,6 +94,90 @@ GuiPalette::GuiPalette()
     w[81] = juce::Colour (0xffff0000);
 }
 
+GuiPalette GuiPalette::makeEditorPalette()
+{
+    const juce::Colour charcoal (0xff232323), steel (0xff6c808e), slate (0xff4c5a62), ice (0xffe2e8ec),
+                       frost (0xff9bbdd1), mist (0xff9aa6ad);
+
+    GuiPalette palette;
+    auto& w = palette.words;
+    w[0] = charcoal;
+    w[1] = steel;
+    w[2] = slate;
+    w[3] = slate;
+    w[7] = steel;
+    w[8] = charcoal;
+    w[11] = steel;
+    w[12] = slate;
+    w[13] = steel;
+    w[14] = juce::Colour (0xff7f909c);
+    w[15] = juce::Colours::black;
+    w[23] = ice;
+    w[27] = frost;
+    w[28] = ice;
+    w[29] = charcoal;
+    w[30] = mist;
+    w[49] = juce::Colour (0xffff9418);
+    w[50] = frost;
+    w[58] = juce::Colour (0xff555555);
+    w[69] = mist;
+    w[73] = mist;
+    w[74] = juce::Colour (0xff798b98);
+
+    w[4] = slate.interpolatedWith (charcoal, 0.3f);
+    w[5] = slate.interpolatedWith (charcoal, 0.5f);
+    w[24] = ice.interpolatedWith (mist, 0.5f);
+    w[48] = frost.interpolatedWith (charcoal, 0.35f);
+
+    palette.deriveFrom (ice, ice);
+    return palette;
+}
+
+void GuiPalette::deriveFrom (juce::Colour primary, juce::Colour secondary)
+{
+    const auto black = juce::Colours::black;
+    auto& w = words;
+    const auto withAlphaByte = [] (juce::Colour c, juce::uint8 alpha) { return c.withAlpha (alpha); };
+
+    // Words that derive from others are written after their source word.
+    w[6] = w[3];
+    w[9] = withAlphaByte (black, 158);
+    w[10] = withAlphaByte (primary, 15);
+    w[16] = withAlphaByte (secondary, 20);
+    w[17] = withAlphaByte (secondary, 28);
+    w[18] = withAlphaByte (secondary, 43);
+    w[19] = withAlphaByte (secondary, 61);
+    w[20] = withAlphaByte (secondary, 13);
+    w[25] = withAlphaByte (w[24], 140);
+    w[26] = withAlphaByte (w[24], 204);
+    w[31] = primary;
+    w[32] = withAlphaByte (primary, 191);
+    w[33] = withAlphaByte (primary, 140);
+    for (const int index : { 34, 35, 36, 37 })
+        w[(size_t) index] = secondary;
+    w[38] = withAlphaByte (secondary, 102);
+    w[45] = w[0];
+    w[51] = w[50];
+    w[53] = withAlphaByte (w[48], 56);
+    w[54] = withAlphaByte (w[48], 76);
+    w[55] = w[5].brighter (0.03f);
+    w[56] = w[53];
+    w[57] = withAlphaByte (w[48], 102);
+    w[59] = withAlphaByte (black, 51);
+    w[60] = withAlphaByte (w[15], 51);
+    w[61] = withAlphaByte (w[15], 140);
+    w[62] = withAlphaByte (secondary, 76);
+    w[63] = withAlphaByte (w[52], 89);
+    w[70] = withAlphaByte (w[69], 115);
+    w[71] = w[69].brighter (0.15f);
+    w[72] = w[5].darker (0.25f);
+    w[75] = withAlphaByte (secondary, 64);
+    w[76] = withAlphaByte (secondary, 140);
+    w[77] = withAlphaByte (secondary, 102);
+    w[78] = withAlphaByte (secondary, 41);
+    w[79] = withAlphaByte (primary, 115);
+}
+
 GuiPalette& GuiPalette::get()
 {
     static GuiPalette palette;

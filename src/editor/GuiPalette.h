@@ -22,6 +22,14 @@ public:
     */
     static GuiPalette& get();
 
+    /** The cool grey-blue palette every plug-in window writes over the shared record. */
+    static GuiPalette makeEditorPalette();
+
+    /** Recomputes the words that follow from a primary colour, a secondary colour and other
+        words of the record; leaves the plain constants alone.
+    */
+    void deriveFrom (juce::Colour primary, juce::Colour secondary);
+
     juce::Colour& operator[] (int index) noexcept;
     const juce::Colour& operator[] (int index) const noexcept;
 

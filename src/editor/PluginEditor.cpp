@@ -1,48 +1,603 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EmbeddedPictures.h"
 #include "editor/GuiPalette.h"
+#include "editor/SurfaceLayout.h"
+#include "editor/WindowFit.h"
+#include "presetbank/QVBankBar.h"
+#include "presetbank/QVBankBrowser.h"
+#include "processor/GuiSettings.h"
+#include "processor/Identifiers.h"
 
-PluginEditor::PluginEditor (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p), pluginProcessor (p)
+namespace
 {
-    if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && pluginProcessor.isFreshInstanceState())
-        pluginProcessor.loadStartupDefaultOnce();
-
-    // Once an editor has shown a state, that state is no longer fresh.
-    pluginProcessor.readStateTree (versionText, "ver", "VERSION");
-
-    addAndMakeVisible (helpLine);
-    helpLine.setJustificationType (juce::Justification::centredLeft);
-    setSize (960, 540);
-
-    if (const auto message = pluginProcessor.takePendingEditorMessage(); message.isNotEmpty())
-        showHelpMessage (message, 8000);
+// A click on one of these closes the open browser: the main controls, not the bar or the menu.
+bool isResizeCorner (const juce::Component* component)
+{
+    return dynamic_cast<const juce::ResizableCornerComponent*> (component) != nullptr;
 }
 
-PluginEditor::~PluginEditor() = default;
-
-void PluginEditor::paint (juce::Graphics& g)
+bool isInside (const juce::Component* component, const juce::Component& parent)
 {
-    const auto& palette = GuiPalette::get();
-    g.fillAll (palette[0]);
-    g.setColour (palette[23]);
-    g.setFont (28.0f);
-    g.drawText (ProductStrings::productName, getLocalBounds().withTrimmedBottom (32), juce::Justification::centred);
+    return component == &parent || parent.isParentOf (component);
+}
+} // namespace
+
+std::function<bool()>& PluginEditor::helpLineEnabledHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+PluginEditor::PluginEditor (PluginProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      freshState (p.isFreshInstanceState()),
+      about (p),
+      cardBackdrop (card),
+      menuBackdrop (menu),
+      processor (p),
+      gui (p)
+{
+    // Decoded pictures stay in the image cache for an hour after the last window closed, so a
+    // window opened again meanwhile does not decode its film strips again.
+    juce::ImageCache::setCacheTimeout (picturesKeptForMs);
+
+    card.setBackdrop (&cardBackdrop);
+    menu.setBackdrop (&menuBackdrop);
+    setName ("Main editor");
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
+        processor.loadStartupDefaultOnce();
+
+    addMouseListener (this, true);
+
+    background = Pictures::load (Pictures::get (Pictures::Id::background));
+    lpfScale22k = Pictures::load (Pictures::get (Pictures::Id::lpfScale22k));
+    lpfScale40k = Pictures::load (Pictures::get (Pictures::Id::lpfScale40k));
+    topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
+
+    const auto initialWidth = chooseInitialWidth();
+    applyInitialSize (initialWidth);
+    juce::Timer::callAfterDelay (1, [safeThis = juce::WeakReference<PluginEditor> (this), initialWidth]
+    {
+        if (safeThis != nullptr)
+            safeThis->applyInitialSize (initialWidth);
+    });
+
+    gear.setLookAndFeel (&gearLook);
+    gear.addListener (this);
+    gear.setClickingTogglesState (false);
+    gear.setName ("tt_menu");
+    addAndMakeVisible (gear);
+
+    gui.getABSwitch().setName ("tt_ab");
+    gui.getABCopyButton().setName ("tt_abcopy");
+
+    helpLineEnabledHook() = [] { return GuiSettings::helpLineEnabled(); };
+
+    GuiPalette::get() = GuiPalette::makeEditorPalette();
+
+    browser = std::make_unique<QVBankBrowser> (processor);
+    addChildComponent (*browser);
+    bar = std::make_unique<QVBankBar> (processor, *browser);
+    addAndMakeVisible (*bar);
+
+    auto& slots = processor.getABSlotStore();
+    auto barName = slots.getSlotName (slots.getCurrentSlot());
+    if (barName.isEmpty())
+        barName = processor.getCurrentPresetName();
+    if (barName.isNotEmpty())
+    {
+        bar->setPresetName (barName);
+        browser->setLoadedName (barName);
+    }
+
+    wireBarAndBrowser();
+    resized();
+
+    addAndMakeVisible (about);
+    about.setVisible (false);
+    addChildComponent (signalPath);
+    addChildComponent (cardBackdrop);
+    addChildComponent (card);
+    card.onClose = [this] { restoreAfterCard(); };
+    menu.onHover = [this] (const juce::String& hint) { menuHint = hint; };
+
+    applySampleRate ((int) processor.getSampleRate());
+    startTimer (windowTimer, 100);
+    stampVersion();
+
+    if (const auto message = processor.takePendingEditorMessage(); message.isNotEmpty())
+        showTimedMessage (message, pendingMessageMs);
+
+    disableButtonFocus (*this);
+    disableSingleClickReset (*this);
+
+    baselineCopy = processor.getBaselineValues();
+    if (baselineCopy.empty())
+    {
+        const auto& activeValues = slots.getSlotValues (slots.getCurrentSlot());
+        if (! activeValues.empty())
+            baselineCopy = activeValues;
+        else
+            rebuildBaselineCopy();
+    }
+    seenGeneration = processor.getBaselineGeneration();
+    updateModifiedMark();
+}
+
+PluginEditor::~PluginEditor()
+{
+    if (bar != nullptr)
+    {
+        auto& slots = processor.getABSlotStore();
+        slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
+    }
+
+    background = {};
+    lpfScalePicture = lpfScale22k = lpfScale40k = topPicture = {};
+    gear.setLookAndFeel (nullptr);
+    stopTimer (windowTimer);
+    stopTimer (displayTimer);
+}
+
+void PluginEditor::wireBarAndBrowser()
+{
+    bar->onStep = [this] (int step) { browser->stepPreset (step); };
+    bar->onToggleBrowser = [this]
+    {
+        const auto open = ! browser->isVisible();
+        browser->setOpen (open);
+        setWideLayout (open);
+    };
+    browser->onPresetLoaded = [this] (const juce::String& name)
+    {
+        bar->setPresetName (name);
+        browser->setLoadedName (name);
+        resyncControls();
+        rebuildBaselineCopy();
+        auto& slots = processor.getABSlotStore();
+        slots.getSlotValues (slots.getCurrentSlot()) = baselineCopy;
+        if (bar->hasModifiedMark())
+        {
+            bar->setModifiedMark (false);
+            bar->repaint();
+        }
+    };
+    browser->onPresetRenamed = [this] (const juce::String& name)
+    {
+        bar->setPresetName (name);
+        browser->setLoadedName (name);
+    };
+    browser->onHiddenStatus = [this] (const juce::String& text) { showTimedMessage (text, timedMessageMs); };
+    browser->fitsHelpLine = [this] (const juce::String& text) { return fitsHelpLine (text); };
+}
+
+//==============================================================================
+int PluginEditor::getDesignWidth() const noexcept
+{
+    return WindowFit::designWidthFor (getHeight());
+}
+
+juce::Rectangle<int> PluginEditor::designToPixels (juce::Rectangle<int> design) const noexcept
+{
+    return WindowFit::designToPixels (design, WindowFit::childScaleFor (getHeight()));
 }
 
 void PluginEditor::resized()
 {
-    helpLine.setBounds (getLocalBounds().removeFromBottom (28).reduced (8, 2));
+    const auto designWidth = getDesignWidth();
+    overlayScale = (float) designWidth / (float) WindowFit::normalBase;
+    const auto overlayTransform = juce::AffineTransform::scale (overlayScale > 0.0f ? overlayScale : 1.0f);
+
+    if (menu.isVisible())
+    {
+        menu.setTransform (overlayTransform);
+        menuBackdrop.setTransform (overlayTransform);
+    }
+
+    storeWidthInState();
+
+    gui.setBounds (0, 0, designWidth, getHeight());
+    gear.setBounds (designToPixels (SurfaceLayout::gearBounds));
+
+    if (bar != nullptr)
+        bar->setBounds (designToPixels (SurfaceLayout::presetBarBounds));
+
+    if (browser != nullptr)
+    {
+        const auto base = wideLayout ? WindowFit::wideBase : WindowFit::normalBase;
+        const auto twiceBase = (float) (2 * base);
+        const auto x = WindowFit::roundToEven (0.01f * twiceBase);
+        const auto width = WindowFit::roundToEven (0.98f * twiceBase);
+        const auto height = WindowFit::roundToEven ((float) width * 736.0f / 1440.0f);
+        browser->setBounds (designToPixels ({ x, 56, width, height }));
+    }
+
+    const auto aboutWidth = (int) (0.8 * designWidth), aboutHeight = (int) (0.4 * designWidth);
+    about.setBounds ((int) (0.5 * designWidth) - aboutWidth / 2, (int) (0.5 * getHeight()) - aboutHeight / 2,
+                     aboutWidth, aboutHeight);
+
+    signalPath.setBounds (getLocalBounds());
+
+    cardBackdrop.setBounds (0, 0, WindowFit::normalBase, WindowFit::baseHeight);
+    const auto cardSize = card.getPreferredSize (WindowFit::normalBase, WindowFit::baseHeight);
+    card.setBounds (290 - cardSize.x / 2, 279 - cardSize.y / 2, cardSize.x, cardSize.y);
+    cardBackdrop.setTransform (overlayTransform);
+    card.setTransform (overlayTransform);
 }
 
-void PluginEditor::showHelpMessage (const juce::String& text, int milliseconds)
+void PluginEditor::paint (juce::Graphics& g)
 {
-    helpLine.setText (text, juce::dontSendNotification);
-    startTimer (milliseconds);
+    const auto designWidth = getDesignWidth();
+    const juce::Rectangle<float> designArea (0.0f, 0.0f, (float) designWidth, (float) getHeight());
+
+    if (wideLayout)
+    {
+        g.setColour (GuiPalette::get()[1]);
+        g.fillRect (designWidth, 0, getWidth() - designWidth, getHeight());
+    }
+
+    if (about.isOpen() || card.isVisible())
+    {
+        if (blurredSnapshot.isValid())
+            g.drawImage (blurredSnapshot, designArea, juce::RectanglePlacement::stretchToFit);
+        g.setColour (veilColour.withAlpha (0.2f));
+        g.fillRect (g.getClipBounds());
+        return;
+    }
+
+    for (const auto* picture : { &background, &lpfScalePicture, &topPicture })
+        if (picture->isValid())
+            g.drawImage (*picture, designArea, juce::RectanglePlacement::stretchToFit);
 }
 
-void PluginEditor::timerCallback()
+//============================================================================== Window state
+void PluginEditor::applySampleRate (int rate)
 {
-    stopTimer();
-    helpLine.setText ({}, juce::dontSendNotification);
+    processor.updateLowPassLimit();
+    topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
+
+    switch ((int) processor.getLowPassLimit())
+    {
+        case 20000: lpfScalePicture = {}; break;
+        case 22000: lpfScalePicture = lpfScale22k; break;
+        case 40000: lpfScalePicture = lpfScale40k; break;
+        default: break;
+    }
+
+    juce::ignoreUnused (rate);
+    repaint();
+}
+
+void PluginEditor::stampVersion()
+{
+    processor.setStampedVersion (processor.readStateProperty ("ver", "VERSION").toString());
+    processor.writeStateProperty (versionText, "ver", "VERSION");
+}
+
+void PluginEditor::resyncControls()
+{
+    stampVersion();
+    processor.updateLowPassLimit();
+    gui.repaint();
+}
+
+void PluginEditor::rebuildBaselineCopy()
+{
+    baselineCopy.clear();
+    auto& state = processor.getValueTreeState();
+
+    for (const auto& id : processor.getParameterIdList())
+        if (auto* value = state.getRawParameterValue (id))
+            baselineCopy[id] = value->load();
+
+    if (! baselineCopy.empty())
+        processor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
+}
+
+void PluginEditor::updateModifiedMark()
+{
+    processor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
+
+    if (bar == nullptr || baselineCopy.empty())
+        return;
+
+    const auto mono = processor.getTotalNumInputChannels() < 2;
+    auto& state = processor.getValueTreeState();
+    auto modified = false;
+
+    for (const auto& [id, stored] : baselineCopy)
+    {
+        if (id == ParamIDs::bypass || PluginProcessor::isNonPresetParameter (id) || (mono && id == ParamIDs::midside))
+            continue;
+
+        if (auto* value = state.getRawParameterValue (id); value != nullptr && ! (value->load() == stored))
+        {
+            modified = true;
+            break;
+        }
+    }
+
+    if (modified != bar->hasModifiedMark())
+    {
+        bar->setModifiedMark (modified);
+        bar->repaint();
+    }
+}
+
+void PluginEditor::refreshFromNewBaseline()
+{
+    seenGeneration = processor.getBaselineGeneration();
+    baselineCopy = processor.getBaselineValues();
+    if (baselineCopy.empty())
+    {
+        auto& slots = processor.getABSlotStore();
+        baselineCopy = slots.getSlotValues (slots.getCurrentSlot());
+    }
+
+    auto name = processor.getCurrentPresetName();
+    if (name.isEmpty())
+        name = "INIT";
+    bar->setPresetName (name);
+    browser->setLoadedName (name);
+    browser->hideSavePanel();
+
+    adoptRestoredWidth();
+    storeWidthInState();
+    resyncControls();
+}
+
+void PluginEditor::setMainControlsVisible (bool visible)
+{
+    if (! visible)
+        menu.close();
+
+    if (visible && browserWasOpen)
+    {
+        browserWasOpen = false;
+        browser->setVisible (true);
+    }
+    else if (! visible && browser->isVisible())
+    {
+        browserWasOpen = true;
+        browser->setVisible (false);
+    }
+
+    bar->setVisible (visible);
+    gui.setVisible (visible);
+    gear.setVisible (visible);
+}
+
+void PluginEditor::disableButtonFocus (juce::Component& component)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (&component))
+        button->setWantsKeyboardFocus (false);
+
+    for (auto* child : component.getChildren())
+        disableButtonFocus (*child);
+}
+
+void PluginEditor::disableSingleClickReset (juce::Component& component)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (&component); slider != nullptr && slider->isDoubleClickReturnEnabled())
+        slider->setDoubleClickReturnValue (true, slider->getDoubleClickReturnValue(), juce::ModifierKeys::noModifiers);
+
+    for (auto* child : component.getChildren())
+        disableSingleClickReset (*child);
+}
+
+//============================================================================== Overlays
+void PluginEditor::openOverlayOverBlurredWindow()
+{
+    menu.close();
+    signalPath.setVisible (false);
+
+    auto snapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
+    juce::ImageConvolutionKernel kernel (7);
+    kernel.createGaussianBlur (3.0f);
+    blurredSnapshot = juce::Image (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+    kernel.applyToImage (blurredSnapshot, snapshot, snapshot.getBounds());
+}
+
+void PluginEditor::showModKeys()
+{
+    openOverlayOverBlurredWindow();
+
+    if (browser->isVisible())
+        browserWasOpen = true;
+    browser->setVisible (false);
+    bar->setVisible (false);
+    gui.setVisible (false);
+    gear.setVisible (false);
+    resized();
+
+    cardBackdrop.setVisible (true);
+    card.setVisible (true);
+    cardBackdrop.toFront (false);
+    card.toFront (false);
+    repaint();
+}
+
+void PluginEditor::restoreAfterCard()
+{
+    if (! about.isOpen())
+    {
+        if (browserWasOpen)
+        {
+            browserWasOpen = false;
+            browser->setVisible (true);
+        }
+        bar->setVisible (true);
+        gui.setVisible (true);
+        gear.setVisible (true);
+    }
+    repaint();
+}
+
+void PluginEditor::showAbout()
+{
+    openOverlayOverBlurredWindow();
+    about.setOpen (true);
+}
+
+void PluginEditor::toggleSignalPath()
+{
+    if (signalPath.isVisible())
+    {
+        signalPath.setVisible (false);
+        return;
+    }
+
+    signalPath.setVisible (true);
+    signalPath.toFront (true);
+}
+
+//============================================================================== Mouse
+void PluginEditor::mouseMove (const juce::MouseEvent&) {}
+void PluginEditor::mouseEnter (const juce::MouseEvent&) {}
+void PluginEditor::mouseExit (const juce::MouseEvent&) {}
+void PluginEditor::mouseUp (const juce::MouseEvent&) {}
+
+void PluginEditor::mouseDown (const juce::MouseEvent& event)
+{
+    const auto* clicked = event.eventComponent;
+
+    if (clicked == &signalPath || isInside (clicked, card) || clicked == &cardBackdrop)
+        return;
+
+    if (about.isOpen())
+    {
+        about.setOpen (false);
+        repaint();
+        return;
+    }
+
+    if (browser->isVisible() && ! browser->isInlinePanelVisible() && ! isInside (clicked, *browser)
+        && ! isInside (clicked, *bar) && ! isInside (clicked, menu) && clicked != &menuBackdrop
+        && ! isResizeCorner (clicked))
+    {
+        browser->setOpen (false);
+    }
+}
+
+int PluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    const auto name = component.getName();
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]); withId != nullptr && withId->paramID == name)
+            return i;
+
+    return -1;
+}
+
+void PluginEditor::buttonClicked (juce::Button* button)
+{
+    if (button == &gear)
+        gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+}
+
+//============================================================================== Timers
+void PluginEditor::timerCallback (int timerID)
+{
+    if (timerID == displayTimer)
+    {
+        tickDisplayFit();
+        return;
+    }
+
+    if (processor.getBaselineGeneration() != seenGeneration)
+        refreshFromNewBaseline();
+
+    updateModifiedMark();
+
+    if (timedPending && ! isTimedMessageActive())
+    {
+        timedPending = false;
+        repaint (helpStripBounds().getSmallestIntegerContainer());
+    }
+
+    const auto browserOpen = browser != nullptr && (browser->isVisible() || browserWasOpen);
+    if (browserOpen != wideLayout)
+        setWideLayout (browserOpen);
+
+    showAboutTick();
+    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+
+    if (const auto rate = (int) processor.getSampleRate(); rate != processor.getEditorSampleRate())
+    {
+        processor.setEditorSampleRate (rate);
+        applySampleRate (rate);
+    }
+}
+
+void PluginEditor::showAboutTick()
+{
+    const auto open = about.isOpen();
+    if (open == aboutSeenOpen)
+        return;
+
+    about.setVisible (open);
+    if (open)
+    {
+        menu.close();
+        setMainControlsVisible (false);
+        about.toFront (false);
+    }
+    else
+    {
+        setMainControlsVisible (true);
+    }
+
+    aboutSeenOpen = open;
+    repaint();
+}
+
+//============================================================================== Help line
+juce::Rectangle<float> PluginEditor::helpStripBounds() const
+{
+    const auto scale = (float) getDesignWidth() / (float) WindowFit::designWidth;
+    return SurfaceLayout::helpStripBounds.toFloat() * scale;
+}
+
+juce::Font PluginEditor::helpFont() const
+{
+    return juce::Font (overlayScale * helpFontHeight);
+}
+
+void PluginEditor::showTimedMessage (const juce::String& text, int milliseconds)
+{
+    timedMessage = text;
+    timedExpiry = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    if (timedExpiry == 0)
+        timedExpiry = 1;
+    timedPending = true;
+    repaint (helpStripBounds().getSmallestIntegerContainer());
+}
+
+bool PluginEditor::isTimedMessageActive() const
+{
+    return timedExpiry != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - timedExpiry) < 0;
+}
+
+bool PluginEditor::fitsHelpLine (const juce::String& text) const
+{
+    if (text.containsAnyOf ("\r\n"))
+        return false;
+
+    const auto scale = (float) getDesignWidth() / (float) WindowFit::designWidth;
+    const auto font = helpFont();
+    return font.getStringWidthFloat (text) <= 682.0f * scale + 0.01f && font.getHeight() <= 58.0f * scale + 0.01f;
+}
+
+void PluginEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (! isTimedMessageActive() || about.isOpen() || card.isVisible())
+        return;
+
+    g.setColour (juce::Colours::white);
+    g.setFont (helpFont());
+    g.drawFittedText (timedMessage, helpStripBounds().toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
 }

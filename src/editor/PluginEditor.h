@@ -1,31 +1,171 @@
 #pragma once
 
+#include "editor/ButtonLAF.h"
+#include "editor/InlineMenu.h"
+#include "editor/ModKeysCard.h"
+#include "editor/PluginGUI.h"
+#include "editor/SignalPathOverlay.h"
+#include "editor/VersionWindowGui.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The plug-in window. The host owns it and deletes it before the pluginProcessor.
+#include <map>
+#include <memory>
+
+class QVBankBar;
+class QVBankBrowser;
+
+/** The plug-in window. The host creates it over a processor and deletes it before the processor.
+
+    Children are laid out in a design space of 1160 x 1118 units (one unit is height/1118 pixels);
+    the menu and the key-and-click card in a logical space of 580 x 559 with a scale transform.
+    The window keeps the aspect ratio B:559, where B is 580, or 720 while the bank browser is open.
+    Everything here runs on the message thread.
+*/
 class PluginEditor : public juce::AudioProcessorEditor,
-                     private juce::Timer
+                     public juce::Button::Listener,
+                     public juce::MultiTimer
 {
 public:
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
 
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void moved() override;
+    int getControlParameterIndex (juce::Component&) override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback (int timerID) override;
 
-    // Shows a message in the help line for the given time.
-    void showHelpMessage (const juce::String& text, int milliseconds);
-    juce::String getHelpMessage() const { return helpLine.getText(); }
+    //============================================================================== Size and display fit
+    int chooseInitialWidth();
+    void applyInitialSize (int width);
+    int clampWidthToDisplay (int width) const;
+    void updateResizeLimits();
+    void setWidthKeepingAspect (int width);
+    void setWideLayout (bool wide);
+    void storeWidthInState();
+    bool isWideLayout() const noexcept { return wideLayout; }
 
-    static constexpr const char* versionText = "7.1.2";
+    //============================================================================== Window state
+    void applySampleRate (int rate);
+    void stampVersion();
+    void resyncControls();
+    void rebuildBaselineCopy();
+    void updateModifiedMark();
+    void setMainControlsVisible (bool visible);
+
+    //============================================================================== Overlays
+    void showAbout();
+    void showModKeys();
+    void toggleSignalPath();
+    bool isAboutOpen() const noexcept { return about.isOpen(); }
+
+    //============================================================================== Help line
+    void showTimedMessage (const juce::String& text, int milliseconds);
+    bool isTimedMessageActive() const;
+    juce::String getTimedMessage() const { return isTimedMessageActive() ? timedMessage : juce::String(); }
+    bool fitsHelpLine (const juce::String& text) const;
+
+    /** The process-wide test the bank browser asks before it shows hover help: set by the first
+        window and independent of any window, so it stays valid after every window has closed.
+    */
+    static std::function<bool()>& helpLineEnabledHook();
+
+    //============================================================================== Children
+    PluginGUI& getControlSurface() noexcept { return gui; }
+    QVBankBar* getPresetBar() noexcept { return bar.get(); }
+    QVBankBrowser* getBankBrowser() noexcept { return browser.get(); }
+    VersionWindowGui& getAboutWindow() noexcept { return about; }
+    SignalPathOverlay& getSignalPathOverlay() noexcept { return signalPath; }
+    ModKeysCard& getModKeysCard() noexcept { return card; }
+    juce::ToggleButton& getGearButton() noexcept { return gear; }
+    const juce::Image& getLowPassScalePicture() const noexcept { return lpfScalePicture; }
+
+    /** The design width D: height / 1118 x 1160, rounded to nearest. */
+    int getDesignWidth() const noexcept;
+    /** Pixel bounds of a rectangle of the 1160 x 1118 design space at the current size. */
+    juce::Rectangle<int> designToPixels (juce::Rectangle<int> design) const noexcept;
+
+    static constexpr const char* versionText = JucePlugin_VersionString;
+    static constexpr int timedMessageMs = 4000;
+    static constexpr int pendingMessageMs = 8000;
+    static constexpr int picturesKeptForMs = 60 * 60 * 1000;
 
 private:
-    void timerCallback() override;
+    enum TimerIds { windowTimer = 0, displayTimer = 3 };
 
-    PluginProcessor& pluginProcessor;
-    juce::Label helpLine;
+    /** What the host-resize workaround remembers between two display ticks. */
+    struct HostResizeRecord
+    {
+        bool pending = false;
+        int retries = 0;
+        juce::Rectangle<int> editorBounds, parentBounds;
+    };
 
+    void wireBarAndBrowser();
+    void refreshFromNewBaseline();
+    void adoptRestoredWidth();
+    void checkDisplayChange();
+    void retryHostResize();
+    bool isNearLastSetSize() const;
+    void tickDisplayFit();
+    void openOverlayOverBlurredWindow();
+    void restoreAfterCard();
+    void showAboutTick();
+    juce::Rectangle<float> helpStripBounds() const;
+    juce::Font helpFont() const;
+    void disableButtonFocus (juce::Component&);
+    void disableSingleClickReset (juce::Component&);
+
+    //==============================================================================
+    bool freshState;
+    float helpFontHeight = 14.0f;
+    juce::String menuHint;
+    juce::Image background;
+    juce::Image blurredSnapshot;
+    juce::Colour veilColour { 0xff232323 };
+    VersionWindowGui about;
+    SignalPathOverlay signalPath;
+    ModKeysCard::Backdrop cardBackdrop;
+    ModKeysCard card;
+    std::unique_ptr<QVBankBrowser> browser;
+    std::unique_ptr<QVBankBar> bar;
+    InlineMenu::Backdrop menuBackdrop;
+    InlineMenu menu;
+    bool browserWasOpen = false;
+    bool wideLayout = false;
+    std::map<juce::String, float> baselineCopy;
+    float overlayScale = 1.0f;
+    juce::String timedMessage;
+    juce::uint32 timedExpiry = 0;
+    bool timedPending = false;
+    int seenGeneration = 0;
+    bool aboutSeenOpen = false;
+
+    juce::Rectangle<int> displayArea;
+    HostResizeRecord hostResize;
+    juce::Point<int> lastSetSize;
+    juce::uint32 initialSizingTime = 0;
+    int reportedDesignWidth = 0;
+    int previousDesignWidth = 0;
+
+    PluginProcessor& processor;
+    LAFs::ButtonLAF gearLook { 26 };
+    juce::ToggleButton gear;
+    PluginGUI gui;
+    juce::Image lpfScalePicture;
+    juce::Image lpfScale22k, lpfScale40k;
+    juce::Image topPicture;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

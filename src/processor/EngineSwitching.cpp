@@ -56,7 +56,8 @@ void PluginProcessor::updateLatency()
     if (switchingEnabled.load())
         return;
 
-    const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+    const double prepared = preparedSampleRate.load();
+    const double rate = prepared > 0.0 ? prepared : 44100.0;
     const int mode = requestedEcoMode.load();
     if (mode != unpreparedLatency.mode || rate != unpreparedLatency.rate)
         unpreparedLatency = { mode, latencyForEcoMode (mode, rate), rate };
@@ -66,7 +67,7 @@ void PluginProcessor::updateLatency()
 
 bool PluginProcessor::switchNeedsNewEngine (int mode) const
 {
-    const double rate = preparedSampleRate;
+    const double rate = preparedSampleRate.load();
     return OversamplerStage::factorFor (rate, mode) != OversamplerStage::factorFor (rate, runningEcoMode.load())
            || latencyForEcoMode (mode, rate) != engineLatency.load();
 }
@@ -116,7 +117,7 @@ void PluginProcessor::superviseEngineSwitch()
         return;
     }
 
-    if (! switchingEnabled.load() || preparedSampleRate <= 0.0 || preparedBlockSize <= 0)
+    if (! switchingEnabled.load() || preparedSampleRate.load() <= 0.0 || preparedBlockSize <= 0)
         return;
 
     setLatencySamples (engineLatency.load());
@@ -167,7 +168,7 @@ void PluginProcessor::requestEngineSwitch (int mode)
 
     switchConfig.config.mode = (juce::uint32) mode;
     switchConfig.config.fullPrepare = false;
-    switchConfig.sampleRate = preparedSampleRate;
+    switchConfig.sampleRate = preparedSampleRate.load();
     switchConfig.blockSize = preparedBlockSize;
     switchConfig.historyChannels = inputHistory.getBuffer().getNumChannels();
     switchConfig.historyLength = inputHistory.getLength();
@@ -454,7 +455,7 @@ bool PluginProcessor::switchEngineSynchronously()
     stopEngineSwitch();
 
     const int requested = requestedEcoMode.load();
-    if (! switchingEnabled.load() || runningEcoMode.load() == requested || preparedSampleRate <= 0.0 || preparedBlockSize <= 0)
+    if (! switchingEnabled.load() || runningEcoMode.load() == requested || preparedSampleRate.load() <= 0.0 || preparedBlockSize <= 0)
     {
         switchRequested.store (false);
         return false;
@@ -473,7 +474,7 @@ bool PluginProcessor::switchEngineSynchronously()
     engine.saveStageSnapshots();
 
     rePreparing = true;
-    prepareToPlay (preparedSampleRate, preparedBlockSize);
+    prepareToPlay (preparedSampleRate.load(), preparedBlockSize);
     rePreparing = false;
 
     engine.settleTxAmounts();

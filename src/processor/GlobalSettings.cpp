@@ -4,6 +4,7 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/SafeWrites.h"
+#include "processor/GuiSettings.h"
 #include "processor/Identifiers.h"
 #include "processor/SettingsFileLock.h"
 #include "processor/SettingsMigration.h"
@@ -69,11 +70,6 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
     const auto text = document->toString();
     return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false)
         .has_value();
-}
-
-int readSetting (const char* key, int fallback)
-{
-    return openGlobalSettings()->getIntValue (key, fallback);
 }
 } // namespace
 
@@ -142,18 +138,9 @@ bool writeGlobalSetting (const juce::String& key, const juce::var& value)
     return changeGlobalSettings ([&] (juce::PropertySet& settings) { settings.setValue (key, value); });
 }
 
-void readGuiSettingsDefaults()
-{
-    const auto tooltip = readSetting (SettingsKeys::tooltip, 0);
-    ProcessSettings::tooltipFlag = (tooltip == 0 || tooltip == 1) ? tooltip : 0;
-
-    const auto wheel = readSetting (SettingsKeys::wheel, 1);
-    ProcessSettings::wheelFlag = (wheel == 0 || wheel == 1) ? wheel : 1;
-}
-
 void readEcoDefault()
 {
-    const auto eco = readSetting (SettingsKeys::eco, 0);
+    const auto eco = openGlobalSettings()->getIntValue (SettingsKeys::eco, 0);
     ProcessSettings::defaultEcoMode = (eco == 1 || eco == 2) ? eco : 0;
 }
 

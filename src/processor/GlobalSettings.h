@@ -17,12 +17,11 @@ constexpr auto wheel = "wheel_on";
 constexpr auto favourites = "favourites";
 } // namespace SettingsKeys
 
-// The settings read once per process, then kept in step by their writers; any thread may read them.
+// The default eco mode, read once per process, then kept in step by its writer; any thread may
+// read it. The editor's switches are in GuiSettings.
 struct ProcessSettings
 {
     static inline std::atomic<int> defaultEcoMode { 0 };
-    static inline std::atomic<int> tooltipFlag { 0 };
-    static inline std::atomic<int> wheelFlag { 1 };
 };
 
 juce::PropertiesFile::Options makeGlobalSettingsOptions();
@@ -44,7 +43,6 @@ bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& chang
 // Sets one key (locked, saved at once).
 bool writeGlobalSetting (const juce::String& key, const juce::var& value);
 
-void readGuiSettingsDefaults();
 void readEcoDefault();
 
 // The processor's start-up steps, each at most once per process: moving older settings files in,

@@ -24,10 +24,6 @@ public:
     ParameterMirror& operator[] (const juce::String& id) noexcept;
     const ParameterMirror& operator[] (const juce::String& id) const noexcept;
 
-    // Not parameters: raised by the saturation and analog stages, taken by the editor.
-    ParameterMirror saturationActivity { 0.0f };
-    ParameterMirror analogStageActivity { 0.0f };
-
     static constexpr int numCells = 50;
 
 private:

@@ -124,7 +124,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     {
         const juce::ScopedLock heldCallbackLock (getCallbackLock());
 
-        preparedSampleRate = sampleRate;
+        preparedSampleRate.store (sampleRate);
         preparedBlockSize = maximumExpectedSamplesPerBlock;
 
         gainReductionPeriod = std::max (1, (int) std::nearbyint (sampleRate * 0.05));
@@ -379,14 +379,28 @@ float PluginProcessor::readLimiterGainReduction() noexcept
     return value;
 }
 
-void PluginProcessor::updateLowPassLimit()
+float PluginProcessor::updateLowPassLimit()
 {
     const int rate = (int) getSampleRate();
-    lowPassLimit.store (rate < 48000 ? 20000.0f : (rate == 48000 ? 22000.0f : 40000.0f));
+    const auto limit = rate < 48000 ? 20000.0f : (rate == 48000 ? 22000.0f : 40000.0f);
+    lowPassLimit.store (limit);
 
     auto& dilp = mirrors[ParamIDs::dilp];
-    if (dilp.load() > lowPassLimit.load())
-        dilp.exchange (lowPassLimit.load());
+    if (dilp.load() > limit)
+        dilp.exchange (limit);
+
+    return limit;
+}
+
+float PluginProcessor::getLowPassMinimum() const
+{
+    return valueTreeState.getParameterRange (ParamIDs::dilp).start;
+}
+
+juce::Range<float> PluginProcessor::getHighPassRange() const
+{
+    const auto range = valueTreeState.getParameterRange (ParamIDs::dihp);
+    return { range.start, range.end };
 }
 
 void PluginProcessor::setGainLink (int pair, bool on) noexcept

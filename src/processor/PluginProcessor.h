@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ActivityPeak.h"
 #include "dsp/ContinuitySnapshot.h"
 #include "dsp/EngineConfig.h"
 #include "dsp/GridMeterProcessor.h"
@@ -80,7 +81,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    // The framework's name of the plug-in format ("VST3", "LV2", "Standalone", ...) and of the
+    // operating system, both fixed at construction.
     const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
+    const juce::String& getSystemName() const noexcept { return systemName; }
     ParameterMirrors& getMirrors() noexcept { return mirrors; }
     const InputHistory& getInputHistory() const noexcept { return inputHistory; }
     Engine& getCurrentEngine() noexcept { return *currentEngine; }
@@ -102,6 +106,10 @@ public:
 
     // The limiter's smoothed gain reduction in dB, from the published engine (any thread).
     float readLimiterGainReduction() noexcept;
+    // The saturation and analog stages' highest activity (0..1) since the last take, leaving 0; the
+    // audio thread raises them. Any one reader thread (the editor's meter panel).
+    float takeSaturationActivityPeak() noexcept { return saturationActivityPeak.take(); }
+    float takeAnalogActivityPeak() noexcept { return analogActivityPeak.take(); }
     // The reduction in dB the timer last reported to hosts (any thread).
     float getReportedGainReduction() const noexcept { return reportedGainReduction.load(); }
     // The hidden "GR" parameter's proportion for a reduction in dB (limited to 0..35): the share of
@@ -124,14 +132,24 @@ public:
     bool triggerGcc();
     GccDisplay getGccDisplay();
     bool isGccArmed() const noexcept { return gccArmed.load(); }
+    // True while GCC itself writes Main Out, so the editor's Drive/Main Out link lets it pass.
+    bool isGccWriting() const noexcept { return gccWriting.load(); }
     float getLastSolvedGccDb() const noexcept { return lastSolvedDb.load(); }
     static constexpr float noSolvedLevel = -1.0e9f;
     // Tests replace the millisecond clock that times an armed request; empty means the real one.
     void setGccClock (std::function<double()> millisecondsNow) { gccClock = std::move (millisecondsNow); }
 
-    // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz).
-    void updateLowPassLimit();
+    // The sample rate of the last prepareToPlay, 0 before the first (any thread).
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+
+    // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz) and
+    // returns that limit.
+    float updateLowPassLimit();
     float getLowPassLimit() const noexcept { return lowPassLimit.load(); }
+    // What the editor's LPF knob may show, from getLowPassMinimum() to getLowPassLimit(), and the
+    // HPF knob's range: the ranges of "dilp" and "dihp".
+    float getLowPassMinimum() const;
+    juce::Range<float> getHighPassRange() const;
 
     // Editor side of the Drive/Main Out link: pair 0 links Drive with Main Out, 1 Drive MS with Main Out MS.
     void setGainLink (int pair, bool on) noexcept;
@@ -168,11 +186,12 @@ public:
     juce::int64 getCurrentPresetTime();
     PresetIdentity getCurrentPresetIdentity();
     void forgetCurrentPresetFile();
-    // Records the file a restored session named that was gone, with the name and time it had there.
-    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    // Records a loaded file that has gone, with the name and time it had (0: no time recorded).
+    void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
     // That file, while the current name is still the one it had.
     juce::File getMissingPresetPath();
     std::map<juce::String, float> getBaselineValues();
+    // Counts preset loads and session restores; a replacement read before either is refused.
     int getBaselineGeneration();
     void replaceBaselineIfUnchanged (const std::map<juce::String, float>& values, int generation);
     void clearStateBeforeLoad();
@@ -223,12 +242,33 @@ public:
     bool isFreshInstanceState();
     // The width an older session kept as an "EXTRA" child, as text; empty when there is none.
     juce::String getStoredEditorWidth();
-    // Stores value as "value" of every child of the given type and id (ignoring case), or appends one.
-    void readStateTree (const juce::var& value, const juce::String& id, const juce::String& type);
     // "value" of the first child of the given type and id (ignoring case), else "InvalidTree".
     juce::var readStateProperty (const juce::String& id, const juce::String& type);
-    // The window width of the last restored session, 0 when it had none.
-    int getEditorWidthHint() const noexcept { return editorWidthHint.load(); }
+    // Stores value as "value" of every child of the given type and id (ignoring case), or appends
+    // one; the tree's listeners hear of the change.
+    void writeStateProperty (const juce::var& value, const juce::String& id, const juce::String& type);
+    // The window width kept as the state's root property "qv_q19_width" (0 when there is none). A
+    // write of the width it already holds changes nothing and notifies no one.
+    int readEditorWidthProperty();
+    void writeEditorWidthProperty (int width);
+    // The window width of the last restored session, 0 when it had none (any thread).
+    int getRestoredEditorWidth() const noexcept { return restoredEditorWidth.load(); }
+
+    //==============================================================================
+    // What the editor keeps in the processor between its windows. Message thread.
+    // The sample rate the editor last adapted to (44100 until it first does).
+    int getEditorSampleRate() const noexcept { return editorSampleRate; }
+    void setEditorSampleRate (int rate) noexcept { editorSampleRate = rate; }
+    // The version text the state carried before the editor stamped its own.
+    void setStampedVersion (const juce::String& version) { stampedVersion = version; }
+    juce::String getStampedVersion() const { return stampedVersion; }
+    // Whether the bank browser last showed its favourites; not part of the session state.
+    bool browserFavouritesView = false;
+
+    // Raised when state the host cannot see as a parameter changed (a resize, the eco mode); the
+    // control surface takes it and tells the host. Any thread.
+    void raiseHostStateChanged() noexcept { hostStateChanged.store (true); }
+    bool takeHostStateChanged() noexcept { return hostStateChanged.exchange (false); }
 
     static constexpr int processorTimerId = 10;
 
@@ -374,6 +414,7 @@ private:
     ParameterMirrors mirrors;
 
     juce::String wrapperTypeName;
+    const juce::String systemName { juce::SystemStats::getOperatingSystemName() };
     juce::AudioProcessorValueTreeState valueTreeState;
 
     ABSlotStore abSlots { *this };
@@ -393,7 +434,14 @@ private:
 
     SlotSeeder slotSeeder { *this };
     bool startupDefaultDone = false; // message thread (or the constructor)
-    std::atomic<int> editorWidthHint { 0 };
+    // Written by a restore on whichever thread the host uses, read by the editor's timer.
+    std::atomic<int> restoredEditorWidth { 0 };
+
+    // The editor's own (message thread).
+    int editorSampleRate = 44100;
+    juce::String stampedVersion;
+    // Raised by the editor's window, taken by its control surface (any thread).
+    std::atomic<bool> hostStateChanged { false };
 
     // Largest "dilp" the mirror may hold; message thread writes, audio thread reads.
     std::atomic<float> lowPassLimit { 20000.0f };
@@ -402,7 +450,9 @@ private:
 
     juce::dsp::ProcessSpec lastProcessSpec { 44100.0, 512, 2 };
     int integerSampleRate = 44100;
-    double preparedSampleRate = 0.0;
+    // The rate of the last prepareToPlay (0 before it): written on the host's prepare thread, read
+    // by the timer, the engine and the editor.
+    std::atomic<double> preparedSampleRate { 0.0 };
 
     // Counted on any thread that changes a parameter; read by GCC and the engine switch.
     std::atomic<juce::uint32> gccStatisticsGeneration { 0 };
@@ -460,8 +510,9 @@ private:
     int gainReductionSampleCounter = 0;
     int gainReductionPeriod = 2400;
 
-    // Declared before the engine, which measures into it, so that it outlives the engine.
+    // Declared before the engine, which measures into them, so that they outlive the engine.
     GridMeterProcessor meterProcessor;
+    ActivityPeak saturationActivityPeak, analogActivityPeak;
 
     // The analog stage's component values, checked once and copied into every engine prepared.
     StageProfileRecord stageProfile;

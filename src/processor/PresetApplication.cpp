@@ -218,6 +218,9 @@ void PluginProcessor::refreshAfterPresetLoad()
 
     if (const auto& values = abSlots.getSlotValues (abSlots.getCurrentSlot()); ! values.empty())
         baseline = values;
+
+    // An editor's write-back of a baseline it read before this load must not undo it.
+    ++baselineGeneration;
 }
 
 void PluginProcessor::rememberStateBeforeLoad()
@@ -325,7 +328,7 @@ juce::String PluginProcessor::getStoredEditorWidth()
     return {};
 }
 
-void PluginProcessor::readStateTree (const juce::var& value, const juce::String& id, const juce::String& type)
+void PluginProcessor::writeStateProperty (const juce::var& value, const juce::String& id, const juce::String& type)
 {
     const juce::ScopedLock lock (presetLock);
     auto state = valueTreeState.state;
@@ -347,6 +350,22 @@ void PluginProcessor::readStateTree (const juce::var& value, const juce::String&
         child.setProperty ("value", value, nullptr);
         state.appendChild (child, nullptr);
     }
+}
+
+int PluginProcessor::readEditorWidthProperty()
+{
+    const juce::ScopedLock lock (presetLock);
+    return (int) valueTreeState.state.getProperty (StateKeys::width, 0);
+}
+
+void PluginProcessor::writeEditorWidthProperty (int width)
+{
+    const juce::ScopedLock lock (presetLock);
+    auto state = valueTreeState.state;
+
+    // A width stored as text (a restored session) is the same width when it reads as that number.
+    if (! state.hasProperty (StateKeys::width) || (int) state.getProperty (StateKeys::width) != width)
+        state.setProperty (StateKeys::width, width, nullptr);
 }
 
 juce::var PluginProcessor::readStateProperty (const juce::String& id, const juce::String& type)

@@ -48,12 +48,13 @@ int compareComponents (const juce::String& a, const juce::String& b, bool lastOf
     return a.compareNatural (b, false);
 }
 
+// Either separator ends a component, so a path keeps its order whichever system wrote it.
 juce::StringArray pathComponents (const juce::String& path)
 {
     juce::StringArray parts;
 
     if (path.isNotEmpty())
-        parts.addTokens (path, juce::String::charToString (juce::File::getSeparatorChar()), {});
+        parts.addTokens (path, "/\\", {});
 
     return parts;
 }

@@ -96,7 +96,7 @@ bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
                         std::move (compareValues));
 
     clearStateBeforeLoad();
-    editorWidthHint.store ((int) state.getProperty (StateKeys::width, 0));
+    restoredEditorWidth.store ((int) state.getProperty (StateKeys::width, 0));
     ++baselineGeneration;
     sessionRestored = true;
     return true;

@@ -158,6 +158,7 @@ TEST_F (GridMeter, AMonoMeterAnswersChannelOneAndCombinedWithChannelZero)
     EXPECT_NEAR (channelZero, decibels (0.1 / std::sqrt (2.0)), 1e-4);
     EXPECT_EQ (read (input, rms, 1), channelZero);
     EXPECT_EQ (combined (input, rms), channelZero);
+    EXPECT_EQ (meter.getNumChannels(), 1);
 }
 
 TEST_F (GridMeter, UnknownPointsAndChannelsReadTheIdleLevel)

@@ -50,7 +50,7 @@ struct StageFixture
 
     DSPContext context;
     T_517 txStage { context };
-    std::atomic<float> activity { 0.0f };
+    ActivityPeak activity;
     SaturationStage stage { txStage, activity };
 };
 
@@ -82,7 +82,7 @@ TEST (SaturationStage, AtZeroPassesTheSignalExactlyAndRaisesNoActivity)
 
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (FilterTestSupport::channelOf (output, c), FilterTestSupport::channelOf (input, c));
-    EXPECT_EQ (fixture.activity.load(), 0.0f);
+    EXPECT_EQ (fixture.activity.take(), 0.0f);
 }
 
 //==============================================================================
@@ -186,7 +186,7 @@ TEST (SaturationStage, ActivityIsWhatBothShapersBendAtTheBlocksPeaks)
         constexpr double level = 0.2;
         fixture.runConstant (level, 3.0);
 
-        fixture.activity.exchange (0.0f);
+        fixture.activity.take();
         fixture.runConstant (level, 0.01);
         const auto drive = fixture.stage.getFollowerSnapshot().drive;
 
@@ -200,7 +200,7 @@ TEST (SaturationStage, ActivityIsWhatBothShapersBendAtTheBlocksPeaks)
             saturatorShare = 1.0 - std::tanh (r) / r;
         }
 
-        EXPECT_NEAR (fixture.activity.load(), 1.0 - (1.0 - cubicShare) * (1.0 - saturatorShare), 1e-6) << control;
+        EXPECT_NEAR (fixture.activity.take(), 1.0 - (1.0 - cubicShare) * (1.0 - saturatorShare), 1e-6) << control;
     }
 }
 
@@ -208,9 +208,9 @@ TEST (SaturationStage, ActivityOnlyEverRaisesTheCell)
 {
     StageFixture fixture;
     fixture.setControl (1.5f);
-    fixture.activity.exchange (0.99f);
+    fixture.activity.raise (0.99f);
     fixture.runConstant (0.1, 0.1);
-    EXPECT_EQ (fixture.activity.load(), 0.99f);
+    EXPECT_EQ (fixture.activity.take(), 0.99f);
 }
 
 // After reset the stage behaves as freshly prepared with the same amounts (the TX stage's own reset
@@ -265,6 +265,6 @@ TEST (SaturationStage, ProcessingWithAGlidingControlAllocatesNothingAndTakesNoLo
     fixture.stage.process (buffer, [&fixture] (int i) { fixture.setControl (0.5f + (float) i / 4096.0f); });
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.locks(), 0u);
-    EXPECT_GT (fixture.activity.load(), 0.0f);
+    EXPECT_GT (fixture.activity.take(), 0.0f);
 }
 } // namespace

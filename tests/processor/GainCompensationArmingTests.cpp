@@ -29,6 +29,17 @@ protected:
 
     GainCompensationRig rig;
 };
+
+// What a listener of Main Out sees of GCC's own-write flag while the value changes.
+struct OwnWriteWitness final : juce::AudioProcessorParameter::Listener
+{
+    explicit OwnWriteWitness (PluginProcessor& p) : processor (p) {}
+    void parameterValueChanged (int, float) override { seen.push_back (processor.isGccWriting()); }
+    void parameterGestureChanged (int, bool) override {}
+
+    PluginProcessor& processor;
+    std::vector<bool> seen;
+};
 } // namespace
 
 TEST (GainCompensationStart, PressingWithNothingMeasuredDoesNothing)
@@ -45,8 +56,14 @@ TEST (GainCompensationStart, PressingWithNothingMeasuredDoesNothing)
 TEST_F (GainCompensationArming, ReadyStatisticsApplyAtOnceAndAreRemembered)
 {
     const float before = mainOut();
+    OwnWriteWitness witness (*rig.processor);
+    auto* outvol = rig.processor->getValueTreeState().getParameter ("outvol");
+    outvol->addListener (&witness);
     ASSERT_TRUE (rig.processor->triggerGcc());
+    outvol->removeListener (&witness);
 
+    EXPECT_EQ (witness.seen, std::vector<bool> { true }) << "the editor's link sees GCC's own write as such";
+    EXPECT_FALSE (rig.processor->isGccWriting());
     EXPECT_FALSE (rig.processor->isGccArmed());
     EXPECT_NE (mainOut(), before);
     EXPECT_NEAR (rig.processor->getLastSolvedGccDb(), 20.0f * std::log10 (mainOut()), 1e-3);

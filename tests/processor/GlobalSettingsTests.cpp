@@ -1,6 +1,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
 #include "processor/GlobalSettings.h"
+#include "processor/GuiSettings.h"
 #include "processor/SettingsMigration.h"
 #include "support/TestHome.h"
 
@@ -98,8 +99,8 @@ TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)
         readEcoDefault();
         readGuiSettingsDefaults();
         EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), eco) << text;
-        EXPECT_EQ (ProcessSettings::tooltipFlag.load(), tooltip) << text;
-        EXPECT_EQ (ProcessSettings::wheelFlag.load(), wheel) << text;
+        EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), tooltip) << text;
+        EXPECT_EQ ((int) GuiSettings::wheelEnabled(), wheel) << text;
     }
 }
 
@@ -108,13 +109,13 @@ TEST_F (GlobalSettings, missingOrUnreadableFilesGiveTheDefaults)
     readEcoDefault();
     readGuiSettingsDefaults();
     EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), 0);
-    EXPECT_EQ (ProcessSettings::tooltipFlag.load(), 0);
-    EXPECT_EQ (ProcessSettings::wheelFlag.load(), 1);
+    EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), 0);
+    EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
 
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>"
                                      "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/></PROPERTIES>");
     readGuiSettingsDefaults();
-    EXPECT_EQ (ProcessSettings::wheelFlag.load(), 1);
+    EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
     EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << "a file we refuse to read is never written over";
     EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
 }
@@ -140,7 +141,7 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
         ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
 
         readGuiSettingsDefaults();
-        EXPECT_EQ (ProcessSettings::wheelFlag.load(), 1) << what;
+        EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1) << what;
         EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
 
         juce::MemoryBlock after;
@@ -153,14 +154,47 @@ TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
 {
     initialiseGlobalSettingsOnce();
     const auto eco = ProcessSettings::defaultEcoMode.load();
-    const auto wheel = ProcessSettings::wheelFlag.load();
+    const auto wheel = (int) GuiSettings::wheelEnabled();
 
     storeRaw (SettingsKeys::eco, eco == 2 ? "1" : "2");
     storeRaw (SettingsKeys::wheel, wheel == 0 ? "1" : "0");
     initialiseGlobalSettingsOnce();
 
     EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), eco);
-    EXPECT_EQ (ProcessSettings::wheelFlag.load(), wheel);
+    EXPECT_EQ ((int) GuiSettings::wheelEnabled(), wheel);
+}
+
+TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
+{
+    storeRaw (SettingsKeys::favourites, "Keep/Me.Q19Preset");
+    readGuiSettingsDefaults();
+
+    for (const bool on : { true, false })
+    {
+        EXPECT_TRUE (GuiSettings::setHelpLineEnabled (on));
+        EXPECT_TRUE (GuiSettings::setWheelEnabled (! on));
+        EXPECT_EQ (GuiSettings::helpLineEnabled(), on);
+        EXPECT_EQ (GuiSettings::wheelEnabled(), ! on);
+
+        const auto stored = openGlobalSettings();
+        EXPECT_EQ (stored->getValue (SettingsKeys::tooltip), on ? "1" : "0");
+        EXPECT_EQ (stored->getValue (SettingsKeys::wheel), on ? "0" : "1");
+        EXPECT_EQ (stored->getValue (SettingsKeys::favourites), "Keep/Me.Q19Preset");
+
+        readGuiSettingsDefaults();
+        EXPECT_EQ (GuiSettings::helpLineEnabled(), on) << "a later process reads what was written";
+        EXPECT_EQ (GuiSettings::wheelEnabled(), ! on);
+    }
+}
+
+TEST_F (GlobalSettings, aSwitchThatCannotBeStoredStillActs)
+{
+    writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PROPERTIES/>");
+    readGuiSettingsDefaults();
+
+    EXPECT_FALSE (GuiSettings::setWheelEnabled (false));
+    EXPECT_FALSE (GuiSettings::wheelEnabled());
+    EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
 }
 
 TEST_F (GlobalSettings, changesOfManyThreadsAtOnceAreAllKept)

@@ -378,6 +378,7 @@ TEST (HostInterface, LowPassMirrorIsClampedToTheLimitOfTheRate)
         EXPECT_EQ (processor->getLowPassLimit(), c.limit) << c.rate;
         EXPECT_EQ (processor->getMirrors()["dilp"].load(), c.mirrorAfter30k) << c.rate;
         EXPECT_EQ (dilp->convertFrom0to1 (dilp->getValue()), 30000.0f) << c.rate;
+        EXPECT_EQ (processor->updateLowPassLimit(), c.limit) << c.rate;
     }
 }
 

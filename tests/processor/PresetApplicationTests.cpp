@@ -361,7 +361,7 @@ TEST_F (StartupDefault, FailedCreationsKeepOneMessageAndLeaveNoFactoryCopy)
         // The editor shows the message once, and it is gone afterwards.
         {
             std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor->createEditor()));
-            EXPECT_EQ (editor->getHelpMessage(), c.message);
+            EXPECT_EQ (editor->getTimedMessage(), c.message);
         }
         EXPECT_TRUE (processor->takePendingEditorMessage().isEmpty());
 
@@ -524,20 +524,20 @@ TEST_F (StartupDefault, StateTreeReadersSeeTheEditorsMarks)
     EXPECT_EQ (processor->readStateProperty ("ver", "VERSION"), juce::var ("InvalidTree"));
     EXPECT_TRUE (processor->isFreshInstanceState());
 
-    processor->readStateTree ("7.1.2", "ver", "VERSION");
+    processor->writeStateProperty ("7.1.2", "ver", "VERSION");
     EXPECT_EQ (processor->readStateProperty ("ver", "VERSION"), juce::var ("7.1.2"));
     EXPECT_FALSE (processor->isFreshInstanceState());
 
     // Writes match type and id ignoring case; reads need a child of exactly that type.
-    processor->readStateTree ("7.1.3", "VER", "version");
+    processor->writeStateProperty ("7.1.3", "VER", "version");
     EXPECT_EQ (processor->readStateProperty ("ver", "VERSION"), juce::var ("7.1.3"));
     EXPECT_EQ (processor->readStateProperty ("VER", "version"), juce::var ("InvalidTree"));
     EXPECT_EQ (processor->getValueTreeState().state.getNumChildren(), (int) processor->getParameters().size() + 1);
 
     auto older = freshProcessor();
-    older->readStateTree ("", "QV_Q19_WIDTH", "EXTRA");
+    older->writeStateProperty ("", "QV_Q19_WIDTH", "EXTRA");
     EXPECT_TRUE (older->isFreshInstanceState()) << "an empty width is no width";
-    older->readStateTree ("900", "qv_q19_width", "EXTRA");
+    older->writeStateProperty ("900", "qv_q19_width", "EXTRA");
     EXPECT_EQ (older->getStoredEditorWidth(), "900");
     EXPECT_FALSE (older->isFreshInstanceState());
 }

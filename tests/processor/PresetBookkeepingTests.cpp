@@ -77,6 +77,11 @@ TEST_F (PresetBookkeeping, TheBaselineIsOnlyReplacedByANewMapOfTheCurrentGenerat
 
     processor->replaceBaselineIfUnchanged (edited, generation + 1);
     EXPECT_EQ (processor->getBaselineValues(), edited);
+
+    processor->applyPreset (presetWith ({ { "lpfreq", 620.0f } }), "Next");
+    ASSERT_EQ (processor->getBaselineGeneration(), generation + 2);
+    processor->replaceBaselineIfUnchanged (edited, generation + 1);
+    EXPECT_EQ (processor->getBaselineValues().at ("lpfreq"), 620.0f) << "a preset loaded in between wins";
 }
 
 TEST_F (PresetBookkeeping, TheGoBackIsDroppedWhenItsOrTheCurrentFileIsRemoved)

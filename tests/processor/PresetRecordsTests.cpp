@@ -9,6 +9,9 @@ TEST (PresetRecords, presetPathsSortNaturallyByComponentAndStem)
         { "/b/Pads/Lead 2.Q19Preset", "/b/Pads/Lead 10.Q19Preset" },
         { "/b/a.Q19Preset", "/b/B.Q19Preset" },
         { "/b/Pads", "/b/Pads/X.Q19Preset" },
+        { "/b/A/Z.Q19Preset", "/b/A B.Q19Preset" },
+        { "C:\\b\\A\\Z.Q19Preset", "C:\\b\\A B.Q19Preset" },
+        { "C:\\b\\Pads\\B.Q19Preset", "C:\\b\\Pads\\B C.Q19Preset" },
     };
 
     for (const auto& [a, b] : ascending)

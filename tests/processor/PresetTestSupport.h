@@ -2,27 +2,14 @@
 
 #include "presetbank/BankTestSupport.h"
 #include "presetbank/PresetFile.h"
+#include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
-
-#include <juce_events/juce_events.h>
-
-namespace juce
-{
-// JUCE's own step of the message loop (declared only inside its module): dispatches one message.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace presettest
 {
 using Wrapper = juce::AudioProcessor::WrapperType;
 
-// Runs every message waiting for the message thread (the test's main thread).
-inline void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using ::dispatchPendingMessages;
 
 inline float plain (PluginProcessor& processor, const juce::String& id)
 {

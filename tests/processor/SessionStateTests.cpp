@@ -78,7 +78,7 @@ TEST_F (HostSession, TheChunkIsTheStateTreeInTheHostEnvelopeWithTheSavedAttribut
     const auto file = writePreset ("Pads/Warm.Q19Preset", { { "lpfreq", 410.0f } });
     processor->setCurrentPreset (file, "Warm", 1700000000123);
     processor->setEcoMode (2, false);
-    processor->readStateTree ("7.1.2", "ver", "VERSION");
+    processor->writeStateProperty ("7.1.2", "ver", "VERSION");
 
     const auto chunk = stateOf (*processor);
     const auto* bytes = static_cast<const char*> (chunk.getData());
@@ -130,7 +130,7 @@ TEST_F (HostSession, EveryParameterComesBackBitExactInANewInstance)
 
     EXPECT_EQ (allValues (*restored), expected);
     EXPECT_EQ (restored->getRequestedEcoMode(), 1);
-    EXPECT_EQ (restored->getEditorWidthHint(), 1200);
+    EXPECT_EQ (restored->getRestoredEditorWidth(), 1200);
     EXPECT_FALSE (restored->getValueTreeState().state.hasProperty ("q19_eco"));
     EXPECT_FALSE (restored->isFreshInstanceState());
 }
@@ -188,7 +188,7 @@ TEST_F (HostSession, ARestoredSessionSavesBackByteForByte)
         { "an eco mode", [] (PluginProcessor& p) { p.setEcoMode (2, false); } },
         { "an editor's marks", [] (PluginProcessor& p)
           {
-              p.readStateTree ("7.1.2", "ver", "VERSION");
+              p.writeStateProperty ("7.1.2", "ver", "VERSION");
               const juce::ScopedLock lock (p.getPresetLock());
               p.getValueTreeState().state.setProperty ("qv_q19_width", 1200, nullptr);
           } },
@@ -365,7 +365,7 @@ TEST_F (HostSession, UnreadableAndRetiredValuesNeverReachTheParameters)
     const auto& state = processor->getValueTreeState().state;
     for (const auto* retired : { "oversample", "oversampletype" })
         EXPECT_FALSE (state.getChildWithProperty ("id", retired).isValid()) << retired;
-    EXPECT_EQ (processor->getEditorWidthHint(), 0);
+    EXPECT_EQ (processor->getRestoredEditorWidth(), 0);
 }
 
 TEST_F (HostSession, TheBaselineCarriesOnlyTheParametersChangedSinceTheLoad)
@@ -519,7 +519,7 @@ TEST_F (HostSession, ConcurrentSavesRestoresAndEditorWritesKeepTheStateWhole)
 
     for (int i = 0; i < rounds; ++i)
     {
-        processor->readStateTree ("7.1.2", "ver", "VERSION");
+        processor->writeStateProperty ("7.1.2", "ver", "VERSION");
         const juce::ScopedLock lock (processor->getPresetLock());
         processor->getValueTreeState().state.setProperty ("qv_q19_width", 600 + i, nullptr);
     }

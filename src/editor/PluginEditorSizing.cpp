@@ -1,0 +1,198 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/WindowFit.h"
+#include "presetbank/DefaultWindowWidth.h"
+
+// The window's size: its first size, its aspect ratio and limits on the display it sits on, the
+// wide layout for the browser, the width kept in the session, and telling the host about resizes.
+
+namespace
+{
+constexpr juce::uint32 openingPeriodMs = 2000;
+} // namespace
+
+int PluginEditor::chooseInitialWidth()
+{
+    auto width = processor.readEditorWidthProperty();
+
+    if (width < 1)
+        width = WindowFit::leadingInteger (processor.getStoredEditorWidth());
+    if (width < 1)
+        width = q19p::readDefaultWindowWidth();
+    if (width < 1)
+        width = WindowFit::normalBase;
+
+    return clampWidthToDisplay (width);
+}
+
+int PluginEditor::clampWidthToDisplay (int width) const
+{
+    return WindowFit::clampWidthToDisplay (width, WindowFit::userAreaFor (*this));
+}
+
+void PluginEditor::setWidthKeepingAspect (int width)
+{
+    setBounds (getX(), getY(), width, WindowFit::heightForWidth (width));
+    repaint();
+}
+
+void PluginEditor::applyInitialSize (int width)
+{
+    setResizable (true, true);
+    // The constrainer takes the ratio in single precision.
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio ((double) (float) WindowFit::normalAspect);
+    setWidthKeepingAspect (width);
+    updateResizeLimits();
+
+    if (auto* sizeRules = getConstrainer())
+    {
+        width = std::min (width, sizeRules->getMaximumWidth());
+        if (juce::roundToInt (width / WindowFit::normalAspect) > sizeRules->getMaximumHeight())
+            width = juce::roundToInt (sizeRules->getMaximumHeight() * WindowFit::normalAspect);
+    }
+
+    // A one-pixel step first, so that the host and every child see a real resize.
+    setBounds (getX(), getY(), getWidth() + 1, getHeight() + 1);
+    setWidthKeepingAspect (width);
+
+    if (gui.getParentComponent() == nullptr)
+        addAndMakeVisible (gui);
+
+    reportedDesignWidth = previousDesignWidth = getWidth();
+    lastSetSize = { getWidth(), getHeight() };
+    hostResize = {};
+    initialSizingTime = juce::Time::getMillisecondCounter();
+    startTimer (displayTimer, 500);
+}
+
+void PluginEditor::updateResizeLimits()
+{
+    displayArea = WindowFit::userAreaFor (*this);
+    const auto base = wideLayout ? WindowFit::wideBase : WindowFit::normalBase;
+    const auto limits = WindowFit::resizeLimits (displayArea, base);
+
+    // The window never installs a constrainer of its own, so the editor's default one takes these.
+    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio ((double) base / WindowFit::baseHeight);
+
+    if (const auto size = WindowFit::sizeForLimits ({ getWidth(), getHeight() }, limits, base))
+        setBounds (getX(), getY(), size->x, size->y);
+}
+
+void PluginEditor::setWideLayout (bool wide)
+{
+    if (wide == wideLayout)
+        return;
+
+    wideLayout = wide;
+    updateResizeLimits();
+    const auto base = wide ? WindowFit::wideBase : WindowFit::normalBase;
+    setBounds (getX(), getY(), juce::roundToInt ((double) getHeight() * base / WindowFit::baseHeight), getHeight());
+    resized();
+}
+
+void PluginEditor::storeWidthInState()
+{
+    processor.writeEditorWidthProperty (wideLayout ? getDesignWidth() : getWidth());
+}
+
+bool PluginEditor::isNearLastSetSize() const
+{
+    return WindowFit::isNearSize ({ getWidth(), getHeight() }, lastSetSize);
+}
+
+void PluginEditor::adoptRestoredWidth()
+{
+    const auto restored = processor.getRestoredEditorWidth();
+
+    if (restored <= 0 || lastSetSize.x <= 0 || wideLayout
+        || juce::Time::getMillisecondCounter() - initialSizingTime > openingPeriodMs || ! isNearLastSetSize())
+        return;
+
+    const auto width = clampWidthToDisplay (restored);
+    if (width == lastSetSize.x)
+        return;
+
+    setWidthKeepingAspect (width);
+    lastSetSize = { getWidth(), getHeight() };
+    reportedDesignWidth = previousDesignWidth = getDesignWidth();
+}
+
+void PluginEditor::moved()
+{
+    checkDisplayChange();
+}
+
+void PluginEditor::checkDisplayChange()
+{
+    if (WindowFit::userAreaFor (*this) != displayArea)
+        updateResizeLimits();
+}
+
+void PluginEditor::tickDisplayFit()
+{
+    checkDisplayChange();
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+        retryHostResize();
+
+    const auto designWidth = getDesignWidth();
+
+    if (juce::Time::getMillisecondCounter() - initialSizingTime <= openingPeriodMs && isNearLastSetSize())
+        reportedDesignWidth = designWidth;
+
+    if (previousDesignWidth == designWidth && reportedDesignWidth != designWidth)
+    {
+        reportedDesignWidth = designWidth;
+        processor.raiseHostStateChanged();
+    }
+
+    previousDesignWidth = designWidth;
+}
+
+// Some VST3 hosts leave their frame at an old size after the editor resized itself; one resize
+// by a pixel and back makes them follow.
+void PluginEditor::retryHostResize()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto tolerance = std::abs (scale - std::round (scale)) > 0.001f ? 1 : 0;
+    const auto own = getBounds(), theirs = parent->getLocalBounds();
+
+    if (std::abs (own.getWidth() - theirs.getWidth()) <= tolerance && std::abs (own.getHeight() - theirs.getHeight()) <= tolerance)
+    {
+        hostResize = {};
+        return;
+    }
+
+    const auto unchanged = hostResize.pending && hostResize.editorBounds == own && hostResize.parentBounds == theirs;
+    const auto movedFar = hostResize.pending
+                          && (std::abs (hostResize.editorBounds.getWidth() - own.getWidth()) > 2
+                              || std::abs (hostResize.editorBounds.getHeight() - own.getHeight()) > 2);
+    if (movedFar)
+        hostResize.retries = 0;
+
+    if (unchanged && hostResize.retries == 0)
+    {
+        hostResize.retries = 1;
+        for (const auto step : { -1, 1 })
+        {
+            setBoundsConstrained (own.withSize (own.getWidth() + step, own.getHeight() + step));
+            if (getBounds() != own)
+            {
+                setBounds (own);
+                break;
+            }
+        }
+    }
+
+    hostResize.pending = true;
+    hostResize.editorBounds = getBounds();
+    hostResize.parentBounds = theirs;
+}

@@ -1,0 +1,61 @@
+#include "editor/VersionWindowGui.h"
+
+#include "editor/EmbeddedPictures.h"
+#include "editor/ExternalLauncher.h"
+#include "processor/Identifiers.h"
+#include "processor/PluginProcessor.h"
+
+VersionWindowGui::VersionWindowGui (PluginProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      version (JucePlugin_VersionString),
+      buildDate (__DATE__),
+      buildYear (buildDate.getLastCharacters (4)),
+      processor (p),
+      logo (Pictures::load (Pictures::get (Pictures::Id::aboutLogo)))
+{
+    setSize (400, 250);
+    link.setTooltip (makerWebAddress);
+    link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff9bbdd1));
+    link.onClick = [] { ExternalLauncher::open (makerWebAddress); };
+    addAndMakeVisible (link);
+}
+
+juce::String VersionWindowGui::getText() const
+{
+    return juce::StringArray {
+        ProductStrings::productName + " v" + version,
+        "Build date: " + buildDate,
+        juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + buildYear + " " + JucePlugin_Manufacturer,
+        processor.getWrapperTypeName() + " plug-in for " + processor.getSystemName().substring (0, 7),
+    }.joinIntoString ("\n\n");
+}
+
+void VersionWindowGui::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    link.setBounds ((int) (0.5 * w) - (int) (0.6 * w) / 2, (int) (0.95 * h) - (int) (0.12 * h) / 2,
+                    (int) (0.6 * w), (int) (0.12 * h));
+}
+
+void VersionWindowGui::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    g.setOpacity (0.92f);
+    g.setColour (juce::Colours::black.withAlpha (0.92f));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 0.02f * w);
+    g.setOpacity (1.0f);
+
+    if (logo.isValid())
+    {
+        const auto side = 0.35f * w;
+        g.drawImage (logo, juce::Rectangle<float> (side, side).withCentre ({ 0.3f * w, 0.5f * h }),
+                     juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (15.0f * h / (float) referenceHeight));
+    const auto textWidth = std::min (getWidth(), (int) (0.5f * w));
+    g.drawFittedText (getText(), getWidth() - textWidth, 0, textWidth, getHeight(),
+                      juce::Justification::centredLeft, 10, 1.0f);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PluginProcessor;
+
+/** The About window: logo, name and version, build date, copyright and the plug-in format the
+    host loaded, with a link to the maker's web site. A child of the plug-in window, which owns
+    the open flag and shows, hides and sizes it.
+*/
+class VersionWindowGui : public juce::AudioProcessorEditor
+{
+public:
+    explicit VersionWindowGui (PluginProcessor& processor);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isOpen() const noexcept { return open; }
+    void setOpen (bool shouldBeOpen) noexcept { open = shouldBeOpen; }
+
+    /** The lines the window shows, paragraphs separated by blank lines. */
+    juce::String getText() const;
+
+    static constexpr const char* makerWebAddress = "https://orvane.com";
+
+private:
+    // Holds no URL of its own, so that the framework never opens it through a shell; a click
+    // opens the address with the desktop's opener instead.
+    juce::HyperlinkButton link { makerWebAddress, juce::URL() };
+    bool open = false;
+    const juce::String version;
+    const juce::String buildDate;
+    const juce::String buildYear;
+    static constexpr int referenceHeight = 200;
+    PluginProcessor& processor;
+    juce::Image logo;
+};

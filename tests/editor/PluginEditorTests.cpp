@@ -1,0 +1,439 @@
+#include "editor/EditorFonts.h"
+#include "editor/EmbeddedPictures.h"
+#include "editor/GuiPalette.h"
+#include "editor/PluginEditor.h"
+#include "editor/WindowFit.h"
+#include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/QVBankBar.h"
+#include "presetbank/QVBankBrowser.h"
+#include "processor/Identifiers.h"
+#include "support/ProcessorFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Rectangle<int> largeWorkArea { 0, 0, 1920, 1080 };
+
+/** A processor and its window on a display of a known work area, as a host opens it. */
+class PluginWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { WindowFit::overrideUserArea (largeWorkArea); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        WindowFit::overrideUserArea (std::nullopt);
+        GuiPalette::get() = savedPalette;
+    }
+
+    PluginEditor& open()
+    {
+        editor = std::make_unique<PluginEditor> (*processor);
+        return *editor;
+    }
+
+    // Restores a session saved by another instance whose window was the given width.
+    void restoreSessionOfWidth (int width)
+    {
+        const auto other = makeProcessor();
+        other->writeEditorWidthProperty (width);
+        juce::MemoryBlock session;
+        other->getStateInformation (session);
+        processor->setStateInformation (session.getData(), (int) session.getSize());
+    }
+
+    int storedWidth() { return (int) processor->getValueTreeState().state.getProperty (StateKeys::width, 0); }
+
+    void setParameter (const juce::String& id, float proportion)
+    {
+        processor->getValueTreeState().getParameter (id)->setValueNotifyingHost (proportion);
+    }
+
+    const GuiPalette savedPalette = GuiPalette::get();
+    std::unique_ptr<PluginProcessor> processor = makeProcessor();
+    std::unique_ptr<PluginEditor> editor;
+};
+
+juce::Point<int> sizeOf (const juce::Component& component)
+{
+    return { component.getWidth(), component.getHeight() };
+}
+} // namespace
+
+TEST_F (PluginWindow, OpensAt580By559WithNoStoredWidthAnywhere)
+{
+    const auto& window = open();
+    EXPECT_EQ (sizeOf (window), (juce::Point<int> { 580, 559 }));
+    EXPECT_EQ (window.getDesignWidth(), 580);
+    EXPECT_EQ (storedWidth(), 580) << "the session carries the width from the first layout on";
+}
+
+TEST_F (PluginWindow, OpensAtTheWidthStoredInTheSessionWithinTheDisplay)
+{
+    const struct
+    {
+        int stored;
+        juce::Rectangle<int> workArea;
+        juce::Point<int> expected;
+    } cases[] {
+        { 800, largeWorkArea, { 800, 771 } },
+        { 5000, { 0, 0, 2560, 1440 }, { 1160, 1118 } },
+        { 100, largeWorkArea, { 290, 280 } },
+        { 800, { 0, 0, 1280, 600 }, { 560, 540 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        WindowFit::overrideUserArea (c.workArea);
+        processor = makeProcessor();
+        processor->writeEditorWidthProperty (c.stored);
+        EXPECT_EQ (sizeOf (open()), c.expected) << "stored " << c.stored << " on " << c.workArea.toString();
+        editor.reset();
+    }
+}
+
+TEST_F (PluginWindow, OpensAtTheWidthOfTheDefaultPresetWhenTheSessionHasNone)
+{
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (700));
+    processor = makeProcessor();
+    EXPECT_EQ (sizeOf (open()), (juce::Point<int> { 700, 675 }));
+    ASSERT_TRUE (q19p::storeDefaultWindowWidth (580));
+}
+
+TEST_F (PluginWindow, HostResizeKeepsTheAspectRatioWithinTheLimits)
+{
+    auto& window = open();
+    auto* constrainer = window.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    // Limits on a 1920 x 1080 work area: height 279 to 972, width 290 to 1160.
+    for (const auto asked : { juce::Rectangle<int> { 0, 0, 1000, 200 }, juce::Rectangle<int> { 0, 0, 100, 100 },
+                              juce::Rectangle<int> { 0, 0, 3000, 3000 }, juce::Rectangle<int> { 0, 0, 700, 900 } })
+    {
+        window.setBoundsConstrained (asked);
+        const auto size = sizeOf (window);
+        EXPECT_NEAR (size.y, WindowFit::heightForWidth (size.x), 1) << asked.toString();
+        EXPECT_GE (size.y, 279) << asked.toString();
+        EXPECT_LE (size.y, 972) << asked.toString();
+        EXPECT_GE (size.x, 290) << asked.toString();
+        EXPECT_EQ (storedWidth(), size.x) << asked.toString();
+    }
+}
+
+TEST_F (PluginWindow, BrowserOpensTheWideLayoutKeepingTheHeightAndClosingNarrowsAgain)
+{
+    auto& window = open();
+    window.setWidthKeepingAspect (800);
+
+    window.getPresetBar()->onToggleBrowser();
+    EXPECT_TRUE (window.getBankBrowser()->isVisible());
+    EXPECT_TRUE (window.isWideLayout());
+    EXPECT_EQ (sizeOf (window), (juce::Point<int> { 993, 771 })) << "771 x 720 / 559";
+    EXPECT_EQ (storedWidth(), 800) << "the session keeps the width in the normal aspect";
+
+    window.getPresetBar()->onToggleBrowser();
+    EXPECT_FALSE (window.isWideLayout());
+    EXPECT_EQ (sizeOf (window), (juce::Point<int> { 800, 771 }));
+}
+
+TEST_F (PluginWindow, ASessionRestoredJustAfterOpeningBringsItsWidth)
+{
+    auto& window = open();
+    ASSERT_EQ (window.getWidth(), 580);
+
+    restoreSessionOfWidth (900);
+    window.timerCallback (0);
+
+    EXPECT_EQ (sizeOf (window), (juce::Point<int> { 900, 867 }));
+}
+
+TEST_F (PluginWindow, AUserResizeRaisesTheHostFlagOnceItHasSettled)
+{
+    auto& window = open();
+    processor->takeHostStateChanged();
+
+    window.timerCallback (3);
+    EXPECT_FALSE (processor->takeHostStateChanged()) << "the window's own opening size is no user resize";
+
+    window.setWidthKeepingAspect (700);
+    window.timerCallback (3);
+    EXPECT_FALSE (processor->takeHostStateChanged()) << "still moving at the first tick";
+    window.timerCallback (3);
+    EXPECT_TRUE (processor->takeHostStateChanged()) << "unchanged since the previous tick";
+    window.timerCallback (3);
+    EXPECT_FALSE (processor->takeHostStateChanged()) << "raised once only";
+}
+
+TEST_F (PluginWindow, LowPassScalePictureAndLimitFollowTheSampleRate)
+{
+    const std::pair<double, float> cases[] { { 44100.0, 20000.0f }, { 48000.0, 22000.0f }, { 96000.0, 40000.0f },
+                                             { 44100.0, 20000.0f } };
+
+    const auto scale22k = Pictures::load (Pictures::get (Pictures::Id::lpfScale22k));
+    const auto scale40k = Pictures::load (Pictures::get (Pictures::Id::lpfScale40k));
+
+    auto& window = open();
+    for (const auto& [rate, limit] : cases)
+    {
+        prepareLikeAHost (*processor, rate, 512);
+        window.timerCallback (0);
+
+        EXPECT_EQ (processor->getLowPassLimit(), limit) << rate;
+        EXPECT_EQ (processor->getEditorSampleRate(), (int) rate);
+        const auto& shown = window.getLowPassScalePicture();
+        const auto* expected = limit == 22000.0f ? &scale22k : limit == 40000.0f ? &scale40k : nullptr;
+        if (expected == nullptr)
+            EXPECT_FALSE (shown.isValid()) << rate;
+        else
+            EXPECT_EQ (shown.getPixelData(), expected->getPixelData()) << rate;
+    }
+}
+
+TEST_F (PluginWindow, OpeningStampsTheVersionAndKeepsTheOneFoundBefore)
+{
+    open();
+    EXPECT_EQ (processor->getStampedVersion(), "InvalidTree");
+    EXPECT_EQ (processor->readStateProperty ("ver", "VERSION").toString(), "7.1.2");
+    EXPECT_FALSE (processor->isFreshInstanceState());
+
+    editor.reset();
+    open();
+    EXPECT_EQ (processor->getStampedVersion(), "7.1.2");
+}
+
+TEST_F (PluginWindow, ModifiedMarkFollowsChangesAwayFromTheLoadedValues)
+{
+    auto& window = open();
+    auto& bar = *window.getPresetBar();
+    const auto original = processor->getValueTreeState().getParameter ("lpbtn")->getValue();
+
+    window.timerCallback (0);
+    EXPECT_FALSE (bar.hasModifiedMark());
+
+    setParameter ("bypass", 1.0f);
+    window.timerCallback (0);
+    EXPECT_FALSE (bar.hasModifiedMark()) << "bypass never counts";
+
+    setParameter ("lpbtn", 1.0f - original);
+    window.timerCallback (0);
+    EXPECT_TRUE (bar.hasModifiedMark());
+
+    setParameter ("lpbtn", original);
+    window.timerCallback (0);
+    EXPECT_FALSE (bar.hasModifiedMark()) << "moved back exactly";
+}
+
+TEST_F (PluginWindow, ClosingNamesTheActiveSlotAfterTheBar)
+{
+    auto& window = open();
+    window.getPresetBar()->setPresetName ("Vocal Bus");
+    editor.reset();
+
+    auto& slots = processor->getABSlotStore();
+    EXPECT_EQ (slots.getSlotName (slots.getCurrentSlot()), "Vocal Bus");
+}
+
+TEST_F (PluginWindow, EveryWindowInstallsTheCoolPaletteWhichOutlivesIt)
+{
+    GuiPalette::get() = GuiPalette();
+    open();
+    editor.reset();
+    EXPECT_EQ (GuiPalette::get()[24].getARGB(), 0xffbec7ccu);
+    EXPECT_EQ (GuiPalette::get()[48].getARGB(), 0xff718794u);
+}
+
+TEST_F (PluginWindow, ControlsReportTheirParameterToTheHost)
+{
+    auto& window = open();
+    juce::Component named;
+
+    const auto& ids = processor->getParameterIdList();
+    for (const auto* id : { "mix", "dilp", "bypass" })
+    {
+        named.setName (id);
+        EXPECT_EQ (window.getControlParameterIndex (named), ids.indexOf (id)) << id;
+    }
+
+    named.setName ("tt_menu");
+    EXPECT_EQ (window.getControlParameterIndex (named), -1);
+}
+
+TEST_F (PluginWindow, AboutWindowOpensOverTheBlurredWindowAndAnyClickClosesIt)
+{
+    auto& window = open();
+    window.showAbout();
+    window.timerCallback (0);
+
+    EXPECT_TRUE (window.getAboutWindow().isVisible());
+    EXPECT_FALSE (window.getControlSurface().isVisible());
+    EXPECT_FALSE (window.getGearButton().isVisible());
+    EXPECT_EQ (window.getAboutWindow().getBounds(), (juce::Rectangle<int> { 58, 163, 464, 232 }))
+        << "0.8 x 580 wide, 0.4 x 580 high, centred";
+
+    window.getAboutWindow().setOpen (false);
+    window.timerCallback (0);
+    EXPECT_FALSE (window.getAboutWindow().isVisible());
+    EXPECT_TRUE (window.getControlSurface().isVisible());
+}
+
+TEST_F (PluginWindow, AboutTextNamesProductVersionBuildAndFormat)
+{
+    processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    const auto text = open().getAboutWindow().getText();
+    const auto lines = juce::StringArray::fromLines (text);
+
+    ASSERT_EQ (lines.size(), 7) << text;
+    EXPECT_EQ (lines[0], "Q19 Zarith v7.1.2");
+    EXPECT_TRUE (lines[2].startsWith ("Build date: ")) << lines[2];
+    EXPECT_TRUE (lines[4].contains ("Orvane")) << lines[4];
+    EXPECT_EQ (lines[6], "VST3 plug-in for " + juce::SystemStats::getOperatingSystemName().substring (0, 7));
+}
+
+TEST_F (PluginWindow, TimedMessageShowsUntilItsEnd)
+{
+    auto& window = open();
+    window.showTimedMessage ("Saved.", 4000);
+    EXPECT_TRUE (window.isTimedMessageActive());
+    EXPECT_EQ (window.getTimedMessage(), "Saved.");
+
+    window.showTimedMessage ("Gone.", 0);
+    EXPECT_FALSE (window.isTimedMessageActive());
+}
+
+TEST_F (PluginWindow, SignalPathPictureIsFittedIntoTheWindowLessItsMargin)
+{
+    auto& overlay = open().getSignalPathOverlay();
+    ASSERT_EQ (overlay.getBounds(), (juce::Rectangle<int> { 0, 0, 580, 559 }));
+
+    // The box is (11.6, 11.6, 556.8, 535.8); a 2600 x 1420 picture is limited by its width.
+    const auto bounds = overlay.getPictureBounds();
+    EXPECT_NEAR (bounds.getX(), 11.6f, 0.01f);
+    EXPECT_NEAR (bounds.getWidth(), 556.8f, 0.01f);
+    EXPECT_NEAR (bounds.getHeight(), 556.8f * 1420.0f / 2600.0f, 0.01f);
+    EXPECT_NEAR (bounds.getCentreY(), 11.6f + 535.8f / 2.0f, 0.01f);
+}
+
+TEST_F (PluginWindow, SignalPathHidesOnPlainEscapeOrAClickOnly)
+{
+    auto& window = open();
+    auto& overlay = window.getSignalPathOverlay();
+
+    const struct
+    {
+        juce::ModifierKeys modifiers;
+        bool hides;
+    } cases[] {
+        { juce::ModifierKeys::noModifiers, true },
+        { juce::ModifierKeys::shiftModifier, false },
+        { juce::ModifierKeys::ctrlModifier, false },
+        { juce::ModifierKeys::altModifier, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        window.toggleSignalPath();
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, c.modifiers, 0)), c.hides);
+        EXPECT_EQ (overlay.isVisible(), ! c.hides);
+        overlay.setVisible (false);
+    }
+
+    window.toggleSignalPath();
+    EXPECT_FALSE (overlay.keyPressed (juce::KeyPress ('a')));
+    window.toggleSignalPath();
+    EXPECT_FALSE (overlay.isVisible()) << "the menu entry toggles it";
+}
+
+// Renders the control surface alone (no background) and checks that every pixel it paints lies
+// inside the design rectangle of some control, and that each shown control paints inside its own.
+TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
+{
+    auto& window = open();
+
+    for (const auto width : { 580, 1160 })
+    {
+        window.setWidthKeepingAspect (width);
+        auto& surface = window.getControlSurface();
+        const auto k = WindowFit::childScaleFor (window.getHeight());
+        const auto image = surface.createComponentSnapshot (surface.getLocalBounds(), true, 1.0f);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        std::vector<juce::Rectangle<int>> allowed;
+        for (const auto& control : SurfaceLayout::controls())
+            allowed.push_back (WindowFit::designToPixels (control.bounds, k).expanded (1));
+
+        int stray = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() > 8
+                    && std::none_of (allowed.begin(), allowed.end(), [x, y] (auto r) { return r.contains (x, y); }))
+                    ++stray;
+        EXPECT_EQ (stray, 0) << "pixels outside every control at width " << width;
+
+        for (const auto& control : SurfaceLayout::controls())
+        {
+            if (! surface.isControlShown (control))
+                continue;
+
+            const auto area = WindowFit::designToPixels (control.bounds, k);
+            int painted = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    painted += pixels.getPixelColour (x, y).getAlpha() > 8 ? 1 : 0;
+            EXPECT_GT (painted, area.getWidth() * area.getHeight() / 20) << control.name << " at width " << width;
+        }
+    }
+}
+
+TEST_F (PluginWindow, TextsUseTheEmbeddedInterTypefaces)
+{
+    open();
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Inter") << "the default font";
+    EXPECT_EQ (EditorFonts::heavy (14.0f).getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_EQ (EditorFonts::plain (14.0f).getTypefacePtr()->getStyle(), "Medium");
+}
+
+TEST_F (PluginWindow, APresetLoadedFromTheBrowserBecomesTheActiveSlotsValues)
+{
+    auto& slots = processor->getABSlotStore();
+    slots.switchToSlot (1);
+    const auto slotA = slots.getSlotValues (0);
+
+    auto& window = open();
+    setParameter ("lpbtn", 1.0f - processor->getValueTreeState().getParameter ("lpbtn")->getValue());
+    window.getBankBrowser()->onPresetLoaded ("Warm Bus");
+
+    EXPECT_EQ (window.getPresetBar()->getPresetName(), "Warm Bus");
+    EXPECT_EQ (slots.getSlotValues (1).at ("lpbtn"), processor->getValueTreeState().getRawParameterValue ("lpbtn")->load());
+    EXPECT_EQ (slots.getSlotValues (0), slotA) << "the other slot keeps its values";
+    EXPECT_FALSE (window.getPresetBar()->hasModifiedMark());
+}
+
+TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
+{
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int changes = 0;
+    } host;
+
+    auto& window = open();
+    processor->addListener (&host);
+
+    window.setWidthKeepingAspect (700);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        window.timerCallback (3);
+        window.getControlSurface().timerCallback (0);
+    }
+
+    EXPECT_EQ (host.changes, 1);
+    processor->removeListener (&host);
+}
