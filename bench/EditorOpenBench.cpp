@@ -43,9 +43,12 @@ std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
     return editor;
 }
 
-// The resident set size in bytes: the second field of /proc/self/statm, in pages.
+// The resident set size in bytes (the second field of /proc/self/statm, in pages) once the heap has
+// handed back what it holds free, so that it counts what is alive rather than what the decoding
+// threads' heaps once held.
 double residentBytes()
 {
+    ::malloc_trim (0);
     std::ifstream statm ("/proc/self/statm");
     long long pages = 0, residentPages = 0;
     statm >> pages >> residentPages;
