@@ -319,17 +319,18 @@ CheckOutcome checkReopensAtResizedWidthAndClosesCleanly (const PluginUnderTest& 
         constexpr ResizeRequest request = resizeRequests[0];
         juce::Rectangle<int> resized, reopened;
 
-        for (auto* size : { &resized, &reopened })
+        // Opened and resized, then closed and opened again.
+        for (const auto firstOpening : { true, false })
         {
             OpenWindow window (instance);
 
             if (! window.isOpen())
                 return CheckOutcome::fail ("the host made no editor");
 
-            if (size == &resized)
+            if (firstOpening)
                 window.resizeTo (request.width, request.height);
 
-            *size = window.size();
+            (firstOpening ? resized : reopened) = window.size();
             window.close();
 
             if (instance.getActiveEditor() != nullptr)

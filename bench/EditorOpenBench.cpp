@@ -1,0 +1,110 @@
+// Opening the plug-in window: the time to construct the PluginEditor for a PluginProcessor and
+// paint its first frame (a snapshot of its bounds), with JUCE's image cache emptied before each
+// opening (cold: the window decodes its pictures again) or kept from the previous one (warm); and
+// the resident memory one open window adds, cold and warm, so that cold minus warm is what its
+// pictures take. Runs without a display: a component that is not on the desktop paints into an
+// image.
+// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=Window
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace
+{
+enum Cache { cold, warm };
+
+const char* describe (Cache cache)
+{
+    return cache == cold ? "cold image cache" : "warm image cache";
+}
+
+// Drops every cached image that no window holds. A timeout of an hour keeps the warm cache from
+// being emptied by the cache's own timer.
+void prepareImageCache (Cache cache)
+{
+    if (cache == cold)
+        juce::ImageCache::releaseUnusedImages();
+    else
+        juce::ImageCache::setCacheTimeout (3600 * 1000);
+}
+
+std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
+{
+    auto editor = std::make_unique<PluginEditor> (processor);
+    auto firstFrame = editor->createComponentSnapshot (editor->getLocalBounds());
+    benchmark::DoNotOptimize (firstFrame);
+    return editor;
+}
+
+// The resident set size in bytes (the second field of /proc/self/statm, in pages) once the heap has
+// handed back what it holds free, so that it counts what is alive rather than what the decoding
+// threads' heaps once held.
+double residentBytes()
+{
+    ::malloc_trim (0);
+    std::ifstream statm ("/proc/self/statm");
+    long long pages = 0, residentPages = 0;
+    statm >> pages >> residentPages;
+    return (double) residentPages * (double) ::sysconf (_SC_PAGESIZE);
+}
+
+void openWindowTime (benchmark::State& state)
+{
+    const auto cache = (Cache) state.range (0);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    // The first window of a process also loads the typefaces and JUCE's look and feel: not counted.
+    openWindow (processor).reset();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        prepareImageCache (cache);
+        state.ResumeTiming();
+
+        auto editor = openWindow (processor);
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+
+    state.SetLabel (describe (cache));
+}
+
+void openWindowMemory (benchmark::State& state)
+{
+    const auto cache = (Cache) state.range (0);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    openWindow (processor).reset();
+
+    // Blocks of 64 KiB and more (every picture) are mapped for themselves and unmapped when freed,
+    // so the resident size follows what is alive rather than what the heap once held. This stays
+    // set for the rest of the run.
+    ::mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+    double addedBytes = 0.0;
+
+    for (auto _ : state)
+    {
+        prepareImageCache (cache);
+        const auto before = residentBytes();
+        auto editor = openWindow (processor);
+        addedBytes += residentBytes() - before;
+        editor.reset();
+    }
+
+    state.SetLabel (describe (cache));
+    state.counters["added_MiB"] = benchmark::Counter (addedBytes / (1024.0 * 1024.0), benchmark::Counter::kAvgIterations);
+}
+} // namespace
+
+BENCHMARK (openWindowTime)->Arg (cold)->Arg (warm)->Unit (benchmark::kMillisecond);
+BENCHMARK (openWindowMemory)->Arg (cold)->Arg (warm)->Iterations (5)->Unit (benchmark::kMillisecond);
