@@ -56,13 +56,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     lpfScale40k = Pictures::load (Pictures::get (Pictures::Id::lpfScale40k));
     topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
 
-    const auto initialWidth = chooseInitialWidth();
-    applyInitialSize (initialWidth);
-    juce::Timer::callAfterDelay (1, [safeThis = juce::WeakReference<PluginEditor> (this), initialWidth]
-    {
-        if (safeThis != nullptr)
-            safeThis->applyInitialSize (initialWidth);
-    });
+    pendingInitialWidth = chooseInitialWidth();
+    applyInitialSize (pendingInitialWidth);
 
     gear.setLookAndFeel (&gearLook);
     gear.addListener (this);

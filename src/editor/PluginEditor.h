@@ -41,6 +41,7 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void moved() override;
+    void parentHierarchyChanged() override;
     int getControlParameterIndex (juce::Component&) override;
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerID) override;
@@ -155,6 +156,7 @@ private:
     juce::Rectangle<int> displayArea;
     HostResizeRecord hostResize;
     juce::Point<int> lastSetSize;
+    int pendingInitialWidth = 0; // given once more when the host has attached the window
     juce::uint32 initialSizingTime = 0;
     int reportedDesignWidth = 0;
     int previousDesignWidth = 0;
@@ -167,6 +169,5 @@ private:
     juce::Image lpfScale22k, lpfScale40k;
     juce::Image topPicture;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

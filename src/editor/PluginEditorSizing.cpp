@@ -130,6 +130,15 @@ void PluginEditor::adoptRestoredWidth()
     reportedDesignWidth = previousDesignWidth = getDesignWidth();
 }
 
+void PluginEditor::parentHierarchyChanged()
+{
+    // The host attaches the window after the constructor, and the first size is given once more
+    // then, on the thread that attaches it. (A timer started in the constructor could fire on
+    // another thread: some plug-in wrappers run their own event loop until the host's is attached.)
+    if (pendingInitialWidth > 0 && getPeer() != nullptr)
+        applyInitialSize (std::exchange (pendingInitialWidth, 0));
+}
+
 void PluginEditor::moved()
 {
     checkDisplayChange();
