@@ -112,8 +112,10 @@ const juce::Image* PluginGUI::currentFrame (const SurfaceLayout::Control& contro
     if (! isSliderKind (control.kind))
         return &frames[(size_t) (control.bound && parameterIsOn (control.name) ? 1 : 0)];
 
+    // The limiter display runs its frames backwards; the routing switch runs its position the
+    // other way (DI at the top).
     auto proportion = parameterProportion (control.name);
-    if (control.style == 22)
+    if (control.style == 22 || control.kind == Kind::switch3)
         proportion = 1.0f - proportion;
     return &frames[(size_t) juce::jlimit (0, last, juce::roundToInt (proportion * (float) last))];
 }

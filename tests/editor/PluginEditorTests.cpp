@@ -437,3 +437,21 @@ TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
     EXPECT_EQ (host.changes, 1);
     processor->removeListener (&host);
 }
+
+TEST_F (PluginWindow, RoutingSwitchShowsDiAtTheTopAndSideAtTheBottom)
+{
+    auto& surface = open().getControlSurface();
+    const auto& routing = *SurfaceLayout::find ("midside");
+    const auto frames = Pictures::cutFrames (Pictures::load (Pictures::sliderStrip (routing.style)), 3);
+    const auto firstPixel = [] (const juce::Image& image)
+    {
+        return juce::Image::BitmapData (image, juce::Image::BitmapData::readOnly).data;
+    };
+
+    // Strip frame 0 draws the lever at the bottom (Side), frame 2 at the top (DI).
+    for (const auto& [mode, frame] : { std::pair { 0.0f, 2 }, std::pair { 1.0f, 0 } })
+    {
+        setParameter ("midside", mode);
+        EXPECT_EQ (firstPixel (*surface.currentFrame (routing)), firstPixel (frames[(size_t) frame])) << "mode " << mode;
+    }
+}
