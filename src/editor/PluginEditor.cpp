@@ -35,7 +35,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       about (p),
       cardBackdrop (card),
       menuBackdrop (menu),
-      processor (p),
+      pluginProcessor (p),
       gui (p)
 {
     // Decoded pictures stay in the image cache for an hour after the last window closed, so a
@@ -46,8 +46,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     menu.setBackdrop (&menuBackdrop);
     setName ("Main editor");
 
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
-        processor.loadStartupDefaultOnce();
+    if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
+        pluginProcessor.loadStartupDefaultOnce();
 
     addMouseListener (this, true);
 
@@ -72,15 +72,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     GuiPalette::get() = GuiPalette::makeEditorPalette();
 
-    browser = std::make_unique<QVBankBrowser> (processor);
+    browser = std::make_unique<QVBankBrowser> (pluginProcessor);
     addChildComponent (*browser);
-    bar = std::make_unique<QVBankBar> (processor, *browser);
+    bar = std::make_unique<QVBankBar> (pluginProcessor, *browser);
     addAndMakeVisible (*bar);
 
-    auto& slots = processor.getABSlotStore();
+    auto& slots = pluginProcessor.getABSlotStore();
     auto barName = slots.getSlotName (slots.getCurrentSlot());
     if (barName.isEmpty())
-        barName = processor.getCurrentPresetName();
+        barName = pluginProcessor.getCurrentPresetName();
     if (barName.isNotEmpty())
     {
         bar->setPresetName (barName);
@@ -98,17 +98,17 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     card.onClose = [this] { restoreAfterCard(); };
     menu.onHover = [this] (const juce::String& hint) { menuHint = hint; };
 
-    applySampleRate ((int) processor.getSampleRate());
+    applySampleRate ((int) pluginProcessor.getSampleRate());
     startTimer (windowTimer, 100);
     stampVersion();
 
-    if (const auto message = processor.takePendingEditorMessage(); message.isNotEmpty())
+    if (const auto message = pluginProcessor.takePendingEditorMessage(); message.isNotEmpty())
         showTimedMessage (message, pendingMessageMs);
 
     disableButtonFocus (*this);
     disableSingleClickReset (*this);
 
-    baselineCopy = processor.getBaselineValues();
+    baselineCopy = pluginProcessor.getBaselineValues();
     if (baselineCopy.empty())
     {
         const auto& activeValues = slots.getSlotValues (slots.getCurrentSlot());
@@ -117,7 +117,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         else
             rebuildBaselineCopy();
     }
-    seenGeneration = processor.getBaselineGeneration();
+    seenGeneration = pluginProcessor.getBaselineGeneration();
     updateModifiedMark();
 }
 
@@ -125,7 +125,7 @@ PluginEditor::~PluginEditor()
 {
     if (bar != nullptr)
     {
-        auto& slots = processor.getABSlotStore();
+        auto& slots = pluginProcessor.getABSlotStore();
         slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
     }
 
@@ -151,7 +151,7 @@ void PluginEditor::wireBarAndBrowser()
         browser->setLoadedName (name);
         resyncControls();
         rebuildBaselineCopy();
-        auto& slots = processor.getABSlotStore();
+        auto& slots = pluginProcessor.getABSlotStore();
         slots.getSlotValues (slots.getCurrentSlot()) = baselineCopy;
         if (bar->hasModifiedMark())
         {
@@ -250,10 +250,10 @@ void PluginEditor::paint (juce::Graphics& g)
 //============================================================================== Window state
 void PluginEditor::applySampleRate (int rate)
 {
-    processor.updateLowPassLimit();
+    pluginProcessor.updateLowPassLimit();
     topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
 
-    switch ((int) processor.getLowPassLimit())
+    switch ((int) pluginProcessor.getLowPassLimit())
     {
         case 20000: lpfScalePicture = {}; break;
         case 22000: lpfScalePicture = lpfScale22k; break;
@@ -267,39 +267,39 @@ void PluginEditor::applySampleRate (int rate)
 
 void PluginEditor::stampVersion()
 {
-    processor.setStampedVersion (processor.readStateProperty ("ver", "VERSION").toString());
-    processor.writeStateProperty (versionText, "ver", "VERSION");
+    pluginProcessor.setStampedVersion (pluginProcessor.readStateProperty ("ver", "VERSION").toString());
+    pluginProcessor.writeStateProperty (versionText, "ver", "VERSION");
 }
 
 void PluginEditor::resyncControls()
 {
     stampVersion();
-    processor.updateLowPassLimit();
+    pluginProcessor.updateLowPassLimit();
     gui.repaint();
 }
 
 void PluginEditor::rebuildBaselineCopy()
 {
     baselineCopy.clear();
-    auto& state = processor.getValueTreeState();
+    auto& state = pluginProcessor.getValueTreeState();
 
-    for (const auto& id : processor.getParameterIdList())
+    for (const auto& id : pluginProcessor.getParameterIdList())
         if (auto* value = state.getRawParameterValue (id))
             baselineCopy[id] = value->load();
 
     if (! baselineCopy.empty())
-        processor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
+        pluginProcessor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
 }
 
 void PluginEditor::updateModifiedMark()
 {
-    processor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
+    pluginProcessor.replaceBaselineIfUnchanged (baselineCopy, seenGeneration);
 
     if (bar == nullptr || baselineCopy.empty())
         return;
 
-    const auto mono = processor.getTotalNumInputChannels() < 2;
-    auto& state = processor.getValueTreeState();
+    const auto mono = pluginProcessor.getTotalNumInputChannels() < 2;
+    auto& state = pluginProcessor.getValueTreeState();
     auto modified = false;
 
     for (const auto& [id, stored] : baselineCopy)
@@ -323,15 +323,15 @@ void PluginEditor::updateModifiedMark()
 
 void PluginEditor::refreshFromNewBaseline()
 {
-    seenGeneration = processor.getBaselineGeneration();
-    baselineCopy = processor.getBaselineValues();
+    seenGeneration = pluginProcessor.getBaselineGeneration();
+    baselineCopy = pluginProcessor.getBaselineValues();
     if (baselineCopy.empty())
     {
-        auto& slots = processor.getABSlotStore();
+        auto& slots = pluginProcessor.getABSlotStore();
         baselineCopy = slots.getSlotValues (slots.getCurrentSlot());
     }
 
-    auto name = processor.getCurrentPresetName();
+    auto name = pluginProcessor.getCurrentPresetName();
     if (name.isEmpty())
         name = "INIT";
     bar->setPresetName (name);
@@ -479,7 +479,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
 int PluginEditor::getControlParameterIndex (juce::Component& component)
 {
     const auto name = component.getName();
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = pluginProcessor.getParameters();
 
     for (int i = 0; i < parameters.size(); ++i)
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]); withId != nullptr && withId->paramID == name)
@@ -503,7 +503,7 @@ void PluginEditor::timerCallback (int timerID)
         return;
     }
 
-    if (processor.getBaselineGeneration() != seenGeneration)
+    if (pluginProcessor.getBaselineGeneration() != seenGeneration)
         refreshFromNewBaseline();
 
     updateModifiedMark();
@@ -521,9 +521,9 @@ void PluginEditor::timerCallback (int timerID)
     showAboutTick();
     gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
 
-    if (const auto rate = (int) processor.getSampleRate(); rate != processor.getEditorSampleRate())
+    if (const auto rate = (int) pluginProcessor.getSampleRate(); rate != pluginProcessor.getEditorSampleRate())
     {
-        processor.setEditorSampleRate (rate);
+        pluginProcessor.setEditorSampleRate (rate);
         applySampleRate (rate);
     }
 }

@@ -161,7 +161,7 @@ private:
     int reportedDesignWidth = 0;
     int previousDesignWidth = 0;
 
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
     LAFs::ButtonLAF gearLook { 26 };
     juce::ToggleButton gear;
     PluginGUI gui;

@@ -13,10 +13,10 @@ constexpr juce::uint32 openingPeriodMs = 2000;
 
 int PluginEditor::chooseInitialWidth()
 {
-    auto width = processor.readEditorWidthProperty();
+    auto width = pluginProcessor.readEditorWidthProperty();
 
     if (width < 1)
-        width = WindowFit::leadingInteger (processor.getStoredEditorWidth());
+        width = WindowFit::leadingInteger (pluginProcessor.getStoredEditorWidth());
     if (width < 1)
         width = q19p::readDefaultWindowWidth();
     if (width < 1)
@@ -105,7 +105,7 @@ void PluginEditor::setWideLayout (bool wide)
 
 void PluginEditor::storeWidthInState()
 {
-    processor.writeEditorWidthProperty (wideLayout ? getDesignWidth() : getWidth());
+    pluginProcessor.writeEditorWidthProperty (wideLayout ? getDesignWidth() : getWidth());
 }
 
 bool PluginEditor::isNearLastSetSize() const
@@ -115,7 +115,7 @@ bool PluginEditor::isNearLastSetSize() const
 
 void PluginEditor::adoptRestoredWidth()
 {
-    const auto restored = processor.getRestoredEditorWidth();
+    const auto restored = pluginProcessor.getRestoredEditorWidth();
 
     if (restored <= 0 || lastSetSize.x <= 0 || wideLayout
         || juce::Time::getMillisecondCounter() - initialSizingTime > openingPeriodMs || ! isNearLastSetSize())
@@ -154,7 +154,7 @@ void PluginEditor::tickDisplayFit()
 {
     checkDisplayChange();
 
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
         retryHostResize();
 
     const auto designWidth = getDesignWidth();
@@ -165,7 +165,7 @@ void PluginEditor::tickDisplayFit()
     if (previousDesignWidth == designWidth && reportedDesignWidth != designWidth)
     {
         reportedDesignWidth = designWidth;
-        processor.raiseHostStateChanged();
+        pluginProcessor.raiseHostStateChanged();
     }
 
     previousDesignWidth = designWidth;

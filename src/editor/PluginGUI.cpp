@@ -28,7 +28,7 @@ bool isLimiterReadout (const juce::String& name)
 } // namespace
 
 PluginGUI::PluginGUI (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), pluginProcessor (p)
 {
     EditorFonts::installAsDefault();
     setInterceptsMouseClicks (false, true);
@@ -75,7 +75,7 @@ PluginGUI::~PluginGUI()
 
 float PluginGUI::parameterProportion (const juce::String& id) const
 {
-    if (auto* parameter = processor.getValueTreeState().getParameter (id))
+    if (auto* parameter = pluginProcessor.getValueTreeState().getParameter (id))
         return parameter->getValue();
     return 0.0f;
 }
@@ -158,7 +158,7 @@ float PluginGUI::valuesSignature() const
 {
     float signature = 0.0f;
     int index = 1;
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : pluginProcessor.getParameters())
         signature += parameter->getValue() * (float) index++;
     return signature;
 }
@@ -169,20 +169,20 @@ void PluginGUI::refreshButtonStates()
     {
         const auto* control = SurfaceLayout::find (name);
         button->setToggleState (control != nullptr && control->bound && parameterIsOn (name), juce::dontSendNotification);
-        button->setVisible (name != "dualmonobtn" || processor.getTotalNumInputChannels() >= 2);
+        button->setVisible (name != "dualmonobtn" || pluginProcessor.getTotalNumInputChannels() >= 2);
     }
 }
 
 void PluginGUI::notifyHostOfStateChange()
 {
-    if (! processor.takeHostStateChanged())
+    if (! pluginProcessor.takeHostStateChanged())
         return;
 
     // Audio Units hosts save a changed state only after a parameter moved.
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit
-        || processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+    if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit
+        || pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
     {
-        if (auto* infoDump = processor.getValueTreeState().getParameter (ParamIDs::infoDump))
+        if (auto* infoDump = pluginProcessor.getValueTreeState().getParameter (ParamIDs::infoDump))
         {
             infoDump->beginChangeGesture();
             infoDump->setValueNotifyingHost (1.0f);
@@ -191,7 +191,7 @@ void PluginGUI::notifyHostOfStateChange()
         }
     }
 
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    pluginProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void PluginGUI::timerCallback (int)

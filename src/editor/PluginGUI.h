@@ -49,7 +49,7 @@ private:
     float valuesSignature() const;
     void refreshButtonStates();
 
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
     std::map<int, std::vector<juce::Image>> sliderFrames, buttonFrames;
     std::vector<std::unique_ptr<LAFs::ButtonLAF>> looks;
     std::map<juce::String, std::unique_ptr<juce::ToggleButton>> vectorButtons;

@@ -10,7 +10,7 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& p)
       version (JucePlugin_VersionString),
       buildDate (__DATE__),
       buildYear (buildDate.getLastCharacters (4)),
-      processor (p),
+      pluginProcessor (p),
       logo (Pictures::load (Pictures::get (Pictures::Id::aboutLogo)))
 {
     setSize (400, 250);
@@ -26,7 +26,7 @@ juce::String VersionWindowGui::getText() const
         ProductStrings::productName + " v" + version,
         "Build date: " + buildDate,
         juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + buildYear + " " + JucePlugin_Manufacturer,
-        processor.getWrapperTypeName() + " plug-in for " + processor.getSystemName().substring (0, 7),
+        pluginProcessor.getWrapperTypeName() + " plug-in for " + pluginProcessor.getSystemName().substring (0, 7),
     }.joinIntoString ("\n\n");
 }
 

@@ -33,6 +33,6 @@ private:
     const juce::String buildDate;
     const juce::String buildYear;
     static constexpr int referenceHeight = 200;
-    PluginProcessor& processor;
+    PluginProcessor& pluginProcessor;
     juce::Image logo;
 };
