@@ -13,6 +13,9 @@ void decodeInParallel (const std::vector<Pictures::Blob>& blobs)
             && std::none_of (pictures.begin(), pictures.end(), [&blob] (auto& p) { return p.data == blob.data; }))
             pictures.push_back (blob);
 
+    // The largest first: the time to wait is at least the time of the largest picture.
+    std::sort (pictures.begin(), pictures.end(), [] (auto& a, auto& b) { return a.size > b.size; });
+
     // The cache's decoded images must outlive the workers until the caller takes them up.
     std::vector<juce::Image> decoded (pictures.size());
     std::atomic<size_t> next { 0 };
