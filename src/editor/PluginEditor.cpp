@@ -3,6 +3,7 @@
 #include "editor/EmbeddedPictures.h"
 #include "editor/GuiPalette.h"
 #include "editor/SurfaceLayout.h"
+#include "editor/WindowBlur.h"
 #include "editor/WindowFit.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
@@ -388,11 +389,7 @@ void PluginEditor::openOverlayOverBlurredWindow()
     menu.close();
     signalPath.setVisible (false);
 
-    auto snapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
-    juce::ImageConvolutionKernel kernel (7);
-    kernel.createGaussianBlur (3.0f);
-    blurredSnapshot = juce::Image (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
-    kernel.applyToImage (blurredSnapshot, snapshot, snapshot.getBounds());
+    blurredSnapshot = gaussianBlur (createComponentSnapshot (getLocalBounds(), true, 1.0f), 3.0f, 7);
 }
 
 void PluginEditor::showModKeys()
