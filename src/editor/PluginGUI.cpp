@@ -51,7 +51,10 @@ PluginGUI::PluginGUI (PluginProcessor& p)
         if (look->isVectorStyle())
         {
             auto button = std::make_unique<juce::ToggleButton>();
-            button->setComponentID (control.name);
+            // The A/B buttons are named by the window; every other control by its parameter id,
+            // which is how hosts find the parameter under the mouse.
+            if (! juce::String (control.name).startsWith ("tt_ab"))
+                button->setName (control.name);
             button->setLookAndFeel (look.get());
             addAndMakeVisible (*button);
             vectorButtons[control.name] = std::move (button);

@@ -259,6 +259,13 @@ TEST_F (PluginWindow, ControlsReportTheirParameterToTheHost)
 
     named.setName ("tt_menu");
     EXPECT_EQ (window.getControlParameterIndex (named), -1);
+
+    // The surface's own buttons carry their parameter ids.
+    int namedButtons = 0;
+    for (auto* child : window.getControlSurface().getChildren())
+        if (const auto index = window.getControlParameterIndex (*child); index >= 0)
+            namedButtons += ids[index] == child->getName() ? 1 : 0;
+    EXPECT_GE (namedButtons, 3) << "bypass, phase and the limiter switch at least";
 }
 
 TEST_F (PluginWindow, AboutWindowOpensOverTheBlurredWindowAndAnyClickClosesIt)
