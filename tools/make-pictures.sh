@@ -7,13 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build-tools"
 
-export CCACHE_SLOPPINESS=time_macros
-export CCACHE_BASEDIR="$root"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/q19-ccache}"
-
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQ19_BUILD_TOOLS=ON -DQ19_BUILD_TESTS=OFF -DQ19_BUILD_BENCHMARKS=OFF -DQ19_SANITIZE= >/dev/null
-cmake --build "$build_dir" --target q19_picture_generator -j4
+bash "$root/scripts/build.sh" "$build_dir" -DQ19_BUILD_TOOLS=ON -DQ19_BUILD_TESTS=OFF -DQ19_BUILD_BENCHMARKS=OFF \
+    -DQ19_SANITIZE= -DQ19_BUILD_FUZZERS=OFF -- q19_picture_generator >/dev/null
 
 # The processor reads its settings from the home folder: give it an empty one.
 home="$(mktemp -d)"
