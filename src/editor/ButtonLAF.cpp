@@ -42,16 +42,31 @@ juce::Font boldFont (float height)
 }
 } // namespace
 
-ButtonLAF::ButtonLAF (int s)
-    : style (s)
+ButtonLAF::ButtonLAF (int s, bool shouldBlink, bool isMomentary)
+    : style (s), blinks (shouldBlink), momentary (isMomentary)
 {
     if (const auto strip = Pictures::load (Pictures::buttonStrip (style)); strip.isValid())
     {
-        const auto frames = Pictures::cutFrames (strip, 2);
+        frames = Pictures::cutFrames (strip, frameCount);
         offImage = frames[0];
         onImage = frames[1];
     }
 }
+
+ButtonLAF::~ButtonLAF()
+{
+    detach();
+}
+
+void ButtonLAF::attach (juce::Button&) {}
+void ButtonLAF::detach() {}
+void ButtonLAF::setGlowLevel (float) {}
+void ButtonLAF::startMomentaryFallback (juce::Button&) {}
+juce::Rectangle<float> ButtonLAF::getGlowBox() const { return {}; }
+void ButtonLAF::mouseUp (const juce::MouseEvent&) {}
+void ButtonLAF::timerCallback (int) {}
+void ButtonLAF::blinkStep() {}
+void ButtonLAF::drawGlow (juce::Graphics&) const {}
 
 bool ButtonLAF::isVectorStyle() const noexcept
 {
@@ -72,33 +87,33 @@ void ButtonLAF::setState (int value)
         ecoState = value;
 }
 
-void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle, bool highlighted, bool down)
 {
     if (isVectorStyle())
     {
-        drawVectorLook (g, button, highlighted, down);
+        drawVectorLook (g, toggle, highlighted, down);
         return;
     }
 
-    const auto& image = button.getToggleState() ? onImage : offImage;
+    const auto& image = toggle.getToggleState() ? onImage : offImage;
     if (! image.isValid())
         return;
 
-    const auto size = drawSize.isEmpty() ? button.getLocalBounds().toFloat() : drawSize;
-    const auto centre = drawSize.isEmpty() ? button.getLocalBounds().toFloat().getCentre() : drawCentre;
+    const auto size = drawSize.isEmpty() ? toggle.getLocalBounds().toFloat() : drawSize;
+    const auto centre = drawSize.isEmpty() ? toggle.getLocalBounds().toFloat().getCentre() : drawCentre;
     g.drawImage (image, size.withCentre (centre), juce::RectanglePlacement::stretchToFit);
 }
 
-void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) const
+void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& toggle, bool highlighted, bool down) const
 {
-    const auto W = (float) button.getWidth(), H = (float) button.getHeight();
+    const auto W = (float) toggle.getWidth(), H = (float) toggle.getHeight();
     const auto i = 0.07f * H;
     const auto w = std::max (W - 0.14f * H, 0.0f), k = std::max (0.86f * H, 0.0f);
     const juce::Rectangle<float> box (i, i, w, k);
     const auto cx = i + w / 2, cy = i + k / 2, r = 0.19f * k;
 
-    const auto enabled = button.isEnabled(); // false when a parent is disabled too
-    const auto on = style != 24 && button.getToggleState();
+    const auto enabled = toggle.isEnabled(); // false when a parent is disabled too
+    const auto on = style != 24 && toggle.getToggleState();
     const auto fill = fillColour (enabled, on, highlighted, down);
     const auto border = borderFor (fill);
 
@@ -107,7 +122,7 @@ void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& button, b
 
     if (style == 24)
     {
-        drawABSwitch (g, button, box, fill, border, enabled);
+        drawABSwitch (g, toggle, box, fill, border, enabled);
         return;
     }
 
@@ -169,11 +184,11 @@ void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& button, b
     }
 }
 
-void ButtonLAF::drawABSwitch (juce::Graphics& g, juce::ToggleButton& button, juce::Rectangle<float> box,
+void ButtonLAF::drawABSwitch (juce::Graphics& g, juce::ToggleButton& toggle, juce::Rectangle<float> box,
                               juce::Colour fill, juce::Colour border, bool enabled) const
 {
     const auto k = box.getHeight(), r = 0.19f * k, cx = box.getCentreX();
-    const auto bSelected = button.getToggleState();
+    const auto bSelected = toggle.getToggleState();
     const auto left = box.withWidth (box.getWidth() / 2), right = left.withX (cx);
 
     g.setColour (enabled ? selectedBlue : fill);
