@@ -252,7 +252,18 @@ void PluginEditor::paint (juce::Graphics& g)
 void PluginEditor::applySampleRate (int rate)
 {
     pluginProcessor.updateLowPassLimit();
+
+    auto& lowPass = *gui.findSlider ("dilp");
+    lowPass.setSkewFactor (rate > 48000 ? 0.35 : 0.5, false);
+    if (auto* bell = gui.findButton ("bellbtn1"))
+    {
+        bell->setEnabled (true);
+        bell->setVisible (true);
+    }
     topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
+    lowPass.setRange (pluginProcessor.getLowPassMinimum(), pluginProcessor.getLowPassLimit());
+    const auto highPass = pluginProcessor.getHighPassRange();
+    gui.findSlider ("dihp")->setRange (highPass.getStart(), highPass.getEnd());
 
     switch ((int) pluginProcessor.getLowPassLimit())
     {
@@ -262,7 +273,6 @@ void PluginEditor::applySampleRate (int rate)
         default: break;
     }
 
-    juce::ignoreUnused (rate);
     repaint();
 }
 
@@ -274,9 +284,16 @@ void PluginEditor::stampVersion()
 
 void PluginEditor::resyncControls()
 {
+    gui.hideStereoOnlyControls();
     stampVersion();
     pluginProcessor.updateLowPassLimit();
-    gui.repaint();
+
+    // Derived state follows the loaded values at once, without the knob-swap animation.
+    gui.userActionMode = false;
+    for (const auto* name : { "involmsbtn", "outvolmsbtn" })
+        gui.buttonClicked (gui.findButton (name));
+    gui.sliderValueChanged (gui.findSlider ("midside"));
+    gui.userActionMode = true;
 }
 
 void PluginEditor::rebuildBaselineCopy()

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "editor/ButtonLAF.h"
+#include "editor/ControlWidgets.h"
+#include "editor/GRMeter.h"
+#include "editor/HoldToBypass.h"
+#include "editor/SliderLAF.h"
+#include "editor/SliderLinker.h"
 #include "editor/SurfaceLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,18 +18,28 @@
 
 class PluginProcessor;
 
-/** The control surface laid over the whole design space: every knob, fader, switch and LED of
-    the strip drawn from its film strip at its design rectangle for the parameter's value.
+/** The control surface laid over the whole design space: every knob, fader, switch, LED and hot
+    spot of the strip, bound to its parameter, with the surface's own behaviour (hot spots, mode
+    visibility, knob swaps, eco, GCC, hold-to-bypass, the limiter's displays).
+
+    A control's component name is its parameter id, or "tt_..." for a control without one.
+    Message thread only; what it reads of the processor are atomics.
 */
 class PluginGUI : public juce::AudioProcessorEditor,
+                  public juce::Slider::Listener,
+                  public juce::Button::Listener,
                   public juce::MultiTimer
 {
 public:
     explicit PluginGUI (PluginProcessor& processor);
     ~PluginGUI() override;
 
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
     void timerCallback (int timerID) override;
 
     /** Called with the slot the A/B switch asks for (0 = A, 1 = B). */
@@ -31,27 +47,110 @@ public:
     /** Called by the A/B copy button. */
     std::function<void()> onABCopy;
 
-    juce::ToggleButton& getABSwitch() noexcept { return *vectorButtons.at ("tt_ab"); }
-    juce::ToggleButton& getABCopyButton() noexcept { return *vectorButtons.at ("tt_abcopy"); }
+    /** Clicks on the Mid/Side knob buttons animate the knob swap only while set; the window
+        clears it while it replays those clicks after a preset load.
+    */
+    bool userActionMode = false;
 
-    /** The frame of a control's strip that shows its parameter's current value. */
-    const juce::Image* currentFrame (const SurfaceLayout::Control&) const;
-    /** Where a control's picture is drawn, in design units. */
-    static juce::Rectangle<float> pictureBounds (const SurfaceLayout::Control&, juce::Rectangle<int> stripFrame);
-    /** Whether a control is shown for the current parameter values. */
-    bool isControlShown (const SurfaceLayout::Control&) const;
+    /** With fewer than two input channels hides the stereo-only controls. */
+    void hideStereoOnlyControls();
+    /** 0 with fewer than two input channels, else the routing switch's position (0 DI, 1 Mid, 2 Side). */
+    int currentRoutingMode() const;
+    void setEcoState (int mode);
+    void updateSaturationOrderButtons();
+
+    juce::ToggleButton& getABSwitch() noexcept { return abSwitch; }
+    juce::ToggleButton& getABCopyButton() noexcept { return abCopy; }
+    juce::Slider* findSlider (const juce::String& name) const;
+    juce::Button* findButton (const juce::String& name) const;
+    LAFs::SliderLAF* findSliderLook (const juce::String& name) const;
+    LAFs::ButtonLAF* findButtonLook (const juce::String& name) const;
+    meters::GRMeter& getGainReductionMeter() noexcept { return grMeter; }
+    HoldToBypass& getHoldToBypass() noexcept { return holdToBypass; }
+    juce::Rectangle<int> getGccTextBox() const noexcept { return gccTextBox; }
+    float getShownGccDb() const noexcept { return gccShownDb; }
+
+    /** The eco mode a click moves to: HD (0) -> OFF (2) -> ECO (1) -> HD. */
+    static int nextEcoMode (int mode) noexcept;
+    /** The GCC difference as shown: one decimal, 0 below 0.05 dB. */
+    static float roundedGccDb (float differenceDb) noexcept;
+    /** The GCC LED's level at a position of its 2000 ms cycle. */
+    static float gccGlowLevelAt (int phaseMs) noexcept;
+    /** The limiter release as shown: one decimal below 100 ms, whole milliseconds from there on. */
+    static juce::String releaseText (double milliseconds);
+    /** The frame a knob shows for its value: the look's frame count over the knob's proportion. */
+    static int frameForValue (juce::Slider&, int frameCount);
+
+    enum TimerIds { surfaceTimer = 0, driveSwapTimer = 8, outSwapTimer = 9 };
+    static constexpr int surfaceTickMs = 30;
 
 private:
-    /** Tells the host that state it cannot see as a parameter changed (a resize, the eco mode). */
+    struct KnobSwap
+    {
+        const char* button;
+        const char* mainKnob;
+        const char* msKnob;
+        const char* animationDouble;
+        int timerId;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ramp;
+    };
+
+    void createControls();
+    void createSlider (const SurfaceLayout::Control&);
+    void createToggle (const SurfaceLayout::Control&);
+    void createAttachments();
+    void setupSlider (juce::Slider&, LAFs::SliderLAF&);
+    void setupToggle (juce::Button&, LAFs::ButtonLAF&, bool clickNow);
+    void placeSlider (juce::Rectangle<int> design, juce::Slider&, LAFs::SliderLAF&);
+    void placeToggle (juce::Rectangle<int> design, juce::Button&, LAFs::ButtonLAF&);
+    juce::Rectangle<int> toPixels (juce::Rectangle<int> design) const noexcept;
+
+    void startKnobSwap (KnobSwap&);
+    void stepKnobSwap (KnobSwap&);
+    void showStackedKnob (const KnobSwap&);
+    void applyVisibilityRules();
+    void applyMixAvailability();
+    void applyLimiterSwitch();
+    void fallBackLater (juce::Button&);
+
     void notifyHostOfStateChange();
-    float parameterProportion (const juce::String& id) const;
-    bool parameterIsOn (const juce::String& id) const;
-    float valuesSignature() const;
-    void refreshButtonStates();
+    void updateGccDisplay();
+    void updateDualMonoButton();
+    void updateHoldToBypass();
+    void showHeldOut (const juce::String& control, bool heldOut);
+
+    bool isBypassedOrIdle() const;
+    float gainReduction() const;
+    bool hasStereoInput() const;
+    bool isOn (const juce::String& buttonName) const;
+    void show (const juce::String& name, bool visible);
 
     PluginProcessor& pluginProcessor;
-    std::map<int, std::vector<juce::Image>> sliderFrames, buttonFrames;
-    std::vector<std::unique_ptr<LAFs::ButtonLAF>> looks;
-    std::map<juce::String, std::unique_ptr<juce::ToggleButton>> vectorButtons;
-    float lastSignature = 0.0f;
+
+    // Looks outlive their controls: declared first, destroyed last.
+    std::map<juce::String, std::unique_ptr<LAFs::SliderLAF>> sliderLooks;
+    std::map<juce::String, std::unique_ptr<LAFs::ButtonLAF>> buttonLooks;
+
+    std::map<juce::String, std::unique_ptr<juce::Slider>> sliders;
+    std::map<juce::String, std::unique_ptr<juce::Button>> buttons;
+    juce::ToggleButton abSwitch, abCopy;
+    juce::ToggleButton infoDumpToggle;
+    meters::GRMeter grMeter;
+
+    std::unique_ptr<SliderLinker> driveLinker, outLinker;
+    HoldToBypass holdToBypass;
+
+    // Deleted first, before any control they write.
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+    std::array<KnobSwap, 2> swaps;
+    float gccShownDb = 0.0f;
+    bool gccGlowOn = false;
+    int gccGlowPhaseMs = 0;
+    juce::Rectangle<int> gccTextBox;
+    int ecoShown = -1;
+    bool windowWasFocused = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginGUI)
 };

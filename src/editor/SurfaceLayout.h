@@ -9,18 +9,25 @@
 */
 namespace SurfaceLayout
 {
-enum class Kind { knob, fader, switch3, display, toggle, hotSpot, meter };
+// A knob turns by horizontal and vertical drags, a fader and the routing switch by vertical ones;
+// a stepped switch steps on clicks; an animation double only shows frames during a knob swap.
+enum class Kind { knob, fader, switch3, stepped, display, animation, toggle, hotSpot, meter };
 
 struct Control
 {
     const char* name;
     Kind kind;
-    juce::Rectangle<int> bounds;
-    int style;             // slider style for knobs, faders, switches and displays; button style otherwise
-    bool bound;            // bound to the parameter of the same id
+    juce::Rectangle<int> bounds; // empty for a control that is never placed
+    int style;                   // slider style for knobs, faders, switches and displays; button style otherwise
+    bool bound;                  // bound to the parameter of the same id
+    // Buttons: blinks and momentary. Sliders: stepped and draws its own value text.
+    bool firstFlag = false, secondFlag = false;
+    juce::Rectangle<float> hitArea { 0.0f, 0.0f, 1.0f, 1.0f }; // fractions of the button's size
 };
 
-/** Every placed control, in the surface's order. */
+bool isSlider (Kind) noexcept;
+
+/** Every control of the surface, in its order (placed or not). */
 const std::vector<Control>& controls();
 
 /** Frames of a slider style's strip, 0 for a style without a strip. */

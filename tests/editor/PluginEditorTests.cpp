@@ -382,7 +382,10 @@ TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
 
         for (const auto& control : SurfaceLayout::controls())
         {
-            if (! surface.isControlShown (control))
+            const juce::Component* component = surface.findSlider (control.name);
+            if (component == nullptr)
+                component = surface.findButton (control.name);
+            if (component == nullptr || ! component->isVisible() || control.bounds.isEmpty() || control.style == 7)
                 continue;
 
             const auto area = WindowFit::designToPixels (control.bounds, k);
@@ -448,17 +451,14 @@ TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
 TEST_F (PluginWindow, RoutingSwitchShowsDiAtTheTopAndSideAtTheBottom)
 {
     auto& surface = open().getControlSurface();
-    const auto& routing = *SurfaceLayout::find ("midside");
-    const auto frames = Pictures::cutFrames (Pictures::load (Pictures::sliderStrip (routing.style)), 3);
-    const auto firstPixel = [] (const juce::Image& image)
-    {
-        return juce::Image::BitmapData (image, juce::Image::BitmapData::readOnly).data;
-    };
+    auto& routing = *surface.findSlider ("midside");
+    const auto& look = *surface.findSliderLook ("midside");
 
     // Strip frame 0 draws the lever at the bottom (Side), frame 2 at the top (DI).
-    for (const auto& [mode, frame] : { std::pair { 0.0f, 2 }, std::pair { 1.0f, 0 } })
+    for (const auto& [mode, frame] : { std::pair { 0.0f, 2 }, std::pair { 0.5f, 1 }, std::pair { 1.0f, 0 } })
     {
         setParameter ("midside", mode);
-        EXPECT_EQ (firstPixel (*surface.currentFrame (routing)), firstPixel (frames[(size_t) frame])) << "mode " << mode;
+        routing.createComponentSnapshot (routing.getLocalBounds());
+        EXPECT_EQ (look.getLastFrame(), frame) << "mode " << mode;
     }
 }

@@ -1,0 +1,56 @@
+#include "editor/ControlWidgets.h"
+
+#include "processor/GuiSettings.h"
+
+//==============================================================================
+MToggleButton::MToggleButton (const juce::String& name)
+{
+    setName (name);
+}
+
+void MToggleButton::setHitArea (float left, float top, float width, float height) noexcept
+{
+    hitLeft = left;
+    hitTop = top;
+    hitWidth = width;
+    hitHeight = height;
+}
+
+bool MToggleButton::hitTest (int x, int y)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto px = (float) x, py = (float) y;
+    return w * hitLeft <= px && px < w * hitLeft + w * hitWidth && h * hitTop <= py && py < h * hitTop + h * hitHeight;
+}
+
+void MToggleButton::paint (juce::Graphics& g)
+{
+    const auto state = getState();
+    getLookAndFeel().drawToggleButton (g, *this, state == buttonOver || state == buttonDown, state == buttonDown);
+}
+
+//==============================================================================
+WheelSlider::WheelSlider (const juce::String& name)
+    : juce::Slider (name)
+{
+}
+
+void WheelSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (wheel.isInertial || ! GuiSettings::wheelEnabled())
+        return;
+
+    juce::Slider::mouseWheelMove (event, wheel);
+}
+
+//==============================================================================
+// The range's own mapping (its remap functions, or its skew, symmetric or not) mirrored.
+double Slider_reverse::proportionOfLengthToValue (double proportion)
+{
+    return juce::Slider::proportionOfLengthToValue (juce::jlimit (0.0, 1.0, 1.0 - proportion));
+}
+
+double Slider_reverse::valueToProportionOfLength (double value)
+{
+    return 1.0 - juce::jlimit (0.0, 1.0, juce::Slider::valueToProportionOfLength (value));
+}

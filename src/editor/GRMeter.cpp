@@ -1,0 +1,77 @@
+#include "editor/GRMeter.h"
+
+#include "editor/EmbeddedPictures.h"
+
+namespace meters
+{
+namespace
+{
+constexpr int numberRampSteps = 220;   // floor (44100 x 0.005)
+constexpr int stepsPerTick = 101;      // a new reading is reached at the third tick
+constexpr float smallestReading = 0.001f;
+const juce::Colour numberColour (0xFF32CD32);
+} // namespace
+
+GRMeter::GRMeter (std::function<float()> valueSource, const juce::Image& strip, float skewToUse)
+    : source (std::move (valueSource)),
+      frames (Pictures::cutFrames (strip, frameCount)),
+      skew (skewToUse),
+      font (17.0f)
+{
+    shownNumber.reset (numberRampSteps);
+    shownNumber.setCurrentAndTargetValue (0.0f);
+    setInterceptsMouseClicks (false, false);
+    startTimer (0, 50);
+}
+
+GRMeter::~GRMeter()
+{
+    stopTimer (0);
+}
+
+int GRMeter::frameFor (float reductionDb) const noexcept
+{
+    auto x = juce::jlimit (0.0f, 1.0f, juce::jmin (fullScaleDb, reductionDb) / fullScaleDb);
+    if (! juce::approximatelyEqual (skew, 1.0f))
+        x = std::pow (x, skew);
+    return (int) std::roundf ((float) (frameCount - 1) * x);
+}
+
+void GRMeter::timerCallback (int)
+{
+    const auto dimmed = isDimmed != nullptr && isDimmed();
+    const auto value = juce::jmax (dimmed || source == nullptr ? 0.0f : source(), smallestReading);
+
+    if (! juce::approximatelyEqual (value, previousValue))
+        shownNumber.setTargetValue (value);
+    if (dimmed)
+        shownNumber.setCurrentAndTargetValue (value);
+
+    shownNumber.skip (stepsPerTick);
+    rawValue = value;
+    previousValue = value;
+
+    if (std::abs (shownNumber.getCurrentValue() - numberAtLastRepaint) > 0.0005f)
+    {
+        numberAtLastRepaint = shownNumber.getCurrentValue();
+        repaint();
+    }
+}
+
+void GRMeter::resized()
+{
+    font.setHeight (juce::jlimit (0.1f, 10000.0f, 0.88f * (float) getHeight()));
+    font.setHorizontalScale (0.73f);
+}
+
+void GRMeter::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    if (const auto frame = (size_t) frameFor (rawValue); frame < frames.size() && frames[frame].isValid())
+        g.drawImage (frames[frame], area, juce::RectanglePlacement::stretchToFit);
+
+    g.setFont (font);
+    g.setColour (numberColour);
+    g.drawText (juce::String (shownNumber.getCurrentValue(), 1), getLocalBounds(), juce::Justification::centred, true);
+}
+} // namespace meters
