@@ -36,6 +36,12 @@ juce::Colour borderFor (juce::Colour fill)
                          (juce::uint8) (fill.getBlue() * 2 / 3), fill.getAlpha());
 }
 
+// An alpha as the byte round(255 a), limited to 0..255.
+juce::uint8 alphaByte (float alpha)
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (255.0f * alpha));
+}
+
 juce::Font boldFont (float height)
 {
     return EditorFonts::heavy (height);
@@ -58,15 +64,146 @@ ButtonLAF::~ButtonLAF()
     detach();
 }
 
-void ButtonLAF::attach (juce::Button&) {}
-void ButtonLAF::detach() {}
-void ButtonLAF::setGlowLevel (float) {}
-void ButtonLAF::startMomentaryFallback (juce::Button&) {}
-juce::Rectangle<float> ButtonLAF::getGlowBox() const { return {}; }
-void ButtonLAF::mouseUp (const juce::MouseEvent&) {}
-void ButtonLAF::timerCallback (int) {}
-void ButtonLAF::blinkStep() {}
-void ButtonLAF::drawGlow (juce::Graphics&) const {}
+void ButtonLAF::attach (juce::Button& newButton)
+{
+    if (button == &newButton)
+        return;
+
+    detach();
+    button = &newButton;
+    button->addMouseListener (this, true);
+}
+
+void ButtonLAF::detach()
+{
+    for (const auto id : { momentaryTimer, blinkTimer })
+        stopTimer (id);
+
+    if (button != nullptr)
+        button->removeMouseListener (this);
+
+    button = nullptr;
+}
+
+void ButtonLAF::startMomentaryFallback (juce::Button& toggle)
+{
+    if (button != &toggle)
+    {
+        detach();
+        button = &toggle;
+    }
+
+    startTimer (momentaryTimer, momentaryDelay);
+}
+
+void ButtonLAF::mouseUp (const juce::MouseEvent&)
+{
+    if (momentary)
+        startTimer (momentaryTimer, momentaryDelay);
+
+    if (blinks)
+    {
+        blinkPhase = false;
+        blinkStep();
+        startTimer (blinkTimer, blinkInterval);
+    }
+}
+
+void ButtonLAF::timerCallback (int timerId)
+{
+    if (timerId == blinkTimer)
+    {
+        blinkStep();
+        return;
+    }
+
+    if (timerId == momentaryTimer)
+    {
+        if (button != nullptr && style != 0)
+            button->setToggleState (false, juce::dontSendNotification);
+
+        stopTimer (momentaryTimer);
+    }
+}
+
+// Alternates the picture drawn while on between the "off" and the "on" frame.
+void ButtonLAF::blinkStep()
+{
+    const auto frame = blinkPhase ? 0 : 1;
+    onImage = frame < (int) frames.size() ? frames[(size_t) frame] : juce::Image();
+    blinkPhase = ! blinkPhase;
+
+    if (button != nullptr && style != 0)
+        button->repaint();
+}
+
+//==============================================================================
+juce::Rectangle<float> ButtonLAF::pictureBox (juce::Rectangle<float> bounds) const
+{
+    // Before any geometry, the picture fills the button.
+    return drawSize.isEmpty() ? bounds : drawSize.withCentre (drawCentre);
+}
+
+juce::Rectangle<float> ButtonLAF::glowBoxIn (juce::Rectangle<float> picture) const
+{
+    const auto pw = (float) offImage.getWidth(), ph = (float) offImage.getHeight();
+    if (pw <= 0 || ph <= 0)
+        return {};
+
+    // The LED sits at (36, 43.6) of the picture.
+    const auto sx = picture.getWidth() / pw, sy = picture.getHeight() / ph;
+    const auto d = 6.16f * std::min (sx, sy);
+    const juce::Point<float> ledCentre (picture.getCentreX() + (36.0f - pw / 2) * sx,
+                                        picture.getCentreY() + (43.6f - ph / 2) * sy);
+    return juce::Rectangle<float> (d, d).withCentre (ledCentre);
+}
+
+juce::Rectangle<float> ButtonLAF::getGlowBox() const
+{
+    return glowBoxIn (pictureBox (button != nullptr ? button->getLocalBounds().toFloat() : juce::Rectangle<float>()));
+}
+
+void ButtonLAF::setGlowLevel (float level)
+{
+    level = juce::jlimit (0.0f, 1.0f, level);
+    if (level == glowLevel)
+        return;
+
+    glowLevel = level;
+
+    if (button != nullptr && style != 0)
+    {
+        const auto box = getGlowBox();
+        button->repaint (box.expanded (0.3f * box.getWidth()).getSmallestIntegerContainer().expanded (1));
+    }
+}
+
+void ButtonLAF::drawGlow (juce::Graphics& g, juce::Rectangle<float> box) const
+{
+    if (box.isEmpty())
+        return;
+
+    const auto s = glowLevel, e = s * s, d = box.getWidth();
+    const auto c = box.getCentre();
+    const auto red = [] (juce::uint32 rgb, float alpha) { return juce::Colour (0xff000000 | rgb).withAlpha (alphaByte (alpha)); };
+
+    const auto halo = box.expanded (0.3f * d);
+    juce::ColourGradient haloFill (red (0xff3a24, 0.85f * e), c, red (0xff3a24, 0.3f * e), c.translated (0.8f * d, 0), true);
+    haloFill.addColour (0.62, red (0xff3a24, 0.85f * e));
+    g.setGradientFill (haloFill);
+    g.fillEllipse (halo);
+
+    g.setColour (red (0x140504, 1.0f - 0.8f * e));
+    g.fillEllipse (box.expanded (0.12f * d));
+
+    const auto rim = juce::Colour (0xff4a0d08).interpolatedWith (juce::Colour (0xffff2a1f), juce::jlimit (0.0f, 1.0f, 0.25f + 0.75f * s));
+    const auto middle = rim.interpolatedWith (juce::Colour (0xffffa080), 0.6f * e);
+    g.setGradientFill (juce::ColourGradient (middle, c, rim, c.translated (d / 2, 0), true));
+    g.fillEllipse (box);
+
+    g.setColour (juce::Colours::white.withAlpha (alphaByte (juce::jlimit (0.0f, 1.0f, 0.25f + 0.35f * s))));
+    g.fillEllipse (juce::Rectangle<float> (0.34f * d, 0.23f * d).withCentre (c.translated (-0.17f * d, -0.2f * d)));
+}
 
 bool ButtonLAF::isVectorStyle() const noexcept
 {
@@ -99,9 +236,11 @@ void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle,
     if (! image.isValid())
         return;
 
-    const auto size = drawSize.isEmpty() ? toggle.getLocalBounds().toFloat() : drawSize;
-    const auto centre = drawSize.isEmpty() ? toggle.getLocalBounds().toFloat().getCentre() : drawCentre;
-    g.drawImage (image, size.withCentre (centre), juce::RectanglePlacement::stretchToFit);
+    const auto picture = pictureBox (toggle.getLocalBounds().toFloat());
+    g.drawImage (image, picture, juce::RectanglePlacement::stretchToFit);
+
+    if (style == 8 && glowLevel > 0)
+        drawGlow (g, glowBoxIn (picture));
 }
 
 void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& toggle, bool highlighted, bool down) const

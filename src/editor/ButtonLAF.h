@@ -61,7 +61,9 @@ public:
 private:
     void detach();
     void blinkStep();
-    void drawGlow (juce::Graphics&) const;
+    juce::Rectangle<float> pictureBox (juce::Rectangle<float> buttonBounds) const;
+    juce::Rectangle<float> glowBoxIn (juce::Rectangle<float> picture) const;
+    void drawGlow (juce::Graphics&, juce::Rectangle<float> glowBox) const;
     void drawVectorLook (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) const;
     void drawABSwitch (juce::Graphics&, juce::ToggleButton&, juce::Rectangle<float> box, juce::Colour fill,
                        juce::Colour border, bool enabled) const;

@@ -1,34 +1,337 @@
 #include "editor/SliderLAF.h"
 
+#include "editor/EmbeddedPictures.h"
+#include "editor/SurfaceLayout.h"
+
 namespace LAFs
 {
+namespace
+{
+constexpr int fadeInIntervalMs = 25, fadeOutIntervalMs = 50, exitCheckDelayMs = 1000;
+
+bool isLimiterStyle (int style) { return style == 22 || style == 23; }
+
+// The width the default value box scales with: the surface's, or the monitor's without one.
+int referenceWidth (const juce::Slider& slider)
+{
+    if (const auto* parent = slider.getParentComponent())
+        return parent->getWidth();
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (slider.getScreenBounds()))
+        return display->totalArea.getWidth();
+
+    return 0;
+}
+} // namespace
+
 SliderLAF::SliderLAF (int s, bool isStepped, bool drawsValue)
     : style (s), stepped (isStepped), valueLabel (drawsValue)
 {
+    if (const auto count = SurfaceLayout::sliderFrameCount (style); count > 0)
+        frameCount = count;
+
+    if (stepped && (style == 15 || style == 19))
+        stepCount = frameCount;
+
+    if (const auto strip = Pictures::load (Pictures::sliderStrip (style)); strip.isValid())
+        frames = Pictures::cutFrames (strip, frameCount);
 }
 
-SliderLAF::~SliderLAF() { detach(); }
-void SliderLAF::attach (juce::Slider&) {}
-void SliderLAF::detach() {}
-void SliderLAF::setGeometry (float, float, float, float, float, float) {}
+SliderLAF::~SliderLAF()
+{
+    detach();
+}
+
+void SliderLAF::attach (juce::Slider& newSlider)
+{
+    if (slider != &newSlider)
+    {
+        detach();
+        slider = &newSlider;
+        // The mouse listener includes the slider's children, so the value box's events count as the knob's.
+        slider->addListener (this);
+        slider->addMouseListener (this, true);
+        slider->addKeyListener (this);
+    }
+
+    applyTextBoxStyle();
+}
+
+void SliderLAF::detach()
+{
+    for (const auto id : { fadeInTimer, fadeOutTimer, exitCheckTimer })
+        stopTimer (id);
+
+    if (valueBox != nullptr)
+        valueBox->removeListener (this);
+
+    if (slider != nullptr)
+    {
+        slider->removeListener (this);
+        slider->removeMouseListener (this);
+        slider->removeKeyListener (this);
+    }
+
+    slider = nullptr;
+}
+
+void SliderLAF::setGeometry (float width, float height, float frameWidth, float frameHeight, float centreX, float centreY)
+{
+    size = { width, height };
+    frameSize = { frameWidth > 0 ? frameWidth : width, frameHeight > 0 ? frameHeight : height };
+    centre = { centreX > 0 ? centreX : width / 2, centreY > 0 ? centreY : height / 2 };
+
+    if (slider != nullptr)
+        applyTextBoxStyle();
+}
+
+// Sizes the value box after the slider and prepares it: invisible until hovered, or, for the
+// limiter sliders that draw their value themselves, hidden until a double-click types a value.
+void SliderLAF::applyTextBoxStyle()
+{
+    if (! stepped)
+        slider->setTextBoxStyle (showValueBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false,
+                                 (int) size.x, (int) (size.y * 0.01f));
+
+    if (valueBox == nullptr || valueBox->getParentComponent() != slider || ! showValueBox)
+        return;
+
+    if (! valueLabel)
+    {
+        valueBox->setAlpha (0.0f);
+        return;
+    }
+
+    valueBox->setVisible (false);
+    valueBox->addListener (this);
+    slider->setDoubleClickReturnValue (false, 0.0, juce::ModifierKeys::altModifier);
+}
+
 void SliderLAF::hideValueBox() { showValueBox = false; }
 void SliderLAF::setAnimationMode() { animation = true; }
 void SliderLAF::setForcedFrame (int frame) { forcedFrame = frame; }
 void SliderLAF::setReversedFrames() { reversedFrames = true; }
-juce::String SliderLAF::getSliderValueText (juce::Slider&) { return {}; }
-void SliderLAF::mouseMove (const juce::MouseEvent&) {}
-void SliderLAF::mouseEnter (const juce::MouseEvent&) {}
-void SliderLAF::mouseExit (const juce::MouseEvent&) {}
-void SliderLAF::mouseDown (const juce::MouseEvent&) {}
-void SliderLAF::mouseDrag (const juce::MouseEvent&) {}
-void SliderLAF::mouseDoubleClick (const juce::MouseEvent&) {}
-void SliderLAF::drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&) {}
-juce::Label* SliderLAF::createSliderTextBox (juce::Slider& s) { return LookAndFeel_V4::createSliderTextBox (s); }
-juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider& s) { return LookAndFeel_V4::getSliderLayout (s); }
-void SliderLAF::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) {}
-void SliderLAF::timerCallback (int) {}
-void SliderLAF::editorHidden (juce::Label*, juce::TextEditor&) {}
-void SliderLAF::applyTextBoxStyle() {}
-bool SliderLAF::fadeApplies() const { return false; }
-void SliderLAF::drawFrame (juce::Graphics&, int, juce::Rectangle<float>) const {}
+
+juce::String SliderLAF::getSliderValueText (juce::Slider& s)
+{
+    if (s.textFromValueFunction != nullptr && s.getName() == "qv_q19_vslmtrrls_sldr")
+        return s.textFromValueFunction (s.getValue());
+
+    return juce::String (s.getValue(), 1);
+}
+
+//==============================================================================
+void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float position, float, float, juce::Slider& s)
+{
+    g.setFont (font);
+
+    const auto& first = frames.empty() ? juce::Image() : frames.front();
+    const auto aspect = first.isValid() ? (float) first.getHeight() / (float) first.getWidth() : 0.0f;
+    const juce::Rectangle<float> area (centre.x - frameSize.x / 2, 0.0f, frameSize.x, frameSize.x * aspect);
+
+    if (stepped)
+    {
+        drawFrame (g, (int) s.getValue(), area);
+        return;
+    }
+
+    if (valueLabel)
+    {
+        if (valueBox == nullptr || ! showValueBox)
+            return;
+
+        g.setColour (juce::Colour (0xffffff00));
+        const auto travel = reversedFrames ? 1.0f - position : position;
+        drawFrame (g, juce::roundToInt (travel * (float) (frameCount - 1)), area);
+
+        if (! valueBox->isBeingEdited())
+        {
+            g.setOpacity (0.8f);
+            g.drawText (getSliderValueText (s), textBox, juce::Justification::centred, true);
+        }
+        return;
+    }
+
+    lastFrame = juce::roundToInt ((float) (frameCount - 1) * position);
+    drawFrame (g, animation ? forcedFrame : lastFrame, area);
+}
+
+void SliderLAF::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<float> area) const
+{
+    if (frame < 0 || frame >= (int) frames.size() || ! frames[(size_t) frame].isValid() || g.isClipEmpty())
+        return;
+
+    g.drawImage (frames[(size_t) frame], area, juce::RectanglePlacement::stretchToFit);
+}
+
+juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider& s)
+{
+    const auto W = s.getWidth(), H = s.getHeight();
+    juce::Slider::SliderLayout layout; // the slider area stays empty: the frame is drawn over the whole slider
+
+    if (isLimiterStyle (style))
+    {
+        const auto boxHeight = (int) (0.9f * (float) H);
+        layout.textBoxBounds = { juce::roundToInt (58.0f * (float) W / 104.0f) - W / 2,
+                                 (int) (0.5f * (float) H) - boxHeight / 2, W, boxHeight };
+        font.setHorizontalScale (0.73f);
+        font.setHeight (0.88f * (float) H);
+        textBox = layout.textBoxBounds;
+        return layout;
+    }
+
+    const auto P = (float) referenceWidth (s);
+    const auto boxWidth = (int) (0.12f * P), boxHeight = (int) (0.03f * P);
+    layout.textBoxBounds = { (int) (0.5f * (float) W) - boxWidth / 2, (int) ((float) H - 0.015f * P) - boxHeight / 2,
+                             boxWidth, boxHeight };
+    font.setHorizontalScale (0.9f);
+    font.setHeight (0.9f * (float) boxHeight);
+    return layout;
+}
+
+juce::Label* SliderLAF::createSliderTextBox (juce::Slider& s)
+{
+    auto* box = LookAndFeel_V2::createSliderTextBox (s);
+    box->setJustificationType (juce::Justification::centred);
+    box->setFont (font);
+    box->setColour (juce::Label::textColourId, juce::Colours::white);
+    box->setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    box->setColour (juce::Label::backgroundColourId, isLimiterStyle (style) ? juce::Colours::transparentBlack
+                                                                             : juce::Colour (0xa6000000));
+    box->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black);
+    box->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    valueBox = box;
+    return box;
+}
+
+void SliderLAF::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor& editor)
+{
+    // The typed value takes the value text's place and font; set only on change, so painting
+    // never asks for another paint.
+    auto editorFont = font;
+    editorFont.setHeight (juce::jlimit (0.1f, 10000.0f, font.getHeight()));
+
+    if (editor.getJustificationType() != juce::Justification::centred)
+        editor.setJustification (juce::Justification::centred);
+
+    if (editor.getFont() != editorFont)
+        editor.applyFontToAllText (editorFont);
+}
+
+//==============================================================================
+void SliderLAF::mouseEnter (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+
+    if (valueLabel)
+        return;
+
+    stopTimer (fadeOutTimer);
+    startTimer (fadeInTimer, fadeInIntervalMs);
+}
+
+void SliderLAF::mouseMove (const juce::MouseEvent& e)
+{
+    if (valueLabel || isTimerRunning (fadeInTimer))
+    {
+        lastMouse = e.getPosition();
+        return;
+    }
+
+    mouseEnter (e);
+}
+
+void SliderLAF::mouseExit (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+
+    if (! valueLabel)
+        startTimer (exitCheckTimer, exitCheckDelayMs);
+}
+
+void SliderLAF::mouseDrag (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+}
+
+void SliderLAF::mouseDown (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+
+    if (style == 0 || slider == nullptr)
+        return;
+
+    // A Ctrl-drag, or any right-button drag, moves the control finely.
+    const auto fineWhile = e.mods.isRightButtonDown() ? juce::ModifierKeys::rightButtonModifier
+                                                      : juce::ModifierKeys::ctrlModifier;
+    slider->setVelocityModeParameters (0.01, 0, 0.1, true, fineWhile);
+
+    if (stepped)
+    {
+        const auto step = e.mods.isRightButtonDown() ? -1 : 1;
+        const auto next = ((int) slider->getValue() + step + stepCount) % stepCount;
+        slider->setValue (next, juce::sendNotification);
+    }
+}
+
+void SliderLAF::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    lastMouse = e.getPosition();
+
+    if (! valueLabel || valueBox == nullptr || ! showValueBox)
+        return;
+
+    valueBox->setVisible (true);
+    valueBox->showEditor();
+}
+
+void SliderLAF::editorHidden (juce::Label*, juce::TextEditor&)
+{
+    if (valueBox != nullptr)
+        valueBox->setVisible (false);
+}
+
+//==============================================================================
+bool SliderLAF::fadeApplies() const
+{
+    return slider != nullptr && valueBox != nullptr && style != 0 && showValueBox;
+}
+
+void SliderLAF::timerCallback (int timerId)
+{
+    if (! fadeApplies())
+        return;
+
+    // Only a box that can be seen takes a click to type a value.
+    valueBox->setEditable (valueBox->getAlpha() >= 0.01f, false, false);
+
+    switch (timerId)
+    {
+        case fadeInTimer:
+            valueBox->setAlpha (valueBox->getAlpha() + 0.2f);
+            if (valueBox->getAlpha() >= 1.0f)
+                stopTimer (fadeInTimer);
+            break;
+
+        case exitCheckTimer:
+            if (! slider->isMouseOver (true) && ! valueBox->isBeingEdited())
+            {
+                stopTimer (exitCheckTimer);
+                startTimer (fadeOutTimer, fadeOutIntervalMs);
+            }
+            break;
+
+        case fadeOutTimer:
+            valueBox->setAlpha (valueBox->getAlpha() - 0.1f);
+            if (valueBox->getAlpha() <= 0.0f)
+            {
+                stopTimer (fadeOutTimer);
+                valueBox->hideEditor (true);
+            }
+            break;
+
+        default:
+            break;
+    }
+}
 } // namespace LAFs
