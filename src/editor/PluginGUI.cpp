@@ -522,18 +522,10 @@ void PluginGUI::applyVisibilityRules()
     const auto mode = juce::roundToInt (findSlider (ParamIDs::midside)->getValue());
     const auto midSide = hasStereoInput() && mode != 0;
 
-    if (midSide)
-    {
-        show ("involmsbtn", true);
-        show ("outvolmsbtn", true);
-        if (isOn ("isobtn"))
-            show ("mixms", true);
-    }
-    else
-    {
-        for (const auto* name : { "involmsbtn", "outvolmsbtn", "mixms" })
-            show (name, false);
-    }
+    show ("involmsbtn", midSide);
+    show ("outvolmsbtn", midSide);
+    // Opened in Mid or Side with isolation off, the isolation button's own rule has not run yet.
+    show ("mixms", midSide && isOn ("isobtn"));
 
     // A swap in flight keeps its double until its last frame, then applies these rules again.
     for (const auto& swap : swaps)

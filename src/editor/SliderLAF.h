@@ -40,6 +40,7 @@ public:
     /** Draw the forced frame instead of the position's one (a knob swap's double). */
     void setAnimationMode();
     void setForcedFrame (int frame);
+    int getForcedFrame() const noexcept { return forcedFrame; }
     /** The frame drawn last for the slider's own position. */
     int getLastFrame() const noexcept { return lastFrame; }
     /** The frames run from last to first as the value rises. */

@@ -7,6 +7,7 @@
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
+#include "support/HostChangeCounter.h"
 #include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
@@ -355,7 +356,8 @@ TEST_F (PluginWindow, SignalPathHidesOnPlainEscapeOrAClickOnly)
 }
 
 // Renders the control surface alone (no background) and checks that every pixel it paints lies
-// inside the design rectangle of some control, and that each shown control paints inside its own.
+// inside the design rectangle of some control or the GCC read-out, and that each shown control
+// paints inside its own.
 TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
 {
     auto& window = open();
@@ -371,6 +373,7 @@ TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
         std::vector<juce::Rectangle<int>> allowed;
         for (const auto& control : SurfaceLayout::controls())
             allowed.push_back (WindowFit::designToPixels (control.bounds, k).expanded (1));
+        allowed.push_back (surface.getGccTextBox());
 
         int stray = 0;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -424,18 +427,8 @@ TEST_F (PluginWindow, APresetLoadedFromTheBrowserBecomesTheActiveSlotsValues)
 
 TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
 {
-    struct ChangeCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            changes += details.nonParameterStateChanged ? 1 : 0;
-        }
-        int changes = 0;
-    } host;
-
     auto& window = open();
-    processor->addListener (&host);
+    HostChangeCounter host (*processor);
 
     window.setWidthKeepingAspect (700);
     for (int tick = 0; tick < 3; ++tick)
@@ -445,7 +438,6 @@ TEST_F (PluginWindow, AUserResizeTellsTheHostOnceThatTheStateChanged)
     }
 
     EXPECT_EQ (host.changes, 1);
-    processor->removeListener (&host);
 }
 
 TEST_F (PluginWindow, RoutingSwitchShowsDiAtTheTopAndSideAtTheBottom)
