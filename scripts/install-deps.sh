@@ -15,7 +15,7 @@ packages=(
   # fonts embedded in the plug-in
   fonts-inter
   # real hosts and headless checks
-  lilv-utils jalv jackd2 jack-tools xvfb xauth sox xdotool imagemagick
+  lilv-utils jalv jackd2 jack-tools xvfb xauth sox xdotool imagemagick python3
   # sanitizers and leak checks
   valgrind
   # the libFuzzer target for the preset reader (clang with its runtime libraries)

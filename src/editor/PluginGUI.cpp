@@ -75,6 +75,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     updateSaturationOrderButtons();
 
     // Limiter: its displays follow the switch at once, the release shows its own text.
+    addAndMakeVisible (grMeter);
     findSliderLook ("qv_q19_vslmtr_sldr")->setReversedFrames();
     auto& release = *findSlider ("qv_q19_vslmtrrls_sldr");
     release.textFromValueFunction = [] (double ms) { return releaseText (ms); };
@@ -82,7 +83,6 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     applyLimiterSwitch();
     grMeter.setName ("tt_gr");
     grMeter.setDimmedPredicate ([this] { return isBypassedOrIdle(); });
-    addAndMakeVisible (grMeter);
 
     abSwitch.setToggleState (pluginProcessor.getABSlotStore().getCurrentSlot() != 0, juce::dontSendNotification);
     findButtonLook ("tt_abcopy")->setState (pluginProcessor.getABSlotStore().getCurrentSlot() != 0 ? 1 : 0);

@@ -188,6 +188,11 @@ TEST_F (ControlSurface, SaturationHotSpotsMoveTheOrderOnlyFromTheUnlitSide)
 
 TEST_F (ControlSurface, LimiterDisplaysShowOnlyWhileTheLimiterIsOn)
 {
+    setParameter ("qv_q19_vslmtr_btn", 0.0f);
+    open();
+    EXPECT_FALSE (surface->getGainReductionMeter().isVisible()) << "off when the window opens";
+    surface.reset();
+
     setParameter ("qv_q19_vslmtr_btn", 1.0f);
     open();
     EXPECT_TRUE (shown ("qv_q19_vslmtr_sldr"));
