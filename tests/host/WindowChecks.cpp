@@ -114,6 +114,7 @@ public:
 
     bool isOpen() const noexcept { return editor != nullptr; }
     juce::Rectangle<int> size() const { return editor->getLocalBounds(); }
+    juce::Point<int> screenPosition() const { return editor->getScreenPosition(); }
 
     // Sets the editor's size as a host does when the user drags its window's corner.
     void resizeTo (int width, int height)
@@ -343,6 +344,75 @@ CheckOutcome checkReopensAtResizedWidthAndClosesCleanly (const PluginUnderTest& 
                                           + ", expected " + juce::String (request.width) + " wide");
     });
 }
+// Works the real pointer through xdotool (started with an argument list, no shell), so the
+// plug-in gets its events from the display as it gets a person's.
+bool pointer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+bool pointerTo (juce::Point<int> screen)
+{
+    return pointer ({ "mousemove", juce::String (screen.x), juce::String (screen.y) });
+}
+
+// At the window's opening size of 580 x 559 a control lies at half its design rectangle: the
+// polarity switch's middle at (47, 12), the saturation knob's at (295, 460).
+CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
+{
+    return withOpenWindow (plugin.format, [&plugin] (juce::AudioPluginInstance& instance, OpenWindow& window, auto&)
+    {
+        const PluginUnderTest hosted { plugin.format, instance };
+        auto* polarity = hosted.findParameter ("phase");
+        auto* saturation = hosted.findParameter ("classAB");
+
+        if (polarity == nullptr || saturation == nullptr)
+            return CheckOutcome::fail ("the host publishes no \"phase\" or \"classAB\"");
+
+        if (! pointer ({ "version" }))
+            return CheckOutcome::skip ("xdotool is not installed");
+
+        const auto origin = window.screenPosition();
+        const auto polarityBefore = polarity->getValue(), saturationBefore = saturation->getValue();
+        // Some hosts (JUCE's LV2 host) take the window's edits in on their audio callback.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        const auto pump = [&instance, &block, &midi]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            block.clear();
+            instance.processBlock (block, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        };
+
+        pointerTo (origin + juce::Point<int> (47, 12));
+        pump();
+        pointer ({ "click", "1" });
+        pump();
+
+        pointerTo (origin + juce::Point<int> (295, 460));
+        pump();
+        pointer ({ "mousedown", "1" });
+        for (int step = 0; step < 12; ++step)
+        {
+            pointer ({ "mousemove_relative", "--", "0", "-5" });
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        pointer ({ "mouseup", "1" });
+        pump();
+
+        juce::StringArray problems;
+        if (polarity->getValue() == polarityBefore)
+            problems.add ("a click on the polarity switch left \"phase\" at " + juce::String (polarityBefore));
+        if (saturation->getValue() <= saturationBefore + 0.05f)
+            problems.add ("dragging the saturation knob up 60 pixels moved \"classAB\" from "
+                          + juce::String (saturationBefore) + " to " + juce::String (saturation->getValue()));
+        return CheckOutcome::requireNone (problems);
+    });
+}
 } // namespace
 
 std::vector<HostCheck> windowChecks()
@@ -355,5 +425,7 @@ std::vector<HostCheck> windowChecks()
           checkRestoredWidthOpensWindow },
         { "the window reopens at the width it was resized to and closes cleanly",
           checkReopensAtResizedWidthAndClosesCleanly },
+        { "a click and a drag of the real pointer move the polarity switch and the saturation knob",
+          checkMouseMovesControls },
     };
 }
