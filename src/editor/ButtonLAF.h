@@ -19,8 +19,7 @@ namespace LAFs
 */
 class ButtonLAF : public juce::Component,
                   public juce::LookAndFeel_V4,
-                  public juce::MultiTimer,
-                  public juce::Button::Listener
+                  public juce::MultiTimer
 {
 public:
     explicit ButtonLAF (int style, bool blinks = false, bool momentary = false);
@@ -52,7 +51,6 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void mouseUp (const juce::MouseEvent&) override;
     void timerCallback (int timerId) override;
-    void buttonClicked (juce::Button*) override {}
 
     enum TimerIds { momentaryTimer = 3, blinkTimer = 4 };
     static constexpr int momentaryDelay = 300;
@@ -75,7 +73,7 @@ private:
     int ecoState = 0;
     bool blinkPhase = true;
     juce::Component::SafePointer<juce::Button> button;
-    int frameCount = 2;
+    static constexpr int frameCount = 2;
     std::vector<juce::Image> frames;
     juce::Image onImage, offImage;
     juce::Point<float> drawCentre;

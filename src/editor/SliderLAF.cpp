@@ -75,10 +75,10 @@ void SliderLAF::detach()
     slider = nullptr;
 }
 
-void SliderLAF::setGeometry (float width, float height, float frameWidth, float frameHeight, float centreX, float centreY)
+void SliderLAF::setGeometry (float width, float height, float frameW, float, float centreX, float centreY)
 {
     size = { width, height };
-    frameSize = { frameWidth > 0 ? frameWidth : width, frameHeight > 0 ? frameHeight : height };
+    frameWidth = frameW > 0 ? frameW : width;
     centre = { centreX > 0 ? centreX : width / 2, centreY > 0 ? centreY : height / 2 };
 
     if (slider != nullptr)
@@ -127,7 +127,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
 
     const auto& first = frames.empty() ? juce::Image() : frames.front();
     const auto aspect = first.isValid() ? (float) first.getHeight() / (float) first.getWidth() : 0.0f;
-    const juce::Rectangle<float> area (centre.x - frameSize.x / 2, 0.0f, frameSize.x, frameSize.x * aspect);
+    const juce::Rectangle<float> area (centre.x - frameWidth / 2, 0.0f, frameWidth, frameWidth * aspect);
 
     if (stepped)
     {
@@ -219,10 +219,8 @@ void SliderLAF::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextE
 }
 
 //==============================================================================
-void SliderLAF::mouseEnter (const juce::MouseEvent& e)
+void SliderLAF::mouseEnter (const juce::MouseEvent&)
 {
-    lastMouse = e.getPosition();
-
     if (valueLabel)
         return;
 
@@ -232,32 +230,18 @@ void SliderLAF::mouseEnter (const juce::MouseEvent& e)
 
 void SliderLAF::mouseMove (const juce::MouseEvent& e)
 {
-    if (valueLabel || isTimerRunning (fadeInTimer))
-    {
-        lastMouse = e.getPosition();
-        return;
-    }
-
-    mouseEnter (e);
+    if (! isTimerRunning (fadeInTimer))
+        mouseEnter (e);
 }
 
-void SliderLAF::mouseExit (const juce::MouseEvent& e)
+void SliderLAF::mouseExit (const juce::MouseEvent&)
 {
-    lastMouse = e.getPosition();
-
     if (! valueLabel)
         startTimer (exitCheckTimer, exitCheckDelayMs);
 }
 
-void SliderLAF::mouseDrag (const juce::MouseEvent& e)
-{
-    lastMouse = e.getPosition();
-}
-
 void SliderLAF::mouseDown (const juce::MouseEvent& e)
 {
-    lastMouse = e.getPosition();
-
     if (style == 0 || slider == nullptr)
         return;
 
@@ -274,10 +258,8 @@ void SliderLAF::mouseDown (const juce::MouseEvent& e)
     }
 }
 
-void SliderLAF::mouseDoubleClick (const juce::MouseEvent& e)
+void SliderLAF::mouseDoubleClick (const juce::MouseEvent&)
 {
-    lastMouse = e.getPosition();
-
     if (! valueLabel || valueBox == nullptr || ! showValueBox)
         return;
 

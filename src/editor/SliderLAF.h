@@ -57,8 +57,6 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override {}
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
     // juce::Slider::LookAndFeelMethods
@@ -100,12 +98,11 @@ private:
     int forcedFrame = 0;
     int lastFrame = -1;
     juce::Point<float> size { 90.0f, 90.0f };
-    juce::Point<float> frameSize;
+    float frameWidth = 0.0f;
     juce::Point<float> centre;
     juce::Component::SafePointer<juce::Slider> slider;
     juce::Component::SafePointer<juce::Label> valueBox;
     juce::Font font { 17.0f };
     juce::Rectangle<int> textBox;
-    juce::Point<int> lastMouse;
 };
 } // namespace LAFs
