@@ -7,6 +7,7 @@
 // Instruction counts of a fixed number of blocks of every stage on: bench/callgrind.sh <build dir>.
 
 #include "dsp/Engine.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/filters/DualBiquadFilter.h"
 #include "dsp/filters/SvfHighPass.h"
 #include "dsp/filters/SvfLowPass.h"
@@ -130,17 +131,24 @@ struct OversamplingFloor
     std::unique_ptr<Oversampler> paths[2];
 };
 
-enum FloorKind { juceFloor, numFloorKinds };
-const char* const floorNames[] { "JUCE 4x up and down, two stereo paths" };
+enum FloorKind { juceFloor, ourFloor, numFloorKinds };
+const char* const floorNames[] { "JUCE 4x up and down, two stereo paths", "HalfBandOversampler 4x up and down, two stereo paths" };
+
+template <typename Oversampler>
+std::function<void (juce::AudioBuffer<double>&)> makeFloor (std::function<std::unique_ptr<Oversampler>()> make)
+{
+    auto floor = std::make_shared<OversamplingFloor<Oversampler>> (std::move (make));
+    return [floor] (juce::AudioBuffer<double>& buffer) { floor->process (buffer); };
+}
 
 std::function<void (juce::AudioBuffer<double>&)> makeFloor (FloorKind kind)
 {
     using JuceOversampling = juce::dsp::Oversampling<double>;
-    jassertquiet (kind == juceFloor);
-    auto floor = std::make_shared<OversamplingFloor<JuceOversampling>> ([] {
-        return std::make_unique<JuceOversampling> (2, 2, JuceOversampling::filterHalfBandFIREquiripple, true, false);
-    });
-    return [floor] (juce::AudioBuffer<double>& buffer) { floor->process (buffer); };
+    if (kind == juceFloor)
+        return makeFloor<JuceOversampling> ([] {
+            return std::make_unique<JuceOversampling> (2, 2, JuceOversampling::filterHalfBandFIREquiripple, true, false);
+        });
+    return makeFloor<HalfBandOversampler> ([] { return std::make_unique<HalfBandOversampler> (2, 2); });
 }
 
 double threadSeconds()
