@@ -61,12 +61,10 @@ int OversamplerStage::latencyFor (double sampleRate, int mode, bool noPad)
     return stage.getLatency();
 }
 
-std::unique_ptr<juce::dsp::Oversampling<double>> OversamplerStage::makeOversampling (int channels, int oversamplingFactor)
+std::unique_ptr<HalfBandOversampler> OversamplerStage::makeOversampling (int channels, int oversamplingFactor)
 {
     const auto numStages = (size_t) juce::findHighestSetBit ((juce::uint32) oversamplingFactor);
-    return std::make_unique<juce::dsp::Oversampling<double>> ((size_t) channels, numStages,
-                                                              juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
-                                                              true, false);
+    return std::make_unique<HalfBandOversampler> ((size_t) channels, numStages);
 }
 
 // The tolerance keeps a latency that is whole up to rounding from gaining a sample.
