@@ -1,10 +1,13 @@
 // Realtime factor of the whole plug-in (seconds of audio processed per second of CPU) per setting,
-// rate and eco mode, and its cost in "floors": the time of the same block through nothing but 4x
-// oversampling up and down on the engine's two stereo paths, measured in the same run. Each filter
-// section is also measured alone at the oversampled rate, static and redesigned every sample.
-// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench. Compare "all filters on,
-// static" with "all filters on, moving" for the cost of gliding cutoffs and gains.
-// Instruction counts of a fixed number of blocks of every stage on: bench/callgrind.sh <build dir>.
+// rate and eco mode, and its cost in floors: juceFloors and ourFloors are the block's time over
+// the time the same block takes through nothing but 4x oversampling up and down on the engine's two
+// stereo paths, with JUCE's Oversampling or with HalfBandOversampler, measured in the same run
+// (google-benchmark prints these ratios with an "s", as it does every rate). The floors are also
+// measured on their own, and upsampling alone. Each filter section is measured alone at the
+// oversampled rate, static and redesigned every sample.
+// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench. Compare "every stage on"
+// with "every stage on, filters moving" for the cost of gliding cutoffs and gains.
+// Instruction counts of a fixed number of blocks with every stage on: bench/callgrind.sh <build dir>.
 
 #include "dsp/Engine.h"
 #include "dsp/HalfBandOversampler.h"
@@ -105,11 +108,11 @@ struct MaterialLoop
 };
 
 //==============================================================================
-// The two stereo paths of the engine oversampled four times up and straight back down.
+// The two stereo paths of the engine oversampled four times up and straight back down, or up only.
 template <typename Oversampler>
 struct OversamplingFloor
 {
-    explicit OversamplingFloor (std::function<std::unique_ptr<Oversampler>()> make)
+    OversamplingFloor (std::function<std::unique_ptr<Oversampler>()> make, bool upOnly) : downToo (! upOnly)
     {
         for (auto& path : paths)
         {
@@ -124,31 +127,33 @@ struct OversamplingFloor
         {
             juce::dsp::AudioBlock<double> base (buffer);
             path->processSamplesUp (base);
-            path->processSamplesDown (base);
+            if (downToo)
+                path->processSamplesDown (base);
         }
     }
 
     std::unique_ptr<Oversampler> paths[2];
+    bool downToo;
 };
 
 enum FloorKind { juceFloor, ourFloor, numFloorKinds };
-const char* const floorNames[] { "JUCE 4x up and down, two stereo paths", "HalfBandOversampler 4x up and down, two stereo paths" };
+const char* const floorNames[] { "JUCE 4x", "HalfBandOversampler 4x" };
 
 template <typename Oversampler>
-std::function<void (juce::AudioBuffer<double>&)> makeFloor (std::function<std::unique_ptr<Oversampler>()> make)
+std::function<void (juce::AudioBuffer<double>&)> makeFloor (std::function<std::unique_ptr<Oversampler>()> make, bool upOnly)
 {
-    auto floor = std::make_shared<OversamplingFloor<Oversampler>> (std::move (make));
+    auto floor = std::make_shared<OversamplingFloor<Oversampler>> (std::move (make), upOnly);
     return [floor] (juce::AudioBuffer<double>& buffer) { floor->process (buffer); };
 }
 
-std::function<void (juce::AudioBuffer<double>&)> makeFloor (FloorKind kind)
+std::function<void (juce::AudioBuffer<double>&)> makeFloor (FloorKind kind, bool upOnly = false)
 {
     using JuceOversampling = juce::dsp::Oversampling<double>;
     if (kind == juceFloor)
         return makeFloor<JuceOversampling> ([] {
             return std::make_unique<JuceOversampling> (2, 2, JuceOversampling::filterHalfBandFIREquiripple, true, false);
-        });
-    return makeFloor<HalfBandOversampler> ([] { return std::make_unique<HalfBandOversampler> (2, 2); });
+        }, upOnly);
+    return makeFloor<HalfBandOversampler> ([] { return std::make_unique<HalfBandOversampler> (2, 2); }, upOnly);
 }
 
 double threadSeconds()
@@ -196,10 +201,12 @@ void reportRealtime (benchmark::State& state, double rate)
                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The floor, and its upsampling half alone.
 void oversamplingFloor (benchmark::State& state)
 {
     const auto kind = (FloorKind) state.range (0);
-    auto floor = makeFloor (kind);
+    const bool upOnly = state.range (1) != 0;
+    auto floor = makeFloor (kind, upOnly);
     MaterialLoop input (48000.0);
     juce::AudioBuffer<double> buffer (2, block);
 
@@ -209,7 +216,7 @@ void oversamplingFloor (benchmark::State& state)
         floor (buffer);
     }
 
-    state.SetLabel (floorNames[kind]);
+    state.SetLabel (std::string (floorNames[kind]) + (upOnly ? " up only" : " up and down") + ", two stereo paths");
     reportRealtime (state, 48000.0);
 }
 
@@ -354,7 +361,7 @@ void filterSection (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (oversamplingFloor)->DenseRange (0, numFloorKinds - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oversamplingFloor)->ArgsProduct ({ { juceFloor, ourFloor }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2 }, { 48000, 96000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (everyStageOnFixedBlocks)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (filterSection)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
