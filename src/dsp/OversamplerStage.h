@@ -64,12 +64,10 @@ private:
     double rawLatency = 0.0;
     double oversampledRate = 44100.0;
     juce::AudioBuffer<double> fractionalDelayStorage;
-    int fractionalDelayPosition = 0;
     juce::AudioBuffer<double> primingChunk;
     int mode = 0;
     int extraLatency = 0;
     juce::AudioBuffer<double> extraLatencyStorage;
-    int extraLatencyPosition = 0;
     bool firstBlock = true;
     bool primePending = true;
     bool primingEnabled = true;
