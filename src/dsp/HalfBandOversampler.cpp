@@ -22,21 +22,28 @@ constexpr int vectorLanes = 2; // SSE2, on every x86-64 processor
 #include "dsp/HalfBandKernels.h"
 } // namespace baseline
 
-#if defined(__clang__)
- #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
-#else
- #pragma GCC push_options
- #pragma GCC target("avx")
-#endif
+#if defined(__x86_64__)
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx")
+ #endif
 namespace avx
 {
 constexpr int vectorLanes = 4;
 #include "dsp/HalfBandKernels.h"
 } // namespace avx
-#if defined(__clang__)
- #pragma clang attribute pop
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+
+bool processorHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
 #else
- #pragma GCC pop_options
+namespace avx = baseline;
+bool processorHasAvx() noexcept { return false; }
 #endif
 
 // The samples a block leaves behind for the next: the last history samples move to the front.
@@ -66,7 +73,7 @@ HalfBandOversampler::HalfBand HalfBandOversampler::design (double normalisedTran
 // The stage parameters JUCE's Oversampling gives the equiripple half-band at maximum quality,
 // computed in single precision as it does.
 HalfBandOversampler::HalfBandOversampler (size_t channels, size_t numStages, Instructions instructions)
-    : numChannels (channels), useAvx (instructions == Instructions::fastest && __builtin_cpu_supports ("avx"))
+    : numChannels (channels), useAvx (instructions == Instructions::fastest && processorHasAvx())
 {
     jassert (numStages == 1 || numStages == 2);
 
