@@ -158,7 +158,7 @@ void HalfBandOversampler::upsample (Stage& stage, const double* input, int chann
 {
     auto* work = stage.work.getWritePointer (channel);
     const auto history = stage.up.span();
-    std::memcpy (work + history, input, (size_t) numSamples * sizeof (double));
+    std::copy (input, input + numSamples, work + history);
 
     // The centre branch is the input delayed by as many samples as there are outer taps.
     const Run run { work, stage.upTaps.data(), stage.up.numOuterTaps(), history, work + stage.up.numOuterTaps(),

@@ -34,6 +34,7 @@ public:
     // Brings the block last returned by processSamplesUp (processed in place) down into output.
     void processSamplesDown (juce::dsp::AudioBlock<double>& output) noexcept;
 
+private:
     // The nonzero outer taps of a half-band design, first tap first: tap j sits 2 (n - j) + 1
     // places from the centre, whose tap is 1/2.
     struct HalfBand
@@ -48,7 +49,6 @@ public:
 
     static HalfBand design (double normalisedTransitionWidth, double stopbandDecibels);
 
-private:
     // One factor of 2. Upward, the work rows hold the history and the block at the lower rate and
     // output holds the result at the higher rate; downward, evenWork and oddWork hold the two
     // phases of the higher rate.
