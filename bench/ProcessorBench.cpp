@@ -1,20 +1,32 @@
-// Realtime factor of the whole plug-in (seconds of audio processed per second of CPU, per setting),
-// and of each filter section alone at the oversampled rate, static and redesigned every sample.
-// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench. Compare "all filters on,
-// static" with "all filters on, moving" for the cost of gliding cutoffs and gains.
+// Realtime factor of the whole plug-in (seconds of audio processed per second of CPU) per setting,
+// rate and eco mode, and its cost in floors: juceFloors and ourFloors are the block's time over
+// the time the same block takes through nothing but 4x oversampling up and down on the engine's two
+// stereo paths, with JUCE's Oversampling or with HalfBandOversampler, measured in the same run
+// (google-benchmark prints these ratios with an "s", as it does every rate). The floors are also
+// measured on their own, and upsampling alone. Each filter section is measured alone at the
+// oversampled rate, static and redesigned every sample.
+// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench. Compare "every stage on"
+// with "every stage on, filters moving" for the cost of gliding cutoffs and gains.
+// Instruction counts of a fixed number of blocks with every stage on: bench/callgrind.sh <build dir>.
 
+#include "dsp/Engine.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/filters/DualBiquadFilter.h"
 #include "dsp/filters/SvfHighPass.h"
 #include "dsp/filters/SvfLowPass.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
 
 namespace
 {
+constexpr int block = 512;
+
 struct Setting
 {
     const char* name;
@@ -42,36 +54,207 @@ void moveFilters (PluginProcessor& processor, double seconds)
     }
 }
 
+// Every stage in the signal path switched on: both filters, both EQ bands, AIR, Sat at 150 % with
+// Class A, TX at its top step, and the limiter 6 dB below the hot material so that it limits.
+const std::vector<std::pair<const char*, float>> everyStageOn {
+    { "lpbtn", 1.0f },    { "hpbtn", 1.0f },    { "lshbtn", 1.0f },   { "hshbtn", 1.0f },
+    { "sechpbtn", 1.0f }, { "classAB", 1.5f },  { "qv_q19_evensat_btn", 1.0f },
+    { "q19_vk3m_t517hpf", 4.0f }, { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -6.0f },
+};
+
 const std::vector<Setting>& settings()
 {
     static const std::vector<Setting> all {
         { "defaults", {} },
-        { "all filters on, static", { { "sechpbtn", 1.0f }, { "bellbtn1", 1.0f }, { "lpbtn", 1.0f }, { "hpbtn", 1.0f } } },
-        { "all filters on, moving", { { "sechpbtn", 1.0f }, { "bellbtn1", 1.0f }, { "lpbtn", 1.0f }, { "hpbtn", 1.0f } }, true },
-        { "mid/side, limiter, mix", { { "midside", 1.0f }, { "qv_q19_vslmtr_btn", 1.0f }, { "mix", 0.5f } } },
+        { "every stage on", everyStageOn },
+        { "every stage on, filters moving", everyStageOn, true },
     };
     return all;
+}
+
+// One second of hot material, different in each channel: independent noise under a tone of its own.
+juce::AudioBuffer<double> material (double rate)
+{
+    const int length = (int) rate;
+    juce::AudioBuffer<double> buffer (2, length);
+    const double tones[] { 997.0, 3001.0 };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::Random random (19 + ch);
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * tones[ch] * i / rate)
+                                         + 0.5 * (random.nextDouble() - 0.5));
+    }
+    return buffer;
+}
+
+// Copies the next block of the looping material into buffer.
+struct MaterialLoop
+{
+    explicit MaterialLoop (double rate) : source (material (rate)) {}
+
+    void next (juce::AudioBuffer<double>& buffer)
+    {
+        if (position + buffer.getNumSamples() > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, buffer.getNumSamples());
+        position += buffer.getNumSamples();
+    }
+
+    juce::AudioBuffer<double> source;
+    int position = 0;
+};
+
+//==============================================================================
+// The two stereo paths of the engine oversampled four times up and straight back down, or up only.
+template <typename Oversampler>
+struct OversamplingFloor
+{
+    OversamplingFloor (std::function<std::unique_ptr<Oversampler>()> make, bool upOnly) : downToo (! upOnly)
+    {
+        for (auto& path : paths)
+        {
+            path = make();
+            path->initProcessing ((size_t) block);
+        }
+    }
+
+    void process (juce::AudioBuffer<double>& buffer)
+    {
+        for (auto& path : paths)
+        {
+            juce::dsp::AudioBlock<double> base (buffer);
+            path->processSamplesUp (base);
+            if (downToo)
+                path->processSamplesDown (base);
+        }
+    }
+
+    std::unique_ptr<Oversampler> paths[2];
+    bool downToo;
+};
+
+enum FloorKind { juceFloor, ourFloor, numFloorKinds };
+const char* const floorNames[] { "JUCE 4x", "HalfBandOversampler 4x" };
+
+template <typename Oversampler>
+std::function<void (juce::AudioBuffer<double>&)> makeFloor (std::function<std::unique_ptr<Oversampler>()> make, bool upOnly)
+{
+    auto floor = std::make_shared<OversamplingFloor<Oversampler>> (std::move (make), upOnly);
+    return [floor] (juce::AudioBuffer<double>& buffer) { floor->process (buffer); };
+}
+
+std::function<void (juce::AudioBuffer<double>&)> makeFloor (FloorKind kind, bool upOnly = false)
+{
+    using JuceOversampling = juce::dsp::Oversampling<double>;
+    if (kind == juceFloor)
+        return makeFloor<JuceOversampling> ([] {
+            return std::make_unique<JuceOversampling> (2, 2, JuceOversampling::filterHalfBandFIREquiripple, true, false);
+        }, upOnly);
+    return makeFloor<HalfBandOversampler> ([] { return std::make_unique<HalfBandOversampler> (2, 2); }, upOnly);
+}
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+// CPU seconds one block takes through a floor: the fastest of several runs in this process.
+double floorSecondsPerBlock (FloorKind kind)
+{
+    static double measured[numFloorKinds] {};
+    if (measured[kind] > 0.0)
+        return measured[kind];
+
+    auto floor = makeFloor (kind);
+    MaterialLoop input (48000.0);
+    juce::AudioBuffer<double> buffer (2, block);
+    constexpr int blocksPerRun = 400;
+    double fastest = 1.0e9;
+
+    for (int run = 0; run < 7; ++run)
+    {
+        const auto start = threadSeconds();
+        for (int b = 0; b < blocksPerRun; ++b)
+        {
+            input.next (buffer);
+            floor (buffer);
+        }
+        fastest = std::min (fastest, (threadSeconds() - start) / blocksPerRun);
+    }
+    return measured[kind] = fastest;
+}
+
+// Realtime factor and, for every kind of floor, the block's cost in floors.
+void reportRealtime (benchmark::State& state, double rate)
+{
+    const auto seconds = (double) block / rate * (double) state.iterations();
+    state.counters["realtime"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+
+    for (int kind = 0; kind < numFloorKinds; ++kind)
+        state.counters[kind == juceFloor ? "juceFloors" : "ourFloors"]
+            = benchmark::Counter (floorSecondsPerBlock ((FloorKind) kind) * (double) state.iterations(),
+                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor, and its upsampling half alone.
+void oversamplingFloor (benchmark::State& state)
+{
+    const auto kind = (FloorKind) state.range (0);
+    const bool upOnly = state.range (1) != 0;
+    auto floor = makeFloor (kind, upOnly);
+    MaterialLoop input (48000.0);
+    juce::AudioBuffer<double> buffer (2, block);
+
+    for (auto _ : state)
+    {
+        input.next (buffer);
+        floor (buffer);
+    }
+
+    state.SetLabel (std::string (floorNames[kind]) + (upOnly ? " up only" : " up and down") + ", two stereo paths");
+    reportRealtime (state, 48000.0);
+}
+
+//==============================================================================
+struct PreparedProcessor
+{
+    PreparedProcessor (const Setting& setting, double rate, int ecoMode)
+    {
+        for (const auto& [id, value] : setting.values)
+        {
+            auto* parameter = processor.getValueTreeState().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+        processor.setEcoMode (ecoMode, false);
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+};
+
+std::string describe (const Setting& setting, double rate, int ecoMode)
+{
+    return std::string (setting.name) + ", " + std::to_string ((int) rate / 1000) + " kHz, eco " + std::to_string (ecoMode);
 }
 
 void processAudio (benchmark::State& state)
 {
     const auto& setting = settings()[(size_t) state.range (0)];
     const double rate = (double) state.range (1);
-    const int block = 512;
+    const int ecoMode = (int) state.range (2);
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    PluginProcessor processor;
-    for (const auto& [id, value] : setting.values)
-    {
-        auto* parameter = processor.getValueTreeState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
-
+    PreparedProcessor prepared (setting, rate, ecoMode);
+    auto& processor = prepared.processor;
+    MaterialLoop input (rate);
     juce::AudioBuffer<double> buffer (2, block);
     juce::MidiBuffer midi;
-    double phase = 0.0;
     juce::int64 blocks = 0;
 
     for (auto _ : state)
@@ -79,17 +262,36 @@ void processAudio (benchmark::State& state)
         if (setting.moving)
             moveFilters (processor, (double) (blocks++ * block) / rate);
 
-        for (int i = 0; i < block; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / rate)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, 0.5 * std::sin (phase));
+        input.next (buffer);
         processor.processBlock (buffer, midi);
     }
 
-    state.SetLabel (setting.name);
-    state.counters["realtime"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.SetLabel (describe (setting, rate, ecoMode));
+    reportRealtime (state, rate);
+    state.counters["limiterDb"] = processor.getCurrentEngine().getGainReductionDecibels();
 }
 
+// Every stage on at 48 kHz, eco 0, for a fixed number of blocks, with callgrind's collection on
+// around the processing alone (bench/callgrind.sh).
+void everyStageOnFixedBlocks (benchmark::State& state)
+{
+    PreparedProcessor prepared (settings()[1], 48000.0, 0);
+    MaterialLoop input (48000.0);
+    juce::AudioBuffer<double> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        input.next (buffer);
+        CALLGRIND_TOGGLE_COLLECT;
+        prepared.processor.processBlock (buffer, midi);
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+
+    state.SetLabel (describe (settings()[1], 48000.0, 0));
+}
+
+//==============================================================================
 // One filter section at 192 kHz (48 kHz oversampled four times) on a stereo block: static, or with
 // its frequency (and a bell's gain) gliding so that it is redesigned before every sample, the way the
 // engine drives a section while its parameter moves.
@@ -159,7 +361,9 @@ void filterSection (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (oversamplingFloor)->ArgsProduct ({ { juceFloor, ourFloor }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2 }, { 48000, 96000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (everyStageOnFixedBlocks)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (filterSection)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

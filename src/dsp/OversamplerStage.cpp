@@ -1,31 +1,31 @@
 #include "dsp/OversamplerStage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// A delay of ringLength samples by exchange: every sample swaps places with the ring's oldest one.
-// Returns the ring position after the block.
-int exchangeThroughRing (juce::dsp::AudioBlock<double>& block, juce::AudioBuffer<double>& ring,
-                         int ringLength, int position) noexcept
+// Delays the block by delayLength samples through rows that hold the delayLength samples before
+// it followed by room for the samples passing through, in pieces as long as that room.
+void delayThrough (juce::dsp::AudioBlock<double>& block, juce::AudioBuffer<double>& rows, int delayLength) noexcept
 {
-    const auto channels = std::min ((int) block.getNumChannels(), ring.getNumChannels());
+    const auto channels = std::min ((int) block.getNumChannels(), rows.getNumChannels());
     const auto numSamples = (int) block.getNumSamples();
+    const auto room = rows.getNumSamples() - delayLength;
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto* samples = block.getChannelPointer ((size_t) ch);
-        auto* stored = ring.getWritePointer (ch);
-        auto p = position;
+        auto* row = rows.getWritePointer (ch);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += room)
         {
-            std::swap (samples[i], stored[p]);
-            p = p + 1 == ringLength ? 0 : p + 1;
+            auto* samples = block.getChannelPointer ((size_t) ch) + start;
+            const auto length = std::min (room, numSamples - start);
+            std::copy (samples, samples + length, row + delayLength);
+            std::copy (row, row + length, samples);
+            std::memmove (row, row + length, (size_t) delayLength * sizeof (double));
         }
     }
-
-    return (position + numSamples % ringLength) % ringLength;
 }
 
 juce::dsp::AudioBlock<double> firstChannels (juce::dsp::AudioBlock<double> block, int maximumChannels) noexcept
@@ -61,12 +61,10 @@ int OversamplerStage::latencyFor (double sampleRate, int mode, bool noPad)
     return stage.getLatency();
 }
 
-std::unique_ptr<juce::dsp::Oversampling<double>> OversamplerStage::makeOversampling (int channels, int oversamplingFactor)
+std::unique_ptr<HalfBandOversampler> OversamplerStage::makeOversampling (int channels, int oversamplingFactor)
 {
     const auto numStages = (size_t) juce::findHighestSetBit ((juce::uint32) oversamplingFactor);
-    return std::make_unique<juce::dsp::Oversampling<double>> ((size_t) channels, numStages,
-                                                              juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
-                                                              true, false);
+    return std::make_unique<HalfBandOversampler> ((size_t) channels, numStages);
 }
 
 // The tolerance keeps a latency that is whole up to rounding from gaining a sample.
@@ -107,8 +105,8 @@ void OversamplerStage::prepare (double sampleRate, int newBlockSize, int newNumC
         latency += extraLatency;
     }
 
-    fractionalDelayStorage.setSize (numChannels, std::max (1, fractionalDelayLength));
-    extraLatencyStorage.setSize (numChannels, std::max (1, extraLatency));
+    fractionalDelayStorage.setSize (numChannels, fractionalDelayLength + blockSize * factor);
+    extraLatencyStorage.setSize (numChannels, extraLatency + blockSize);
     primingChunk.setSize (numChannels, std::min (blockSize, primingLength));
     reset();
 }
@@ -120,8 +118,6 @@ void OversamplerStage::reset() noexcept
 
     fractionalDelayStorage.clear();
     extraLatencyStorage.clear();
-    fractionalDelayPosition = 0;
-    extraLatencyPosition = 0;
     primePending = true;
     firstBlock = true;
 }
@@ -183,7 +179,7 @@ void OversamplerStage::downsample (juce::dsp::AudioBlock<double> output) noexcep
 void OversamplerStage::delayFraction (juce::dsp::AudioBlock<double> block) noexcept
 {
     if (fractionalDelayLength > 0)
-        fractionalDelayPosition = exchangeThroughRing (block, fractionalDelayStorage, fractionalDelayLength, fractionalDelayPosition);
+        delayThrough (block, fractionalDelayStorage, fractionalDelayLength);
 }
 
 void OversamplerStage::delayToMatch (juce::dsp::AudioBlock<double> block) noexcept
@@ -201,5 +197,5 @@ void OversamplerStage::delayToMatch (juce::dsp::AudioBlock<double> block) noexce
             juce::FloatVectorOperations::fill (extraLatencyStorage.getWritePointer (ch), block.getSample (ch, 0), extraLatency);
     }
 
-    extraLatencyPosition = exchangeThroughRing (block, extraLatencyStorage, extraLatency, extraLatencyPosition);
+    delayThrough (block, extraLatencyStorage, extraLatency);
 }

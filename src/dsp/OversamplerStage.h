@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -46,14 +48,14 @@ public:
 private:
     static constexpr int primingLength = 256;
 
-    static std::unique_ptr<juce::dsp::Oversampling<double>> makeOversampling (int numChannels, int factor);
+    static std::unique_ptr<HalfBandOversampler> makeOversampling (int numChannels, int factor);
     static int wholeSamples (double samples) noexcept;
     static int automaticFactor (double sampleRate) noexcept;
 
     void prime (const juce::dsp::AudioBlock<double>& input) noexcept;
     void delayFraction (juce::dsp::AudioBlock<double> block) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<double>> oversampling;
+    std::unique_ptr<HalfBandOversampler> oversampling;
     int factor = 1;
     int numChannels = 2;
     int blockSize = 512;
@@ -62,12 +64,10 @@ private:
     double rawLatency = 0.0;
     double oversampledRate = 44100.0;
     juce::AudioBuffer<double> fractionalDelayStorage;
-    int fractionalDelayPosition = 0;
     juce::AudioBuffer<double> primingChunk;
     int mode = 0;
     int extraLatency = 0;
     juce::AudioBuffer<double> extraLatencyStorage;
-    int extraLatencyPosition = 0;
     bool firstBlock = true;
     bool primePending = true;
     bool primingEnabled = true;
