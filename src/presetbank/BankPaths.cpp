@@ -120,6 +120,12 @@ juce::File getDefaultPresetFile()
     return fileInFolder (getBankRoot(), "Default" + ProductStrings::presetExtension);
 }
 
+bool isDefaultPresetFile (const juce::String& path)
+{
+    const auto defaultFile = getDefaultPresetFile();
+    return defaultFile != juce::File() && juce::File::isAbsolutePath (path) && samePath (juce::File (path), defaultFile);
+}
+
 juce::String bankPathOf (const juce::File& file)
 {
     const auto root = getBankRoot();

@@ -18,6 +18,8 @@ juce::File getBankRoot();
 
 // "Default.Q19Preset" in the bank root; empty when there is no bank.
 juce::File getDefaultPresetFile();
+// Whether the path is the Default's path (exact path identity); false when there is no bank.
+bool isDefaultPresetFile (const juce::String& path);
 
 // The bank path of a file or folder inside the bank, or empty.
 juce::String bankPathOf (const juce::File& file);
