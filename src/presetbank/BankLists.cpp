@@ -28,7 +28,7 @@ juce::String parentOf (const juce::String& path)
 void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
 {
     const auto shownFolder = juce::isPositiveAndBelow (currentFolder, folders.size()) ? folders[currentFolder] : juce::String();
-    const auto selectedPath = juce::isPositiveAndBelow (selectedFileRow, fileRows.size()) ? fileRows[selectedFileRow] : juce::String();
+    const auto selected = selectedPath();
 
     folders.clear();
     fileRows.clear();
@@ -61,7 +61,7 @@ void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
 
     selectFolderRow (categoryMode == favouritesView ? 0 : (categoryMode == searchView ? 1 : currentFolder + viewRows));
 
-    if (const auto row = findFileRow (selectedPath); row >= 0)
+    if (const auto row = findFileRow (selected); row >= 0)
         selectFileRow (row, false);
 }
 
@@ -80,6 +80,14 @@ void BankLists::showFavourites()
 {
     categoryMode = favouritesView;
     fileRows = q19p::starredPresetFiles();
+    fileRowsRebuilt();
+}
+
+void BankLists::showSearchResult (const juce::StringArray& rows, int numMatches)
+{
+    categoryMode = searchView;
+    fileRows = rows;
+    matchCount = numMatches;
     fileRowsRebuilt();
 }
 
@@ -221,6 +229,11 @@ void BankLists::selectFolderRow (int row)
 
     if (onFolderRowSelected)
         onFolderRowSelected (row);
+}
+
+juce::String BankLists::selectedPath() const
+{
+    return juce::isPositiveAndBelow (selectedFileRow, fileRows.size()) ? fileRows[selectedFileRow] : juce::String();
 }
 
 int BankLists::findFileRow (const juce::String& path) const

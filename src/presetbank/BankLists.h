@@ -63,6 +63,8 @@ public:
     void selectFolder (int folderIndex);
     /** Shows the starred presets that exist. */
     void showFavourites();
+    /** Shows the rows a search found and how many matched in all. */
+    void showSearchResult (const juce::StringArray& rows, int numMatches);
     /** Shows a folder and highlights its row; false when no listed folder holds the file. */
     bool showFolderOf (const juce::String& path);
 
@@ -84,6 +86,8 @@ public:
     void selectFileRow (int row, bool scroll);
     /** Selects a folder-list row as a program would, and tells the list. */
     void selectFolderRow (int row);
+    /** The path of the selected preset row; empty when none. */
+    juce::String selectedPath() const;
     /** The first row whose path is path, or -1. */
     int findFileRow (const juce::String& path) const;
 

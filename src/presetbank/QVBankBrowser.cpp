@@ -4,6 +4,8 @@
 #include "editor/InlineMenu.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/BankScan.h"
+#include "presetbank/BankSearch.h"
 #include "presetbank/FileOperations.h"
 #include "processor/PluginProcessor.h"
 
@@ -14,22 +16,6 @@ namespace
 constexpr int openTimerMs = 250;
 constexpr int statusMs = 4000;
 constexpr int rearmMs = 400;
-
-// Every visible sub-folder below folder, a parent before its children; links to folders and
-// names that begin with a dot are left out.
-void listSubfolders (const juce::File& folder, juce::StringArray& out)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles))
-    {
-        const auto child = entry.getFile();
-
-        if (child.getFileName().startsWithChar ('.') || q19p::inspectEntryItself (child).isLink)
-            continue;
-
-        out.add (child.getFullPathName());
-        listSubfolders (child, out);
-    }
-}
 
 bool hasInlineMenuChild (const juce::Component& parent)
 {
@@ -69,9 +55,12 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
         addAndMakeVisible (*button);
 
     closeButton.onClick = [this] { setOpen (false); };
+    scanner.onPassAdopted = [this] (const q19p::BankScanner::Adoption& adoption) { passAdopted (adoption); };
+    lists.runSearch = [this] { runSearch(); };
 
     addAndMakeVisible (search);
     search.setTextToShowWhenEmpty ("search names, folders, descriptions and #tags", GuiPalette::get()[26]);
+    search.onTextChange = [this] { runSearch(); };
 
     addAndMakeVisible (tagsButton);
     addAndMakeVisible (star);
@@ -81,11 +70,8 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
     {
         favouritesOnly = star.getToggleState();
 
-        if (lists.categoryMode == BankLists::searchView && lists.runSearch)
-        {
-            lists.runSearch();
-            files.updateContent();
-        }
+        if (lists.categoryMode == BankLists::searchView)
+            runSearch();
 
         repaint();
     };
@@ -113,6 +99,7 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
 
 QVBankBrowser::~QVBankBrowser()
 {
+    scanner.onPassAdopted = nullptr;
     pluginProcessor.browserFavouritesView = lists.categoryMode == BankLists::favouritesView;
 
     catModel.owner = nullptr;
@@ -206,7 +193,13 @@ void QVBankBrowser::clearSearch()
     countLabel.setText ({}, juce::dontSendNotification);
 
     if (lists.categoryMode == BankLists::searchView)
+    {
         lists.selectFolder (lists.currentFolder);
+        lists.selectFolderRow (lists.currentFolder + BankLists::viewRows);
+    }
+
+    cats.repaint();
+    repaint();
 }
 
 std::array<juce::TextButton*, 6> QVBankBrowser::getActionButtons() noexcept
@@ -271,12 +264,14 @@ void QVBankBrowser::setOpen (bool open)
         lists.folderIsTarget = false;
         lists.updateSelectionText (files.getSelectedRow());
         startTimer (openTimerMs);
+        scanner.startPass();
         return;
     }
 
     statusText.clear();
     statusUntil = 0;
     stopTimer();
+    scanner.stopPass();
     clearSearch();
     hideSavePanel();
     giveAwayKeyboardFocus();
@@ -312,13 +307,59 @@ void QVBankBrowser::hideSavePanel()
 
 void QVBankBrowser::refreshBank()
 {
-    const auto root = q19p::getBankRoot();
+    const auto fingerprint = scanner.bankFingerprint();
+    const auto root = scanner.getBankRoot();
     juce::StringArray subfolders;
 
     if (root != juce::File())
-        listSubfolders (root, subfolders);
+        q19p::listSubfolders (root, subfolders);
 
     lists.reread (root, subfolders);
+    scanner.noteBankReRead (fingerprint);
+}
+
+void QVBankBrowser::runSearch()
+{
+    const auto words = q19p::searchWords (search.getText());
+
+    if (words.isEmpty())
+    {
+        clearSearch();
+        return;
+    }
+
+    const auto result = q19p::searchBank (scanner.getBankIndex().get(), words, scanner.getExclusions(),
+                                          favouritesOnly ? &lists.favouriteList : nullptr);
+    lists.showSearchResult (result.rows, result.matchCount);
+    countLabel.setText (juce::String (result.rows.size()) + " / " + juce::String (result.matchCount), juce::dontSendNotification);
+    cats.repaint();
+}
+
+void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
+{
+    if (adoption.installed && isVisible())
+    {
+        if (lists.categoryMode == BankLists::searchView && ! isInlinePanelVisible())
+        {
+            const auto selected = lists.selectedPath();
+            const auto text = lists.selectionText;
+            runSearch();
+
+            if (const auto row = lists.findFileRow (selected); row >= 0)
+            {
+                lists.selectFileRow (row, false);
+                lists.selectionText = text;
+            }
+        }
+
+        repaint();
+    }
+
+    if (adoption.bankChanged && isVisible() && ! isInlinePanelVisible())
+    {
+        refreshBank();
+        showStatus ("The bank changed on disk; the list has been re-read.");
+    }
 }
 
 void QVBankBrowser::selectLoadedPreset()
@@ -399,6 +440,33 @@ void QVBankBrowser::timerCallback()
         statusUntil = 0;
         repaint();
     }
+
+    // Every 1.5 s: stars set by other instances show up, and the next background pass starts.
+    if (++tickCount % 6 != 0)
+        return;
+
+    if (lists.categoryMode == BankLists::favouritesView)
+        reloadChangedFavourites();
+
+    if (! isInlinePanelVisible())
+        scanner.startPass();
+}
+
+void QVBankBrowser::reloadChangedFavourites()
+{
+    const auto before = lists.favouriteList;
+    lists.reloadFavourites();
+
+    if (lists.favouriteList == before)
+        return;
+
+    const auto selected = lists.selectedPath();
+    lists.showFavourites();
+
+    if (const auto row = lists.findFileRow (selected); row >= 0)
+        lists.selectFileRow (row, false);
+
+    cats.repaint();
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "presetbank/BankLists.h"
 #include "presetbank/BankLoader.h"
+#include "presetbank/BankPaths.h"
+#include "presetbank/BankScanner.h"
 #include "presetbank/BrowserListBox.h"
 #include "presetbank/HoldToMenu.h"
 
@@ -109,6 +111,10 @@ public:
 
     /** Re-reads the folder list and the shown view from the disk. */
     void refreshBank();
+    /** Lists the presets whose words match the search field's, or leaves the search view when it is empty. */
+    void runSearch();
+    q19p::BankScanner& getScanner() noexcept { return scanner; }
+    SearchEditor& getSearchField() noexcept { return search; }
     /** Selects the row of the processor's current preset, showing its folder first. */
     void selectLoadedPreset();
     bool selectFileRowByPath (const juce::String& path);
@@ -165,6 +171,8 @@ private:
     void requestViewRefresh();
     void refreshCurrentView();
     void clearSearch();
+    void passAdopted (const q19p::BankScanner::Adoption&);
+    void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
     float scale() const noexcept { return (float) getWidth() / 720.0f; }
     int scaled (float k) const noexcept;
@@ -197,6 +205,8 @@ private:
     juce::Label countLabel;
     OutsideCatcher catcher { *this };
     int dragHoverRow = -1;
+    int tickCount = 0;
+    q19p::BankScanner scanner { q19p::getBankRoot() }; // last: its pass is stopped and joined first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVBankBrowser)
 };

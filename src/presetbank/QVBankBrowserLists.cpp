@@ -253,8 +253,7 @@ void QVBankBrowser::refreshCurrentView()
     if (lists.categoryMode == BankLists::folderView)
         return;
 
-    const auto selected = juce::isPositiveAndBelow (files.getSelectedRow(), lists.fileRows.size())
-                        ? lists.fileRows[files.getSelectedRow()] : juce::String();
+    const auto selected = lists.selectedPath();
 
     if (lists.categoryMode == BankLists::favouritesView)
         lists.showFavourites();

@@ -4,6 +4,7 @@
 #include "processor/PresetTestSupport.h"
 
 #include "editor/GuiPalette.h"
+#include "presetbank/BankScan.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
@@ -261,4 +262,28 @@ TEST_F (BankBrowserWindow, theFavouritesStarIsDrawnInTheTextOnColourWhileOn)
         const auto expected = star.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
         EXPECT_EQ (image.getPixelAt (20, 20).toString(), expected.toString()) << on;
     }
+}
+
+TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLeaveTheSearch)
+{
+    const auto bright = writePreset ("Keys/Bright Keys.Q19Preset", { { ParamIDs::trim, 2.0f } });
+    browser->refreshBank();
+    auto index = std::make_shared<BankIndex>();
+    ASSERT_TRUE (q19p::scanBank (root, nullptr, *index, nullptr));
+    auto& scanner = browser->getScanner();
+    scanner.adoptBankIndex (index->fingerprint, index, scanner.getExclusions().getGeneration());
+    auto& lists = browser->getLists();
+    auto& field = browser->getSearchField();
+
+    field.setText ("BRIGHT keys", true);
+    dispatchPendingMessages();
+    EXPECT_EQ (lists.categoryMode, BankLists::searchView);
+    EXPECT_EQ (lists.fileRows, juce::StringArray (bright.getFullPathName()));
+    EXPECT_EQ (lists.folderRowText (1), juce::String::fromUTF8 ("\xe2\x8c\x95  Search (1)"));
+
+    field.setText ("   ", true);
+    dispatchPendingMessages();
+    EXPECT_EQ (lists.categoryMode, BankLists::folderView);
+    EXPECT_EQ (field.getText(), "");
+    EXPECT_EQ (lists.fileRows.size(), 4);
 }
