@@ -55,7 +55,22 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
     font.setBold (selected);
     g.setFont (font);
     g.setColour (colour);
-    g.drawText (lists.folderRowText (row), x, 0, width - nearest (0.2f * h) - x, height, juce::Justification::centredLeft, true);
+    auto text = lists.folderRowText (row);
+    auto textX = x;
+
+    // The window's typeface has no magnifier glyph: the search row draws it as a shape of the same width.
+    if (row == 1)
+    {
+        const auto glyphWidth = font.getStringWidthFloat ("M");
+        const auto radius = 0.2f * h;
+        const juce::Point<float> centre ((float) x + radius + 0.05f * h, 0.46f * h);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre), 0.08f * h);
+        g.drawLine ({ centre.translated (0.7f * radius, 0.7f * radius), centre.translated (1.5f * radius, 1.5f * radius) }, 0.1f * h);
+        text = text.substring (1);
+        textX = x + juce::roundToInt (glyphWidth);
+    }
+
+    g.drawText (text, textX, 0, width - nearest (0.2f * h) - textX, height, juce::Justification::centredLeft, true);
 }
 
 void QVBankBrowser::CatModel::listBoxItemClicked (int row, const juce::MouseEvent& event)
