@@ -4,6 +4,7 @@
 #include "editor/InlineMenu.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/QVBankBar.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
 #include "presetbank/FileOperations.h"
@@ -21,6 +22,18 @@ bool hasInlineMenuChild (const juce::Component& parent)
 {
     for (const auto* child : parent.getChildren())
         if (child->isVisible() && dynamic_cast<const InlineMenu*> (child) != nullptr)
+            return true;
+
+    return false;
+}
+
+// The preset bar steps and toggles the browser while it is open, and the window's resize corner
+// resizes it: clicks there pass the catcher.
+bool isOnBarOrResizeCorner (const juce::Component& parent, juce::Point<int> position)
+{
+    for (const auto* child : parent.getChildren())
+        if (child->isVisible() && child->getBounds().contains (position)
+            && (dynamic_cast<const QVBankBar*> (child) != nullptr || dynamic_cast<const juce::ResizableCornerComponent*> (child) != nullptr))
             return true;
 
     return false;
@@ -636,7 +649,7 @@ bool QVBankBrowser::OutsideCatcher::hitTest (int x, int y)
 {
     const auto* parent = getParentComponent();
 
-    if (parent == nullptr || hasInlineMenuChild (*parent))
+    if (parent == nullptr || hasInlineMenuChild (*parent) || isOnBarOrResizeCorner (*parent, getPosition() + juce::Point<int> (x, y)))
         return false;
 
     if (! owner.isVisible())

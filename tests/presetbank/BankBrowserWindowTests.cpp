@@ -4,8 +4,8 @@
 #include "processor/PresetTestSupport.h"
 
 #include "editor/GuiPalette.h"
-#include "presetbank/BankScan.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
 
@@ -267,11 +267,23 @@ TEST_F (BankBrowserWindow, theFavouritesStarIsDrawnInTheTextOnColourWhileOn)
 TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLeaveTheSearch)
 {
     const auto bright = writePreset ("Keys/Bright Keys.Q19Preset", { { ParamIDs::trim, 2.0f } });
-    browser->refreshBank();
-    auto index = std::make_shared<BankIndex>();
-    ASSERT_TRUE (q19p::scanBank (root, nullptr, *index, nullptr));
     auto& scanner = browser->getScanner();
-    scanner.adoptBankIndex (index->fingerprint, index, scanner.getExclusions().getGeneration());
+
+    // The pass that opening started may predate the new preset: let it end, then run one that sees it.
+    for (const auto startAnother : { false, true })
+    {
+        if (startAnother)
+        {
+            ASSERT_TRUE (scanner.startPass());
+        }
+
+        while (scanner.isPassRunning())
+            juce::Thread::sleep (5);
+
+        dispatchPendingMessages();
+    }
+
+    ASSERT_NE (scanner.getBankIndex(), nullptr);
     auto& lists = browser->getLists();
     auto& field = browser->getSearchField();
 
@@ -286,4 +298,40 @@ TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLe
     EXPECT_EQ (lists.categoryMode, BankLists::folderView);
     EXPECT_EQ (field.getText(), "");
     EXPECT_EQ (lists.fileRows.size(), 4);
+}
+
+TEST_F (BankBrowserWindow, aClickOnAFolderListRowShowsItsViewAndHighlightsIt)
+{
+    auto& cats = browser->getFolderList();
+    auto& lists = browser->getLists();
+    const auto rowCentre = [&cats] (int row) { return cats.getRowPosition (row, true).getCentre(); };
+
+    for (const auto& [row, mode] : { std::pair { 0, BankLists::favouritesView }, std::pair { 2, BankLists::folderView } })
+    {
+        auto* rowComponent = cats.getComponentAt (rowCentre (row));
+        ASSERT_NE (rowComponent, nullptr);
+        click (*rowComponent, { 20.0f, 5.0f });
+        EXPECT_EQ (lists.categoryMode, mode) << row;
+        EXPECT_EQ (cats.getSelectedRow(), row);
+        EXPECT_TRUE (lists.folderIsTarget);
+    }
+}
+
+TEST_F (BankBrowserWindow, thePresetBarAndTheResizeCornerStillTakeTheirClicksWhileTheBrowserIsOpen)
+{
+    QVBankBar bar (*processor, *browser);
+    juce::ResizableCornerComponent corner (&window, nullptr);
+    window.addAndMakeVisible (bar);
+    window.addAndMakeVisible (corner);
+    bar.setBounds (100, 10, 400, 30);
+    corner.setBounds (1140, 680, 20, 20);
+    browser->setOpen (false);
+    browser->setOpen (true);
+    auto& catcher = browser->getOutsideCatcher();
+
+    EXPECT_FALSE (catcher.hitTest (300, 20)) << "the bar steps through the bank while the browser is open";
+    EXPECT_FALSE (catcher.hitTest (1150, 690));
+    EXPECT_TRUE (catcher.hitTest (300, 50));
+    window.removeChildComponent (&bar);
+    window.removeChildComponent (&corner);
 }
