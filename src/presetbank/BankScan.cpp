@@ -75,11 +75,11 @@ void readEntry (BankIndex::Entry& entry, const juce::String& stem, const juce::S
 }
 
 // Adds the entry of one preset file; false when the walk must stop.
-bool addPresetEntry (Walk& walk, const juce::String& folderPath, const juce::String& name, const DiskEntry& itself,
-                     juce::int64 lastWriteMs)
+bool addPresetEntry (Walk& walk, const juce::String& path, const juce::String& folderPath, const juce::String& name,
+                     const DiskEntry& itself, juce::int64 lastWriteMs)
 {
     BankIndex::Entry entry;
-    entry.path = folderPath + "/" + name;
+    entry.path = path;
     entry.lastWriteMs = lastWriteMs;
 
     const auto* cached = walk.cache != nullptr ? walk.cache->find (entry.path) : nullptr;
@@ -142,7 +142,7 @@ juce::uint64 walkFolder (Walk& walk, const juce::File& folder, bool& abandoned)
         if (child.itself.isFolder)
             sum += walkFolder (walk, juce::File (path), abandoned);
         else if (walk.index != nullptr && isPresetFileName (child.name))
-            abandoned = ! addPresetEntry (walk, folderPath, child.name, child.itself, target.lastWriteMs);
+            abandoned = ! addPresetEntry (walk, path, folderPath, child.name, child.itself, target.lastWriteMs);
 
         return ! abandoned;
     });
@@ -218,6 +218,13 @@ bool scanBank (const juce::File& root, const juce::Thread* thread, BankIndex& in
 
     int budget = scanReadBudget;
     Walk walk { root, thread, &index, cache, budget, {} };
+
+    if (cache != nullptr)
+    {
+        index.entries.reserve (cache->entries.size());
+        walk.cacheRows.reserve (cache->entries.size());
+    }
+
     bool abandoned = false;
     index.fingerprint = static_cast<juce::int64> (walkFolder (walk, root, abandoned));
 
