@@ -306,7 +306,9 @@ TEST_F (BankBrowserWindow, aClickOnAFolderListRowShowsItsViewAndHighlightsIt)
     auto& lists = browser->getLists();
     const auto rowCentre = [&cats] (int row) { return cats.getRowPosition (row, true).getCentre(); };
 
-    for (const auto& [row, mode] : { std::pair { 0, BankLists::favouritesView }, std::pair { 2, BankLists::folderView } })
+    // Row 1 leads to the search field and leaves the folder view as it is.
+    for (const auto& [row, mode] : { std::pair { 0, BankLists::favouritesView }, std::pair { 2, BankLists::folderView },
+                                     std::pair { 1, BankLists::folderView } })
     {
         auto* rowComponent = cats.getComponentAt (rowCentre (row));
         ASSERT_NE (rowComponent, nullptr);
