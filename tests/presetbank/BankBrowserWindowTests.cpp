@@ -4,6 +4,7 @@
 #include "processor/PresetTestSupport.h"
 
 #include "editor/GuiPalette.h"
+#include "editor/InlineMenu.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
@@ -319,7 +320,7 @@ TEST_F (BankBrowserWindow, aClickOnAFolderListRowShowsItsViewAndHighlightsIt)
     }
 }
 
-TEST_F (BankBrowserWindow, thePresetBarAndTheResizeCornerStillTakeTheirClicksWhileTheBrowserIsOpen)
+TEST_F (BankBrowserWindow, thePresetBarTheResizeCornerAndAnOpenMenuStillTakeTheirClicksWhileTheBrowserIsOpen)
 {
     QVBankBar bar (*processor, *browser);
     juce::ResizableCornerComponent corner (&window, nullptr);
@@ -334,6 +335,13 @@ TEST_F (BankBrowserWindow, thePresetBarAndTheResizeCornerStillTakeTheirClicksWhi
     EXPECT_FALSE (catcher.hitTest (300, 20)) << "the bar steps through the bank while the browser is open";
     EXPECT_FALSE (catcher.hitTest (1150, 690));
     EXPECT_TRUE (catcher.hitTest (300, 50));
+
+    InlineMenu menu;
+    window.addAndMakeVisible (menu);
+    menu.setBounds (600, 100, 200, 200);
+    EXPECT_FALSE (catcher.hitTest (300, 50)) << "an open in-window menu takes every click";
+
+    window.removeChildComponent (&menu);
     window.removeChildComponent (&bar);
     window.removeChildComponent (&corner);
 }
