@@ -25,25 +25,6 @@ bool isSameOrInside (const juce::File& file, const juce::File& folder)
     return samePath (file, folder) || file.isAChildOf (folder);
 }
 
-// The deepest part of the path that exists must, with its symbolic links followed, still lie in
-// the bank: a linked folder that leads elsewhere is not part of the bank.
-bool resolvesInsideBank (const juce::File& file, const juce::File& root)
-{
-    struct stat info {};
-    auto existing = file;
-
-    while (! samePath (existing, root) && ::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0)
-        existing = existing.getParentDirectory();
-
-    if (samePath (existing, root))
-        return true;
-
-    const auto realRoot = realPathOf (root);
-    const auto realExisting = realPathOf (existing);
-    return realRoot.isNotEmpty() && realExisting.isNotEmpty()
-        && isSameOrInside (juce::File (realExisting), juce::File (realRoot));
-}
-
 bool isUsablePart (const juce::String& part)
 {
     return part.isNotEmpty() && part != "." && part != "..";
@@ -89,6 +70,25 @@ void countRegularFiles (const juce::File& folder, int& presets, int& total)
 }
 } // namespace
 
+// The deepest part of the path that exists must, with its symbolic links followed, still lie in
+// the bank: a linked folder that leads elsewhere is not part of the bank.
+bool resolvesInsideBank (const juce::File& file, const juce::File& root)
+{
+    struct stat info {};
+    auto existing = file;
+
+    while (! samePath (existing, root) && ::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0)
+        existing = existing.getParentDirectory();
+
+    if (samePath (existing, root))
+        return true;
+
+    const auto realRoot = realPathOf (root);
+    const auto realExisting = realPathOf (existing);
+    return realRoot.isNotEmpty() && realExisting.isNotEmpty()
+        && isSameOrInside (juce::File (realExisting), juce::File (realRoot));
+}
+
 juce::File computeBankRoot()
 {
     const auto home = absoluteHome();
@@ -118,6 +118,12 @@ juce::File getBankRoot()
 juce::File getDefaultPresetFile()
 {
     return fileInFolder (getBankRoot(), "Default" + ProductStrings::presetExtension);
+}
+
+bool isDefaultPresetFile (const juce::String& path)
+{
+    const auto defaultFile = getDefaultPresetFile();
+    return defaultFile != juce::File() && juce::File::isAbsolutePath (path) && samePath (juce::File (path), defaultFile);
 }
 
 juce::String bankPathOf (const juce::File& file)

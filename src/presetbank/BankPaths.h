@@ -18,9 +18,14 @@ juce::File getBankRoot();
 
 // "Default.Q19Preset" in the bank root; empty when there is no bank.
 juce::File getDefaultPresetFile();
+// Whether the path is the Default's path (exact path identity); false when there is no bank.
+bool isDefaultPresetFile (const juce::String& path);
 
 // The bank path of a file or folder inside the bank, or empty.
 juce::String bankPathOf (const juce::File& file);
+
+// Whether the deepest existing part of file's path, with its symbolic links followed, lies in root.
+bool resolvesInsideBank (const juce::File& file, const juce::File& root);
 
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);

@@ -1,6 +1,7 @@
 #include "presetbank/FileOperations.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,6 +197,43 @@ bool isLockedFile (const juce::File& file)
 {
     const auto entry = inspect (file);
     return entry.isFile && ! entry.ownerCanWrite;
+}
+
+bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+{
+    if (folder.getFullPathName().isEmpty())
+        return false;
+
+    const auto fd = ::open (pathOf (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto* const listing = fd >= 0 ? ::fdopendir (fd) : nullptr;
+
+    if (listing == nullptr)
+    {
+        if (fd >= 0)
+            ::close (fd);
+
+        return false;
+    }
+
+    bool complete = true;
+
+    while (const auto* item = ::readdir (listing))
+    {
+        const juce::String name (juce::CharPointer_UTF8 (item->d_name));
+        struct stat info {};
+
+        if (name == "." || name == ".." || ::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+
+        if (! visit ({ name, entryFromStat (info) }))
+        {
+            complete = false;
+            break;
+        }
+    }
+
+    ::closedir (listing);
+    return complete;
 }
 
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)

@@ -88,6 +88,18 @@ bool somethingExistsAt (const juce::File& file);
 // A file the owner cannot write to: what the bank calls locked.
 bool isLockedFile (const juce::File& file);
 
+// One entry of a folder as listed: its name and what lstat reports for it (a link is never followed).
+struct FolderEntry
+{
+    juce::String name;
+    DiskEntry itself;
+};
+
+// Calls visit for each entry of the folder in the file system's order, leaving out "." and "..",
+// until visit returns false. One lstat per entry and no other call, so a walk of a large folder
+// stays cheap. Returns false when the folder cannot be listed or visit stopped the listing.
+bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit);
+
 // Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);
 

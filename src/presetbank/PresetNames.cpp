@@ -1,6 +1,7 @@
 #include "presetbank/PresetNames.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/BankSearch.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/SafeWrites.h"
 #include "processor/Identifiers.h"
@@ -203,7 +204,7 @@ juce::String validateTags (const juce::String& tagText)
             return message;
 
         for (int j = 0; j < i; ++j)
-            if (tags[j].equalsIgnoreCase (tags[i]))
+            if (foldForSearch (tags[j]) == foldForSearch (tags[i]))
                 return quoted (tags[i]) + " and " + quoted (tags[j]) + " are the same tag (case does not make two). Remove one.";
     }
 

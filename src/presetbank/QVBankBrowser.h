@@ -1,31 +1,153 @@
 #pragma once
 
+#include "presetbank/BankLists.h"
+#include "presetbank/BankLoader.h"
+#include "presetbank/BankPaths.h"
+#include "presetbank/BankScanner.h"
+#include "presetbank/BrowserListBox.h"
+#include "presetbank/HoldToMenu.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
+class PluginEditor;
 class PluginProcessor;
 
-/** The bank browser: a panel over the window's upper part that lists the bank's folders and
-    presets. It opens in the wide layout of the window.
+/** The bank browser: a panel over the window's upper part with the bank's folders on the left and
+    the presets of the chosen view on the right, a search row above, a hint line and six action
+    buttons below. Everything inside is laid out from its width (scale width / 720).
+
+    The lists' contents, their selection and the loading steps live in BankLists and BankLoader;
+    this component shows them and turns clicks into their operations. Message thread only.
 */
-class QVBankBrowser : public juce::Component
+class QVBankBrowser : public juce::Component,
+                      public juce::DragAndDropContainer,
+                      private juce::Timer,
+                      public juce::ListBoxModel
 {
 public:
-    explicit QVBankBrowser (PluginProcessor& processor);
+    //==============================================================================
+    /** The browser's own look: buttons, toggles, fields, lists and scroll bars in palette colours. */
+    class BrowserLAF : public juce::LookAndFeel_V4
+    {
+    public:
+        BrowserLAF();
+        void applyPalette();
+        juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+        void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    };
 
-    void paint (juce::Graphics&) override;
+    /** The panels' OK (accented) and CANCEL buttons: a rounded box in the button's own colours. */
+    class EdgeButtonLAF : public juce::LookAndFeel_V4
+    {
+    public:
+        explicit EdgeButtonLAF (bool accented) : accent (accented) {}
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+
+    private:
+        bool accent;
+    };
+
+    /** Draws a five-pointed star in place of a button's text. */
+    class GlyphFitLAF : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    };
+
+    /** The model of the folder list "cats". */
+    class CatModel : public juce::ListBoxModel
+    {
+    public:
+        QVBankBrowser* owner = nullptr;
+
+        int getNumRows() override;
+        void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    };
+
+    /** Lies behind the open browser over the whole window and closes the browser on a click. */
+    class OutsideCatcher : public juce::Component,
+                           private juce::Timer
+    {
+    public:
+        explicit OutsideCatcher (QVBankBrowser& owner);
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void visibilityChanged() override;
+        bool hitTest (int x, int y) override;
+
+        juce::uint32 rearmUntil = 0; // millisecond counter; 0 = none
+
+    private:
+        friend class QVBankBrowser;
+        void timerCallback() override;
+        bool isRearmed() const;
+
+        QVBankBrowser& owner;
+    };
+
+    //==============================================================================
+    explicit QVBankBrowser (PluginProcessor& processor);
+    ~QVBankBrowser() override;
 
     void setOpen (bool open);
-    /** Loads the next (+1) or previous (-1) preset of the current list. */
+    /** Loads the next (+1) or previous (-1) preset. */
     void stepPreset (int step);
 
-    void setLoadedName (const juce::String& name) { loadedName = name; }
-    const juce::String& getLoadedName() const noexcept { return loadedName; }
+    void setLoadedName (const juce::String& name) { loader.loadedName = name; }
+    const juce::String& getLoadedName() const noexcept { return loader.loadedName; }
     /** Hides the save panel and clears the panel flags. */
     void hideSavePanel();
     /** True while one of the browser's own panels (save or confirmation) is showing. */
     bool isInlinePanelVisible() const noexcept { return false; }
+
+    /** Shows a message in the hint line for a while, or in the window's help line while hidden. */
+    void showStatus (const juce::String& text);
+    /** The text the hint line shows now. */
+    juce::String getHintText() const;
+
+    /** Re-reads the folder list and the shown view from the disk. */
+    void refreshBank();
+    /** Lists the presets whose words match the search field's, or leaves the search view when it is empty. */
+    void runSearch();
+    q19p::BankScanner& getScanner() noexcept { return scanner; }
+    SearchEditor& getSearchField() noexcept { return search; }
+    /** Selects the row of the processor's current preset, showing its folder first. */
+    void selectLoadedPreset();
+    bool selectFileRowByPath (const juce::String& path);
+    void focusFileList (bool selectFirst);
+    /** The nearest plug-in window among the parents; null when none. */
+    PluginEditor* findEditor() const;
+
+    std::array<juce::TextButton*, 6> getActionButtons() noexcept;
+    BankLists& getLists() noexcept { return lists; }
+    BankLoader& getLoader() noexcept { return loader; }
+    BrowserListBox& getFileList() noexcept { return files; }
+    CatListBox& getFolderList() noexcept { return cats; }
+    HoldToMenu& getFileHold() noexcept { return filesHold; }
+    juce::TextButton& getStar() noexcept { return star; }
+    OutsideCatcher& getOutsideCatcher() noexcept { return catcher; }
+
+    /** The square of a preset row in which its star is painted and clicked. */
+    static juce::Rectangle<int> starBox (int rowHeight);
+    bool hitsRowStar (int row, const juce::MouseEvent&) const;
+
+    //============================================================================== juce::ListBoxModel of "files"
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    //==============================================================================
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override;
 
     std::function<void (const juce::String&)> onPresetLoaded;
     std::function<void (const juce::String&)> onPresetRenamed;
@@ -34,8 +156,57 @@ public:
 
     bool renamingPreset = false;
     bool editingDescription = false;
+    bool folderPanel = false;
 
 private:
-    PluginProcessor& processor;
-    juce::String loadedName;
+    void timerCallback() override;
+    void wireLists();
+    void wireLoader();
+    void applyColours();
+    void updateOutsideCatcher();
+    void deliverHold (juce::ListBox&, juce::ListBoxModel&, const juce::MouseEvent&);
+    void folderKeySelection (int row);
+    void toggleStar (int row);
+    /** Rebuilds the favourites or search view later on the message thread, keeping the selection. */
+    void requestViewRefresh();
+    void refreshCurrentView();
+    void clearSearch();
+    void passAdopted (const q19p::BankScanner::Adoption&);
+    void reloadChangedFavourites();
+    juce::Rectangle<int> hintStrip() const;
+    float scale() const noexcept { return (float) getWidth() / 720.0f; }
+    int scaled (float k) const noexcept;
+
+    BrowserLAF browserLook;
+    PluginProcessor& pluginProcessor;
+    CatListBox cats { "cats" };
+    BrowserListBox files { "files", this };
+    CatModel catModel;
+    HoldToMenu filesHold, catsHold;
+    juce::TextButton newFolderButton { "NEW FOLDER" }, saveButton { "SAVE" }, saveAsButton { "SAVE AS" },
+        renameButton { "RENAME" }, deleteButton { "DELETE" }, closeButton { "CLOSE" };
+    BankLists lists;
+    BankLoader loader { pluginProcessor, lists };
+
+    // Click bookkeeping of "files", written by selectedRowsChanged.
+    int previousSelectedRow = -1;
+    int lastSelectedRow = -1;
+    bool selectionChangedByPress = false;
+    juce::int64 selectionPressTime = 0;
+
+    juce::String statusText;
+    juce::uint32 statusUntil = 0;
+
+    SearchEditor search;
+    juce::TextButton tagsButton { "TAGS" };
+    GlyphFitLAF starLook;
+    juce::TextButton star { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) };
+    bool favouritesOnly = false;
+    juce::Label countLabel;
+    OutsideCatcher catcher { *this };
+    int dragHoverRow = -1;
+    int tickCount = 0;
+    q19p::BankScanner scanner { q19p::getBankRoot() }; // last: its pass is stopped and joined first
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVBankBrowser)
 };

@@ -1,0 +1,305 @@
+#include "presetbank/BankLists.h"
+
+#include "presetbank/BankPaths.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/FileOperations.h"
+#include "presetbank/PresetFile.h"
+#include "processor/Identifiers.h"
+#include "processor/PresetRecords.h"
+
+namespace
+{
+const juce::String separator = juce::File::getSeparatorString();
+const juce::String folderJoin = juce::String (" ") + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " ";
+
+void sortByPresetPath (juce::StringArray& paths)
+{
+    std::stable_sort (paths.begin(), paths.end(),
+                      [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+}
+
+juce::String parentOf (const juce::String& path)
+{
+    return path.upToLastOccurrenceOf (separator, false, false);
+}
+} // namespace
+
+//==============================================================================
+void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
+{
+    const auto shownFolder = juce::isPositiveAndBelow (currentFolder, folders.size()) ? folders[currentFolder] : juce::String();
+    const auto selected = selectedPath();
+
+    folders.clear();
+    fileRows.clear();
+
+    if (root != juce::File())
+    {
+        q19p::createBankFolder (root);
+        sortByPresetPath (subfolders);
+        folders.add (root.getFullPathName());
+        folders.addArray (subfolders);
+    }
+
+    folderSignature = computeFolderSignature();
+    currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
+
+    const auto bankHasEntries = root != juce::File() && root.isDirectory()
+                             && juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles)
+                                    != juce::RangedDirectoryIterator();
+    q19p::pruneMissingFavourites (bankHasEntries);
+    reloadFavourites();
+
+    if (categoryMode == favouritesView)
+        showFavourites();
+    else if (categoryMode == searchView && runSearch)
+        runSearch();
+    else if (folders.isEmpty())
+        fileRowsRebuilt();
+    else
+        selectFolder (currentFolder);
+
+    selectFolderRow (categoryMode == favouritesView ? 0 : (categoryMode == searchView ? 1 : currentFolder + viewRows));
+
+    if (const auto row = findFileRow (selected); row >= 0)
+        selectFileRow (row, false);
+}
+
+void BankLists::selectFolder (int folderIndex)
+{
+    if (! juce::isPositiveAndBelow (folderIndex, folders.size()))
+        return;
+
+    categoryMode = folderView;
+    currentFolder = folderIndex;
+    fileRows = listPresetsInFolder (folders[folderIndex]);
+    fileRowsRebuilt();
+}
+
+void BankLists::showFavourites()
+{
+    categoryMode = favouritesView;
+    fileRows = q19p::starredPresetFiles();
+    fileRowsRebuilt();
+}
+
+void BankLists::showSearchResult (const juce::StringArray& rows, int numMatches)
+{
+    categoryMode = searchView;
+    fileRows = rows;
+    matchCount = numMatches;
+    fileRowsRebuilt();
+}
+
+bool BankLists::showFolderOf (const juce::String& path)
+{
+    const auto index = folders.indexOf (parentOf (path));
+
+    if (index < 0)
+        return false;
+
+    if (index != currentFolder)
+        selectFolder (index);
+
+    selectFolderRow (index + viewRows);
+    return true;
+}
+
+void BankLists::fileRowsRebuilt()
+{
+    if (onFileRowsChanged)
+        onFileRowsChanged();
+
+    selectFileRow (-1, false);
+    selectionText.clear();
+    repaint();
+}
+
+void BankLists::repaint()
+{
+    if (onRepaint)
+        onRepaint();
+}
+
+juce::StringArray BankLists::listPresetsInFolder (const juce::String& folder)
+{
+    juce::StringArray files;
+
+    if (! juce::File::isAbsolutePath (folder))
+        return files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, juce::String ("*") + ProductStrings::presetExtension,
+                                                            juce::File::findFiles))
+        if (! entry.getFile().getFileName().startsWith ("._"))
+            files.add (entry.getFile().getFullPathName());
+
+    sortByPresetPath (files);
+
+    for (int i = 1; i < files.size(); ++i)
+    {
+        if (stemOf (files[i]).equalsIgnoreCase ("Default"))
+        {
+            files.move (i, 0);
+            break;
+        }
+    }
+
+    return files;
+}
+
+//==============================================================================
+int BankLists::findFolderIndex (const juce::String& path) const
+{
+    return path.isEmpty() ? -1 : folders.indexOf (path);
+}
+
+int BankLists::folderDepth (int folderIndex) const
+{
+    if (folderIndex <= 0 || folderIndex >= folders.size())
+        return 0;
+
+    const auto relative = juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0]));
+    return 1 + relative.length() - relative.removeCharacters (separator).length();
+}
+
+juce::String BankLists::folderLabel (int folderIndex) const
+{
+    if (folderIndex <= 0 || folderIndex >= folders.size())
+        return "All / root";
+
+    return juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+}
+
+juce::String BankLists::rowFolderLabel (const juce::String& path) const
+{
+    const auto parent = parentOf (path);
+
+    if (folders.isEmpty() || parent == folders[0])
+        return "root";
+
+    return juce::File (parent).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+}
+
+juce::String BankLists::folderRowText (int row) const
+{
+    const auto star = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85"));
+    const auto magnifier = juce::String (juce::CharPointer_UTF8 ("\xe2\x8c\x95"));
+
+    if (row == 0)
+        return star + "  Favorites (" + juce::String (favouriteList.size()) + ")";
+
+    if (row == 1)
+        return magnifier + (categoryMode == searchView ? "  Search (" + juce::String (matchCount) + ")"
+                                                       : juce::String ("  Search (type above)"));
+
+    const auto folder = row - viewRows;
+
+    if (! juce::isPositiveAndBelow (folder, folders.size()))
+        return {};
+
+    return folder == 0 ? juce::String ("All / root") : folders[folder].fromLastOccurrenceOf (separator, false, false);
+}
+
+//==============================================================================
+bool BankLists::isRowFavourite (int row) const
+{
+    if (! juce::isPositiveAndBelow (row, fileRows.size()))
+        return false;
+
+    const auto bankPath = q19p::bankPathOf (juce::File (fileRows[row]));
+    return bankPath.isNotEmpty() && favouriteList.contains (bankPath);
+}
+
+void BankLists::reloadFavourites()
+{
+    favouriteList = q19p::loadFavourites();
+}
+
+void BankLists::selectFileRow (int row, bool scroll)
+{
+    selectedFileRow = juce::isPositiveAndBelow (row, fileRows.size()) ? row : -1;
+
+    if (onFileRowSelected)
+        onFileRowSelected (selectedFileRow, scroll);
+}
+
+void BankLists::selectFolderRow (int row)
+{
+    selectedFolderRow = row;
+
+    if (onFolderRowSelected)
+        onFolderRowSelected (row);
+}
+
+juce::String BankLists::selectedPath() const
+{
+    return juce::isPositiveAndBelow (selectedFileRow, fileRows.size()) ? fileRows[selectedFileRow] : juce::String();
+}
+
+int BankLists::findFileRow (const juce::String& path) const
+{
+    return path.isEmpty() ? -1 : fileRows.indexOf (path);
+}
+
+void BankLists::updateSelectionText (int row)
+{
+    selectionText.clear();
+
+    if (juce::isPositiveAndBelow (row, fileRows.size()))
+    {
+        PresetData preset;
+
+        if (! q19p::readPresetFile (juce::File (fileRows[row]), preset))
+        {
+            selectionText = "(unreadable preset)";
+        }
+        else
+        {
+            auto text = preset.description;
+
+            if (preset.hasRole && ! text.startsWith ("Saved in " + roleName (preset.role) + " mode."))
+                text = "[role: " + roleName (preset.role) + "]  " + text;
+
+            if (! preset.tags.isEmpty())
+                text = preset.tags.joinIntoString (", ") + "  " + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + "  " + text;
+
+            selectionText = text;
+        }
+    }
+
+    repaint();
+}
+
+//==============================================================================
+juce::StringArray BankLists::allBankPresets()
+{
+    const auto signature = computeFolderSignature();
+
+    if (bankPresetCacheSignature != 0 && bankPresetCacheSignature == signature)
+        return bankPresetCache;
+
+    bankPresetCache.clear();
+
+    for (const auto& folder : folders)
+        bankPresetCache.addArray (listPresetsInFolder (folder));
+
+    bankPresetCacheSignature = signature;
+    return bankPresetCache;
+}
+
+juce::int64 BankLists::computeFolderSignature() const
+{
+    // Unsigned, so that the sum wraps around instead of overflowing.
+    auto signature = (juce::uint64) folders.size() + 1;
+
+    for (const auto& folder : folders)
+        signature += (juce::uint64) folder.hashCode64() + (juce::uint64) q19p::lastWriteTimeMs (juce::File (folder));
+
+    return signature == 0 ? 1 : (juce::int64) signature;
+}
+
+juce::String BankLists::stemOf (const juce::String& path)
+{
+    const auto name = path.fromLastOccurrenceOf (separator, false, false);
+    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+}

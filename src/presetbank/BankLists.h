@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** The folder list and the preset list of the bank browser, without a window: which rows exist,
+    which one is selected, what the rows read, and the three views of the preset list. The browser's
+    list boxes show this state and report clicks back; tests drive it directly.
+
+    Paths are full paths; a path is found in a list by exact identity, as everywhere in the bank.
+    Message thread only.
+*/
+class BankLists
+{
+public:
+    enum CategoryMode
+    {
+        folderView = 0,
+        favouritesView = 1,
+        searchView = 2
+    };
+
+    /** Rows of the folder list before the first folder: Favorites and Search. */
+    static constexpr int viewRows = 2;
+
+    //==============================================================================
+    juce::StringArray folders;         // the bank root first, then every visible sub-folder in path order
+    int currentFolder = 0;             // index into folders of the folder view's folder
+    int categoryMode = folderView;
+    juce::StringArray fileRows;        // full paths of the preset rows
+    juce::StringArray favouriteList;   // bank paths, as the favourites list stores them
+    juce::String selectionText;        // the hint line's text about the selected preset
+    bool folderIsTarget = false;       // RENAME and DELETE act on the highlighted folder
+    int matchCount = 0;                // rows found by the last search
+
+    /** The selected row of each list; -1 when none. */
+    int selectedFileRow = -1;
+    int selectedFolderRow = -1;
+
+    //==============================================================================
+    /** Called after fileRows was rebuilt: the preset list reads its rows again. */
+    std::function<void()> onFileRowsChanged;
+    /** Called after a programmatic selection of a preset row (or -1), with whether to scroll to it. */
+    std::function<void (int row, bool scroll)> onFileRowSelected;
+    /** Called after a programmatic selection of a folder-list row. */
+    std::function<void (int row)> onFolderRowSelected;
+    /** Called when what the lists show changed and the browser repaints. */
+    std::function<void()> onRepaint;
+    /** Runs the search again for the search view. */
+    std::function<void()> runSearch;
+
+    //==============================================================================
+    /** Re-reads the folder list, the favourites and the shown view, keeping the shown folder and
+        the selected preset where they still exist. subfolders are the root's visible sub-folders
+        at every depth; an empty root is no bank, and nothing is created for it.
+    */
+    void reread (const juce::File& root, juce::StringArray subfolders);
+    /** The last reread's folder signature. */
+    juce::int64 folderSignature = 0;
+
+    /** Shows the presets of folder f; an index outside folders changes nothing. */
+    void selectFolder (int folderIndex);
+    /** Shows the starred presets that exist. */
+    void showFavourites();
+    /** Shows the rows a search found and how many matched in all. */
+    void showSearchResult (const juce::StringArray& rows, int numMatches);
+    /** Shows a folder and highlights its row; false when no listed folder holds the file. */
+    bool showFolderOf (const juce::String& path);
+
+    /** The preset files directly in a folder, in path order with a Default moved to the top. */
+    static juce::StringArray listPresetsInFolder (const juce::String& folder);
+
+    int findFolderIndex (const juce::String& path) const;
+    int folderDepth (int folderIndex) const;
+    juce::String folderLabel (int folderIndex) const;
+    /** The text a preset row of the favourites or search view shows about its folder. */
+    juce::String rowFolderLabel (const juce::String& path) const;
+    /** The text of a folder-list row. */
+    juce::String folderRowText (int row) const;
+
+    bool isRowFavourite (int row) const;
+    void reloadFavourites();
+
+    /** Selects a preset row (-1: none) as a program would, and tells the list. */
+    void selectFileRow (int row, bool scroll);
+    /** Selects a folder-list row as a program would, and tells the list. */
+    void selectFolderRow (int row);
+    /** The path of the selected preset row; empty when none. */
+    juce::String selectedPath() const;
+    /** The first row whose path is path, or -1. */
+    int findFileRow (const juce::String& path) const;
+
+    /** Sets selectionText for a preset row: tags, role and description (cleared for no row). */
+    void updateSelectionText (int row);
+
+    /** The preset files of the whole bank in folder order, reused while no folder changed. */
+    juce::StringArray allBankPresets();
+    /** A number that changes whenever a folder's content can have changed (never 0). */
+    juce::int64 computeFolderSignature() const;
+
+    //==============================================================================
+    /** Everything after the last separator up to the last dot after it; the whole name without one. */
+    static juce::String stemOf (const juce::String& path);
+
+private:
+    void fileRowsRebuilt();
+    void repaint();
+
+    juce::StringArray bankPresetCache;
+    juce::int64 bankPresetCacheSignature = 0;
+};

@@ -1,0 +1,298 @@
+#include "presetbank/BankLoader.h"
+
+#include "presetbank/BankPaths.h"
+#include "presetbank/FileOperations.h"
+#include "presetbank/PresetFile.h"
+#include "presetbank/PresetNames.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const juce::String separator = juce::File::getSeparatorString();
+
+juce::String parentOf (const juce::String& path)
+{
+    return path.upToLastOccurrenceOf (separator, false, false);
+}
+
+bool isReadablePreset (const juce::String& path)
+{
+    PresetData scratch;
+    return juce::File::isAbsolutePath (path) && q19p::readPresetFile (juce::File (path), scratch);
+}
+
+juce::String withoutTrailingPunctuation (juce::String text)
+{
+    while (text.endsWithChar (',') || text.endsWithChar (';') || text.endsWithChar (':'))
+        text = text.dropLastCharacters (1);
+
+    return text;
+}
+} // namespace
+
+BankLoader::BankLoader (PluginProcessor& p, BankLists& l) : processor (p), lists (l) {}
+
+//==============================================================================
+void BankLoader::loadPresetAt (int row, bool closeAfter)
+{
+    if (! juce::isPositiveAndBelow (row, lists.fileRows.size()))
+        return;
+
+    const auto path = lists.fileRows[row];
+    // The time is taken before the read, so that a write in between shows as a change later.
+    const auto fileTime = fileTimeMs (path);
+    PresetData preset;
+
+    if (! juce::File::isAbsolutePath (path) || ! q19p::readPresetFile (juce::File (path), preset))
+    {
+        status (readFailureMessage (path, "nothing loaded"));
+        return;
+    }
+
+    loadedName = BankLists::stemOf (path);
+    processor.rememberStateBeforeLoad();
+    processor.applyPreset (preset, loadedName);
+    processor.setCurrentPreset (juce::File (path), loadedName, fileTime);
+
+    if (hideSavePanel)
+        hideSavePanel();
+
+    lists.folderIsTarget = false;
+    lists.selectFileRow (row, true);
+    rememberNeighbours (row);
+
+    if (onPresetLoaded)
+        onPresetLoaded (loadedName);
+
+    if (onHiddenStatus && preset.description.isNotEmpty())
+        onHiddenStatus (fitDescription (preset.description, fitsHelpLine));
+
+    if (closeAfter && closeBrowser)
+        closeBrowser();
+}
+
+//==============================================================================
+void BankLoader::walkBank (int step)
+{
+    const auto list = lists.allBankPresets();
+    const auto n = list.size();
+
+    if (n == 0)
+    {
+        status ("The bank has no presets.");
+        return;
+    }
+
+    if (n == 1)
+    {
+        status (q19p::isDefaultPresetFile (list[0]) ? "Only the Default is in the bank." : "No other preset in the bank.");
+        return;
+    }
+
+    const auto start = findWalkStart (list, processor.getCurrentPresetIdentity().path);
+    auto target = start >= 0 ? start + step : firstWalkTarget (list, step);
+    const auto direction = step < 0 ? -1 : 1;
+    juce::String lastFailed;
+
+    for (int tries = 0; tries < n; ++tries)
+    {
+        target = target < 0 ? n - 1 : (target >= n ? 0 : target);
+
+        if (target == start)
+            break;
+
+        if (isReadablePreset (list[target]))
+        {
+            if (lists.showFolderOf (list[target]))
+            {
+                if (const auto row = lists.findFileRow (list[target]); row >= 0)
+                {
+                    walkList = &list;
+                    loadPresetAt (row, false);
+                    walkList = nullptr;
+
+                    if (lastFailed.isNotEmpty())
+                        status (skippedMessage (lastFailed));
+                }
+            }
+
+            return;
+        }
+
+        lastFailed = list[target];
+        target += direction;
+    }
+
+    status (lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset in the bank can be read."
+                                    : juce::String ("No other preset in the bank can be read."));
+}
+
+int BankLoader::findWalkStart (const juce::StringArray& list, const juce::String& current) const
+{
+    if (current.isNotEmpty())
+        if (const auto index = list.indexOf (current); index >= 0)
+            return index;
+
+    const auto key = q19p::sanitizeDisplayText (loadedName);
+
+    if (key.isEmpty())
+        return -1;
+
+    if (current.isEmpty())
+    {
+        for (int i = 0; i < list.size(); ++i)
+            if (lists.fileRows.contains (list[i]) && stemMatchesName (key, list[i]))
+                return i;
+
+        for (int i = 0; i < list.size(); ++i)
+            if (stemMatchesName (key, list[i]))
+                return i;
+
+        return -1;
+    }
+
+    // The loaded file is gone: a file of its name in its folder stands in for it.
+    for (int i = 0; i < list.size(); ++i)
+        if (parentOf (list[i]) == parentOf (current) && stemMatchesName (key, list[i]))
+            return i;
+
+    return -1;
+}
+
+int BankLoader::firstWalkTarget (const juce::StringArray& list, int step) const
+{
+    const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
+    const auto previous = sameView && prevPath.isNotEmpty() ? list.indexOf (prevPath) : -1;
+    const auto next = sameView && nextPath.isNotEmpty() ? list.indexOf (nextPath) : -1;
+
+    if (step < 1)
+        return previous >= 0 ? previous : (next >= 0 ? next - 1 : list.size() - 1);
+
+    return next >= 0 ? next : (previous >= 0 ? previous + 1 : 0);
+}
+
+//==============================================================================
+void BankLoader::rememberNeighbours (int row)
+{
+    const auto& rows = lists.fileRows;
+    const auto numRows = rows.size();
+
+    if (! juce::isPositiveAndBelow (row, numRows))
+    {
+        prevPath.clear();
+        nextPath.clear();
+        walkContext.clear();
+        return;
+    }
+
+    if (lists.categoryMode == BankLists::folderView)
+    {
+        const auto bankList = walkList != nullptr ? juce::StringArray() : lists.allBankPresets();
+        const auto& list = walkList != nullptr ? *walkList : bankList;
+
+        if (const auto k = list.indexOf (rows[row]); k >= 0)
+        {
+            const auto m = list.size();
+            prevPath = list[(k - 1 + m) % m];
+            nextPath = list[(k + 1) % m];
+            walkContext = walkKey();
+            return;
+        }
+    }
+
+    prevPath = rows[(row - 1 + numRows) % numRows];
+    nextPath = rows[(row + 1) % numRows];
+    walkContext = walkKey();
+}
+
+juce::String BankLoader::walkKey() const
+{
+    if (lists.categoryMode == BankLists::favouritesView)
+        return "*";
+
+    if (lists.categoryMode == BankLists::searchView)
+        return "?" + (searchText ? searchText() : juce::String());
+
+    return "walk";
+}
+
+juce::String BankLoader::noPresetMessage() const
+{
+    return lists.fileRows.isEmpty() ? "No preset here to load." : "Select a preset first.";
+}
+
+void BankLoader::status (const juce::String& text) const
+{
+    if (showStatus)
+        showStatus (text);
+}
+
+//==============================================================================
+juce::String BankLoader::fitDescription (const juce::String& description,
+                                         const std::function<bool (const juce::String&)>& fits)
+{
+    if (! fits || description.isEmpty() || fits (description))
+        return description;
+
+    const auto length = description.length();
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto c = description[k];
+
+        if ((c == '.' || c == '!' || c == '?') && (k == length - 1 || juce::CharacterFunctions::isWhitespace (description[k + 1])))
+        {
+            if (const auto sentence = description.substring (0, k + 1).trimEnd(); fits (sentence))
+                return sentence;
+
+            break;
+        }
+    }
+
+    juce::String accumulated, first;
+
+    for (const auto& word : juce::StringArray::fromTokens (description, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+
+        if (first.isEmpty())
+            first = word;
+
+        const auto candidate = accumulated.isEmpty() ? word : accumulated + " " + word;
+
+        if (! fits (withoutTrailingPunctuation (candidate)))
+            break;
+
+        accumulated = candidate;
+    }
+
+    const auto shown = withoutTrailingPunctuation (accumulated);
+    return shown.isNotEmpty() ? shown : first;
+}
+
+juce::String BankLoader::readFailureMessage (const juce::String& path, const juce::String& detail)
+{
+    if (juce::File::isAbsolutePath (path) && q19p::inspect (juce::File (path)).isFile)
+        return "Could not read that file.";
+
+    return "Moved or vanished; " + detail + ".";
+}
+
+juce::String BankLoader::skippedMessage (const juce::String& path)
+{
+    const auto name = path.fromLastOccurrenceOf (separator, false, false);
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto shown = dot > 0 ? name.substring (0, dot) : name;
+    return "Skipped \"" + shown + "\". " + readFailureMessage (path, "nothing loaded from it");
+}
+
+juce::int64 BankLoader::fileTimeMs (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? q19p::lastWriteTimeMs (juce::File (path)) : 0;
+}
+
+bool BankLoader::stemMatchesName (const juce::String& name, const juce::String& path)
+{
+    return q19p::sanitizeDisplayText (BankLists::stemOf (path)) == name;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "presetbank/BankLists.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class PluginProcessor;
+
+/** Loading presets from the bank browser's lists, without a window: one row by click, double-click
+    or key, and the walk through the whole bank in folder order behind the preset bar's arrows.
+
+    A load reads the file first and touches nothing when that fails; a successful load leaves the
+    processor's go-back record, parameters, A/B slot and current preset as one step. What the window
+    does with the outcome goes through the std::function members. Message thread only.
+*/
+class BankLoader
+{
+public:
+    BankLoader (PluginProcessor& processor, BankLists& lists);
+
+    /** Loads row `row` of the preset list; closeAfter closes the browser afterwards. */
+    void loadPresetAt (int row, bool closeAfter);
+    /** Loads the next (+1) or previous (-1) readable preset of the whole bank, wrapping around. */
+    void walkBank (int step);
+    /** Remembers the neighbours of the loaded row for a later step from a vanished file. */
+    void rememberNeighbours (int row);
+    /** The view the remembered neighbours belong to: "walk", "*" or "?" and the search text. */
+    juce::String walkKey() const;
+    /** What Return says when no row is selected. */
+    juce::String noPresetMessage() const;
+
+    /** The description cut to what fits: its first sentence, else whole words, else its first word. */
+    static juce::String fitDescription (const juce::String& description,
+                                        const std::function<bool (const juce::String&)>& fits);
+    static juce::String readFailureMessage (const juce::String& path, const juce::String& detail);
+    static juce::String skippedMessage (const juce::String& path);
+    static juce::int64 fileTimeMs (const juce::String& path);
+    /** True when the file's name without extension, made safe to show, is name exactly. */
+    static bool stemMatchesName (const juce::String& name, const juce::String& path);
+
+    //==============================================================================
+    juce::String loadedName { "INIT" };
+    juce::String prevPath, nextPath, walkContext;
+
+    /** The search field's text, for the walk key of the search view. */
+    std::function<juce::String()> searchText;
+    std::function<void (const juce::String&)> showStatus;
+    /** Hides the save panel when it is visible. */
+    std::function<void()> hideSavePanel;
+    std::function<void()> closeBrowser;
+    std::function<void (const juce::String&)> onPresetLoaded;
+    std::function<void (const juce::String&)> onHiddenStatus;
+    std::function<bool (const juce::String&)> fitsHelpLine;
+
+private:
+    int findWalkStart (const juce::StringArray& list, const juce::String& current) const;
+    int firstWalkTarget (const juce::StringArray& list, int step) const;
+    void status (const juce::String& text) const;
+
+    PluginProcessor& processor;
+    BankLists& lists;
+    const juce::StringArray* walkList = nullptr; // set only during the walk's nested load
+};

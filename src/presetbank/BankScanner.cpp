@@ -1,0 +1,107 @@
+#include "presetbank/BankScanner.h"
+
+#include "presetbank/BankScan.h"
+
+namespace q19p
+{
+namespace
+{
+// Nothing is ever created or scanned at an empty or relative path.
+juce::File usableRoot (const juce::File& root)
+{
+    return root.getFullPathName().startsWithChar ('/') ? root : juce::File();
+}
+} // namespace
+
+BankScanner::BankScanner (const juce::File& bankRoot)
+    : root (usableRoot (bankRoot)),
+      thread ([this] (const ScanResult& result) { deliver (result); })
+{
+}
+
+BankScanner::~BankScanner()
+{
+    thread.stopThread (-1);
+}
+
+bool BankScanner::startPass()
+{
+    if (thread.isThreadRunning())
+        return false;
+
+    thread.seed (root, bankIndex, exclusions.getGeneration(), refreshGeneration);
+    return thread.startThread();
+}
+
+void BankScanner::stopPass()
+{
+    thread.signalThreadShouldExit();
+}
+
+bool BankScanner::isPassRunning() const
+{
+    return thread.isThreadRunning();
+}
+
+void BankScanner::excludePath (const juce::String& fullPath)
+{
+    exclusions.excludePath (fullPath);
+}
+
+void BankScanner::excludeFolder (const juce::String& fullFolderPath)
+{
+    exclusions.excludeFolder (fullFolderPath);
+}
+
+void BankScanner::deliver (const ScanResult& result)
+{
+    pendingRefreshGeneration = result.refreshGeneration;
+    const auto adoption = adoptBankIndex (result.fingerprint, result.index, result.exclusionGeneration);
+
+    if (onPassAdopted)
+        onPassAdopted (adoption);
+}
+
+BankScanner::Adoption BankScanner::adoptBankIndex (juce::int64 fingerprint, std::shared_ptr<BankIndex> index,
+                                                   int exclusionGeneration)
+{
+    Adoption adoption;
+    adoption.fingerprint = fingerprint;
+
+    if (index != nullptr)
+    {
+        bankIndex = std::move (index);
+        adoption.installed = true;
+
+        if (exclusionGeneration == exclusions.getGeneration())
+        {
+            exclusions.clear();
+            adoption.exclusionsCleared = true;
+        }
+    }
+
+    const auto startedWith = std::exchange (pendingRefreshGeneration, -1);
+
+    if (startedWith >= 0 && startedWith != refreshGeneration)
+        return adoption;
+
+    adoption.bankChanged = fingerprint != knownFingerprint;
+    return adoption;
+}
+
+juce::int64 BankScanner::bankFingerprint() const
+{
+    return q19p::bankFingerprint (root);
+}
+
+void BankScanner::noteBankReRead (juce::int64 fingerprint)
+{
+    knownFingerprint = fingerprint;
+    ++refreshGeneration;
+}
+
+void BankScanner::noteOwnWrite()
+{
+    noteBankReRead (bankFingerprint());
+}
+} // namespace q19p

@@ -1,0 +1,433 @@
+// The bank browser's lists and loading without a window: what the lists show over a bank on disk,
+// and what a load, a failed load and the walk through the bank leave in the processor.
+
+#include "processor/PresetTestSupport.h"
+
+#include "presetbank/BankLists.h"
+#include "presetbank/BankLoader.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/FileOperations.h"
+#include "processor/Identifiers.h"
+
+#include <gtest/gtest.h>
+
+using namespace presettest;
+
+namespace
+{
+const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+
+// A bank of folders and presets, lists read from it and a loader for a fresh processor.
+class BankBrowsing : public PresetFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        q19p::saveFavourites ({});
+        processor = freshProcessor();
+        loader = std::make_unique<BankLoader> (*processor, lists);
+        loader->showStatus = [this] (const juce::String& text) { statuses.add (text); };
+        loader->onPresetLoaded = [this] (const juce::String& name) { loadedNames.add (name); };
+        loader->closeBrowser = [this] { ++closes; };
+    }
+
+    void TearDown() override
+    {
+        loader.reset();
+        processor.reset();
+        q19p::saveFavourites ({});
+        PresetFixture::TearDown();
+    }
+
+    juce::File preset (const juce::String& relativePath, float drive, const juce::String& note = {})
+    {
+        return writePreset (relativePath + ".Q19Preset", { { ParamIDs::trim, drive } }, note);
+    }
+
+    void reread()
+    {
+        juce::StringArray subfolders;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles))
+            subfolders.add (entry.getFile().getFullPathName());
+
+        lists.reread (root, subfolders);
+    }
+
+    juce::StringArray relative (const juce::StringArray& paths) const
+    {
+        juce::StringArray out;
+
+        for (const auto& path : paths)
+            out.add (juce::File (path).getRelativePathFrom (root));
+
+        return out;
+    }
+
+    void showFolderNamed (const juce::String& relativeFolder)
+    {
+        lists.selectFolder (lists.findFolderIndex (inBank (relativeFolder).getFullPathName()));
+    }
+
+    int rowOf (const juce::File& file) const { return lists.findFileRow (file.getFullPathName()); }
+
+    BankLists lists;
+    std::unique_ptr<PluginProcessor> processor;
+    std::unique_ptr<BankLoader> loader;
+    juce::StringArray statuses, loadedNames;
+    int closes = 0;
+};
+} // namespace
+
+//============================================================================== The lists
+TEST_F (BankBrowsing, folderListHoldsTheRootThenEveryVisibleSubFolderInPathOrder)
+{
+    for (const auto* folder : { "Drums", "bass/Sub 10", "bass/Sub 2", ".cache", "bass/.old" })
+        ASSERT_TRUE (inBank (folder).createDirectory().wasOk());
+
+    reread();
+
+    EXPECT_EQ (relative (lists.folders).joinIntoString ("|"), ".|bass|bass/Sub 2|bass/Sub 10|Drums")
+        << "the root first, natural and case-insensitive order, dot folders left out";
+
+    const struct
+    {
+        int row;
+        juce::String text;
+        int depth;
+        juce::String label;
+    } rows[] = {
+        { 2, "All / root", 0, "All / root" },
+        { 3, "bass", 1, "bass" },
+        { 4, "Sub 2", 2, "bass" + dot + "Sub 2" },
+        { 6, "Drums", 1, "Drums" },
+    };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (lists.folderRowText (row.row), row.text);
+        EXPECT_EQ (lists.folderDepth (row.row - BankLists::viewRows), row.depth) << row.text;
+        EXPECT_EQ (lists.folderLabel (row.row - BankLists::viewRows), row.label);
+    }
+
+    EXPECT_EQ (lists.folderRowText (0), juce::String::fromUTF8 ("\xe2\x98\x85  Favorites (0)"));
+    EXPECT_EQ (lists.folderRowText (1), juce::String::fromUTF8 ("\xe2\x8c\x95  Search (type above)"));
+    EXPECT_EQ (lists.folderRowText (7), "") << "a row past the folders shows nothing";
+}
+
+TEST_F (BankBrowsing, folderViewListsItsOwnPresetsWithTheDefaultFirstThenInNaturalOrder)
+{
+    ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+    ASSERT_TRUE (inBank ("Keys").createDirectory().wasOk());
+
+    for (const auto* name : { "Keys/b", "Keys/A", "Keys/default", "Keys/A 10", "Keys/A 9", "Keys/._A", "Keys/.quiet", "Keys/Sub/Deep" })
+        preset (name, 2.0f);
+
+    ASSERT_TRUE (inBank ("Keys/notes.txt").replaceWithText ("x"));
+    reread();
+    showFolderNamed ("Keys");
+
+    EXPECT_EQ (lists.categoryMode, BankLists::folderView);
+    EXPECT_EQ (relative (lists.fileRows).joinIntoString ("|"),
+               "Keys/default.Q19Preset|Keys/.quiet.Q19Preset|Keys/A.Q19Preset|Keys/A 9.Q19Preset|Keys/A 10.Q19Preset|Keys/b.Q19Preset")
+        << "only this folder's presets; a hidden file stays, an AppleDouble file goes";
+}
+
+TEST_F (BankBrowsing, favouritesViewShowsTheStarredPresetsThatExistWithTheirFolders)
+{
+    const auto deep = preset ("bass/Sub 2/Growl", 2.0f);
+    const auto top = preset ("Zest", 2.0f);
+    const auto gone = preset ("Gone", 2.0f);
+    const auto plain = preset ("Plain", 2.0f);
+    reread();
+
+    juce::String message;
+    for (const auto& file : { deep, top, gone })
+        ASSERT_TRUE (q19p::toggleFavourite (file, message)) << message;
+
+    ASSERT_TRUE (gone.deleteFile());
+    lists.reloadFavourites();
+    lists.showFavourites();
+
+    EXPECT_EQ (lists.categoryMode, BankLists::favouritesView);
+    EXPECT_EQ (relative (lists.fileRows).joinIntoString ("|"), "bass/Sub 2/Growl.Q19Preset|Zest.Q19Preset");
+    EXPECT_EQ (lists.rowFolderLabel (lists.fileRows[0]), "bass" + dot + "Sub 2");
+    EXPECT_EQ (lists.rowFolderLabel (lists.fileRows[1]), "root");
+    EXPECT_EQ (lists.folderRowText (0), juce::String::fromUTF8 ("\xe2\x98\x85  Favorites (3)"))
+        << "a vanished favourite counts until the list is pruned";
+
+    lists.selectFolder (0);
+    EXPECT_TRUE (lists.isRowFavourite (rowOf (top)));
+    EXPECT_FALSE (lists.isRowFavourite (rowOf (plain)));
+    EXPECT_FALSE (lists.isRowFavourite (-1));
+}
+
+TEST_F (BankBrowsing, selectionTextLeadsWithTagsThenTheRoleThenTheDescription)
+{
+    const auto middle = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    const struct
+    {
+        const char* name;
+        juce::StringArray tags;
+        bool hasRole;
+        int role;
+        juce::String description;
+        juce::String expected;
+    } cases[] = {
+        { "Plain", {}, false, 0, "", "" },
+        { "Described", {}, false, 0, "Warm and wide.", "Warm and wide." },
+        { "Tagged", { "bass", "warm" }, false, 0, "Round.", "bass, warm" + middle + "Round." },
+        { "Side", {}, true, 2, "Air only.", "[role: SIDE]  Air only." },
+        { "Said", { "x" }, true, 1, "Saved in MID mode. Focus.", "x" + middle + "Saved in MID mode. Focus." },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetData data;
+        data.values = { { ParamIDs::trim, 2.0f } };
+
+        if (c.hasRole)
+            data.values[ParamIDs::midside] = (float) c.role;
+
+        data.tags = c.tags;
+        data.hasRole = c.hasRole;
+        data.role = c.role;
+        data.description = c.description;
+        ASSERT_TRUE (q19p::writePresetFile (inBank (juce::String (c.name) + ".Q19Preset"), data, nullptr, {}, false));
+    }
+
+    banktest::writeBytes (inBank ("Broken.Q19Preset"), banktest::envelope ("<nonsense"));
+    reread();
+
+    for (const auto& c : cases)
+    {
+        lists.updateSelectionText (rowOf (inBank (juce::String (c.name) + ".Q19Preset")));
+        EXPECT_EQ (lists.selectionText, c.expected) << c.name;
+    }
+
+    lists.updateSelectionText (rowOf (inBank ("Broken.Q19Preset")));
+    EXPECT_EQ (lists.selectionText, "(unreadable preset)");
+    lists.updateSelectionText (lists.fileRows.size());
+    EXPECT_EQ (lists.selectionText, "");
+}
+
+//============================================================================== Loading
+TEST_F (BankBrowsing, loadingARowAppliesItsValuesAndRecordsItAsTheCurrentPreset)
+{
+    const auto warm = preset ("Warm", 8.0f, "Thick low end. Gentle top.");
+    reread();
+    setPlain (*processor, ParamIDs::trim, 3.0f);
+    const auto fileTime = q19p::lastWriteTimeMs (warm);
+    juce::StringArray hidden;
+    loader->onHiddenStatus = [&hidden] (const juce::String& text) { hidden.add (text); };
+    loader->fitsHelpLine = [] (const juce::String& text) { return text.length() <= 16; };
+
+    loader->loadPresetAt (rowOf (warm), false);
+
+    EXPECT_NEAR (plain (*processor, ParamIDs::trim), 8.0f, 1.0e-4f);
+    const auto identity = processor->getCurrentPresetIdentity();
+    EXPECT_EQ (identity.path, warm.getFullPathName());
+    EXPECT_EQ (identity.name, "Warm");
+    EXPECT_EQ (identity.lastWriteMs, fileTime);
+    auto& slots = processor->getABSlotStore();
+    EXPECT_EQ (slots.getSlotName (slots.getCurrentSlot()), "Warm");
+    EXPECT_NEAR (slots.getSlotValues (-1).at (ParamIDs::trim), 8.0f, 1.0e-4f);
+    EXPECT_EQ (lists.selectedFileRow, rowOf (warm));
+    EXPECT_EQ (loader->loadedName, "Warm");
+    EXPECT_EQ (loadedNames, juce::StringArray ("Warm"));
+    EXPECT_EQ (hidden, juce::StringArray ("Thick low end."));
+    EXPECT_EQ (closes, 0);
+
+    ASSERT_TRUE (processor->restoreStateBeforeLoad()) << "the load kept the state before it";
+    EXPECT_NEAR (plain (*processor, ParamIDs::trim), 3.0f, 1.0e-4f);
+}
+
+TEST_F (BankBrowsing, aDoubleClickLoadClosesTheBrowser)
+{
+    const auto warm = preset ("Warm", 8.0f);
+    reread();
+    loader->loadPresetAt (rowOf (warm), true);
+    EXPECT_EQ (closes, 1);
+    EXPECT_NEAR (plain (*processor, ParamIDs::trim), 8.0f, 1.0e-4f);
+}
+
+TEST_F (BankBrowsing, aFileThatVanishedOrBrokeSinceListingLoadsNothingAndSaysSo)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        juce::String status;
+    } cases[] = {
+        { "deleted", [] (const juce::File& file) { file.deleteFile(); }, "Moved or vanished; nothing loaded." },
+        { "replaced by a folder", [] (const juce::File& file) { file.deleteFile(); file.createDirectory(); },
+          "Moved or vanished; nothing loaded." },
+        { "overwritten with garbage", [] (const juce::File& file) { banktest::writeBytes (file, banktest::envelope ("<x")); },
+          "Could not read that file." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto first = preset ("First", 5.0f);
+        const auto second = preset ("Second", 9.0f);
+        reread();
+        loader->loadPresetAt (rowOf (first), false);
+        const auto before = processor->getCurrentPresetIdentity();
+        statuses.clear();
+        loadedNames.clear();
+
+        c.change (second);
+        loader->loadPresetAt (rowOf (second), false);
+
+        EXPECT_EQ (statuses, juce::StringArray (c.status)) << c.what;
+        EXPECT_NEAR (plain (*processor, ParamIDs::trim), 5.0f, 1.0e-4f) << c.what;
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, before.path) << c.what;
+        EXPECT_EQ (lists.selectedFileRow, rowOf (first)) << c.what;
+        EXPECT_EQ (loader->loadedName, "First") << c.what;
+        EXPECT_TRUE (loadedNames.isEmpty()) << c.what;
+
+        second.deleteRecursively();
+    }
+}
+
+//============================================================================== The walk
+TEST_F (BankBrowsing, theWalkGoesThroughEveryFolderInOrderAndWrapsAtBothEnds)
+{
+    const auto defaultFile = inBank ("Default.Q19Preset");
+    const auto a = preset ("A", 2.0f);
+    const auto c = preset ("Sub/C", 4.0f);
+    const auto d = preset ("Sub/Deeper/D", 6.0f);
+    reread();
+
+    const struct
+    {
+        juce::File from;
+        int step;
+        juce::File to;
+    } steps[] = {
+        { defaultFile, 1, a }, { a, 1, c }, { c, 1, d }, { d, 1, defaultFile }, { defaultFile, -1, d }, { c, -1, a },
+    };
+
+    for (const auto& s : steps)
+    {
+        lists.showFolderOf (s.from.getFullPathName());
+        loader->loadPresetAt (rowOf (s.from), false);
+        loader->walkBank (s.step);
+
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, s.to.getFullPathName())
+            << s.from.getFileName() << " " << s.step;
+        EXPECT_EQ (lists.folders[lists.currentFolder], s.to.getParentDirectory().getFullPathName()) << "the walk shows the folder";
+        EXPECT_EQ (lists.selectedFolderRow, lists.currentFolder + BankLists::viewRows);
+        EXPECT_EQ (lists.fileRows[lists.selectedFileRow], s.to.getFullPathName());
+    }
+
+    EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString ("\n");
+}
+
+TEST_F (BankBrowsing, theWalkSkipsUnreadablePresetsAndNamesTheLastOne)
+{
+    const auto a = preset ("A", 2.0f);
+    const auto b = preset ("B", 3.0f);
+    const auto c = preset ("C", 4.0f);
+    ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+    reread();
+    loader->loadPresetAt (rowOf (a), false);
+
+    banktest::writeBytes (b, banktest::envelope ("<broken"));
+    loader->walkBank (1);
+    EXPECT_EQ (processor->getCurrentPresetIdentity().path, c.getFullPathName());
+    EXPECT_EQ (statuses, juce::StringArray ("Skipped \"B\". Could not read that file."));
+
+    statuses.clear();
+    banktest::writeBytes (a, banktest::envelope ("<broken"));
+    loader->walkBank (1);
+    EXPECT_EQ (processor->getCurrentPresetIdentity().path, c.getFullPathName()) << "nothing else can be read";
+    EXPECT_EQ (statuses, juce::StringArray ("Skipped \"B\". Could not read that file. No other preset in the bank can be read."));
+}
+
+TEST_F (BankBrowsing, theWalkAnswersABankWithNoOtherPreset)
+{
+    reread();
+    loader->walkBank (1);
+    ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+    const auto only = preset ("Only", 2.0f);
+    reread();
+    loader->walkBank (-1);
+    ASSERT_TRUE (only.deleteFile());
+    reread();
+    loader->walkBank (1);
+
+    EXPECT_EQ (statuses, juce::StringArray ({ "Only the Default is in the bank.", "No other preset in the bank.", "The bank has no presets." }));
+}
+
+TEST_F (BankBrowsing, theWalkFromAVanishedPresetContinuesWithItsRememberedNeighbours)
+{
+    ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+    const auto a = preset ("A", 2.0f);
+    const auto b = preset ("B", 3.0f);
+    const auto c = preset ("C", 4.0f);
+    reread();
+
+    for (const auto& [step, expected] : { std::pair { 1, c }, std::pair { -1, a } })
+    {
+        loader->loadPresetAt (rowOf (b), false);
+        ASSERT_TRUE (b.deleteFile());
+        loader->walkBank (step);
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, expected.getFullPathName()) << step;
+        preset ("B", 3.0f);
+        reread();
+    }
+}
+
+TEST_F (BankBrowsing, theWalkWithoutACurrentFileStartsAtTheShownFileOfTheLoadedName)
+{
+    ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+    preset ("Bass/Warm", 2.0f);
+    const auto keysWarm = preset ("Keys/Warm", 3.0f);
+    const auto keysZ = preset ("Keys/Z", 4.0f);
+    reread();
+    showFolderNamed ("Keys");
+    processor->forgetCurrentPresetFile();
+    loader->loadedName = "Warm";
+
+    loader->walkBank (1);
+    EXPECT_EQ (processor->getCurrentPresetIdentity().path, keysZ.getFullPathName())
+        << "the Warm shown in the list is the start, not the first Warm of the bank";
+    juce::ignoreUnused (keysWarm);
+}
+
+TEST_F (BankBrowsing, descriptionsAreCutToWhatFitsTheHelpLine)
+{
+    const auto fitsTwenty = [] (const juce::String& text) { return text.length() <= 20; };
+    const struct
+    {
+        juce::String description;
+        juce::String shown;
+    } cases[] = {
+        { "Short one.", "Short one." },
+        { "Warm and wide. Then more words follow.", "Warm and wide." },
+        { "Wide, warm, bright, glassy, thick, round", "Wide, warm, bright" },
+        { "Supercalifragilisticexpialidocious sound", "Supercalifragilisticexpialidocious" },
+        { "First sentence is far too long to fit. Short.", "First sentence is" },
+        { "Version 1.5 sounds warm and wide at once", "Version 1.5 sounds" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (BankLoader::fitDescription (c.description, fitsTwenty), c.shown) << c.description;
+
+    EXPECT_EQ (BankLoader::fitDescription ("Anything at all.", {}), "Anything at all.");
+}
+
+TEST_F (BankBrowsing, messagesNameTheFileAndWhatBecameOfIt)
+{
+    const auto broken = inBank ("Bro.ken.Q19Preset");
+    banktest::writeBytes (broken, banktest::envelope ("<x"));
+
+    EXPECT_EQ (BankLoader::skippedMessage (broken.getFullPathName()), "Skipped \"Bro.ken\". Could not read that file.");
+    EXPECT_EQ (BankLoader::skippedMessage (inBank ("Gone.Q19Preset").getFullPathName()),
+               "Skipped \"Gone\". Moved or vanished; nothing loaded from it.");
+    EXPECT_EQ (BankLoader::skippedMessage (inBank (".hidden").getFullPathName()),
+               "Skipped \".hidden\". Moved or vanished; nothing loaded from it.");
+    EXPECT_EQ (BankLoader::readFailureMessage ({}, "nothing loaded"), "Moved or vanished; nothing loaded.");
+}
