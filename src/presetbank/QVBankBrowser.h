@@ -193,6 +193,7 @@ private:
     int lastSelectedRow = -1;
     bool selectionChangedByPress = false;
     juce::int64 selectionPressTime = 0;
+    int rowLoadedByClick = -1; // the row a single click loaded, until the next double-click
 
     juce::String statusText;
     juce::uint32 statusUntil = 0;

@@ -2,6 +2,7 @@
 
 #include "editor/GuiPalette.h"
 #include "presetbank/Favourites.h"
+#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
@@ -200,12 +201,29 @@ void QVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)
     }
 
     lists.updateSelectionText (row);
+
+    // The second press of a double-click loads nothing: the double-click itself finishes it.
+    if (event.getNumberOfClicks() > 1)
+        return;
+
     loader.loadPresetAt (row, false);
+    rowLoadedByClick = row;
 }
 
 void QVBankBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent& event)
 {
-    if (! hitsRowStar (row, event))
+    if (hitsRowStar (row, event))
+        return;
+
+    // Loading the row again would replace the go-back record with the preset its first press
+    // just loaded; it only closes the browser when that load is still the current preset.
+    const auto alreadyLoaded = row == rowLoadedByClick && juce::isPositiveAndBelow (row, lists.fileRows.size())
+                            && pluginProcessor.getCurrentPresetIdentity().path == lists.fileRows[row];
+    rowLoadedByClick = -1;
+
+    if (alreadyLoaded)
+        setOpen (false);
+    else
         loader.loadPresetAt (row, true);
 }
 

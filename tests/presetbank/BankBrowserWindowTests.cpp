@@ -137,6 +137,21 @@ TEST_F (BankBrowserWindow, aClickOnARowLoadsItAndADoubleClickAlsoClosesTheBrowse
     EXPECT_FALSE (browser->isVisible());
 }
 
+TEST_F (BankBrowserWindow, aDoubleClickLoadsOnceAndKeepsTheStateFromBeforeItsFirstPress)
+{
+    click (rowComponent (first), rowMiddle());
+    loadedNames.clear();
+
+    auto& row = rowComponent (second);
+    click (row, rowMiddle());
+    click (row, rowMiddle(), 2);
+    EXPECT_EQ (loadedNames, juce::StringArray ("B")) << "one load for the whole double-click";
+    EXPECT_FALSE (browser->isVisible());
+
+    ASSERT_TRUE (processor->restoreStateBeforeLoad());
+    EXPECT_NEAR (plain (*processor, ParamIDs::trim), 2.0f, 1.0e-4f) << "going back returns to A, not to B itself";
+}
+
 TEST_F (BankBrowserWindow, aClickOrDoubleClickOnARowsStarStarsItWithoutLoading)
 {
     click (rowComponent (first), rowMiddle());
