@@ -99,36 +99,76 @@ double AnalogStageModel::powerTerm (double a) const noexcept
 
 double AnalogStageModel::coreCurrent (double a, double power, const double* playStates) const noexcept
 {
-    // Four running sums, so that the products do not wait on each other.
+    return linearSlope * a * (1.0 + power) + operatorSum (playStates);
+}
+
+// The sums run in four lanes by operator index modulo 4 (two pairs), added as (0 + 1) + (2 + 3);
+// an operator count that is not a multiple of 4 adds its last operators to lane 0.
+double AnalogStageModel::operatorSum (const double* playStates) const noexcept
+{
     const double* weights = core.weights.data();
     const int count = core.count;
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    auto sum01 = DoublePair::both (0.0), sum23 = DoublePair::both (0.0);
     int j = 0;
     for (; j + 4 <= count; j += 4)
     {
-        s0 += weights[j] * playStates[j];
-        s1 += weights[j + 1] * playStates[j + 1];
-        s2 += weights[j + 2] * playStates[j + 2];
-        s3 += weights[j + 3] * playStates[j + 3];
+        sum01 = sum01 + DoublePair::load (weights + j) * DoublePair::load (playStates + j);
+        sum23 = sum23 + DoublePair::load (weights + j + 2) * DoublePair::load (playStates + j + 2);
     }
-    for (; j < count; ++j)
-        s0 += weights[j] * playStates[j];
-
-    return linearSlope * a * (1.0 + power) + ((s0 + s1) + (s2 + s3));
+    return finishSum (sum01, sum23, j, playStates);
 }
 
-void AnalogStageModel::movePlay (double* destination, double delta, double creepFactor) const noexcept
+double AnalogStageModel::movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept
 {
     const double* source = state.play.data();
     const double* thresholds = core.thresholds.data();
-    for (int j = 0; j < core.count; ++j)
-        destination[j] = playLimit (source[j] + delta, thresholds[j], creepFactor);
+    const double* weights = core.weights.data();
+    const int count = core.count;
+    const auto d = DoublePair::both (delta), q = DoublePair::both (creepFactor);
+
+    // playLimit on two operators.
+    const auto limited = [d, q] (const double* from, const double* threshold)
+    {
+        const auto y = DoublePair::load (from) + d;
+        const auto r = DoublePair::load (threshold);
+        const auto clipped = DoublePair::min (DoublePair::max (y, -r), r);
+        return clipped + (y - clipped) * q;
+    };
+
+    auto sum01 = DoublePair::both (0.0), sum23 = DoublePair::both (0.0);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const auto low = limited (source + j, thresholds + j);
+        const auto high = limited (source + j + 2, thresholds + j + 2);
+        low.store (destination + j);
+        high.store (destination + j + 2);
+        sum01 = sum01 + DoublePair::load (weights + j) * low;
+        sum23 = sum23 + DoublePair::load (weights + j + 2) * high;
+    }
+    for (int k = j; k < count; ++k)
+        destination[k] = playLimit (source[k] + delta, thresholds[k], creepFactor);
+
+    return finishSum (sum01, sum23, j, destination);
+}
+
+double AnalogStageModel::finishSum (DoublePair sum01, DoublePair sum23, int from, const double* playStates) const noexcept
+{
+    double s0 = sum01[0];
+    for (int j = from; j < core.count; ++j)
+        s0 += core.weights[(size_t) j] * playStates[j];
+    return (s0 + sum01[1]) + (sum23[0] + sum23[1]);
 }
 
 void AnalogStageModel::refreshCache() noexcept
 {
+    refreshCache (operatorSum (state.play.data()));
+}
+
+void AnalogStageModel::refreshCache (double sumOfOperators) noexcept
+{
     cache.power = powerTerm (state.a);
-    cache.current = coreCurrent (state.a, cache.power, state.play.data());
+    cache.current = linearSlope * state.a * (1.0 + cache.power) + sumOfOperators;
     cache.valid = true;
 }
 
@@ -149,37 +189,52 @@ double AnalogStageModel::windingVoltage (double u, double current, double b, dou
 //==============================================================================
 void AnalogStageModel::step (double u) noexcept
 {
+    integrate (u);
+}
+
+double AnalogStageModel::integrate (double u) noexcept
+{
     if (! cache.valid)
         refreshCache();
 
     const int m = subStepCount();
-    const double h = dt / m;
     const double previous = state.lastInput;
     state.lastInput = u;
 
+    if (m == 1)
+    {
+        const double uEnd = previous + (u - previous); // as the general path forms it, to the bit
+        return subStep (previous, (previous + uEnd) / 2.0, dt, 1, cache.current);
+    }
+
+    const double h = dt / m;
+    double current = cache.current;
+    double sumOfOperators = 0.0;
     for (int k = 0; k < m; ++k)
     {
         const double uStart = previous + (double) k / m * (u - previous);
         const double uEnd = previous + (double) (k + 1) / m * (u - previous);
-        subStep (uStart, (uStart + uEnd) / 2.0, h, m, k == 0);
+        if (k > 0)
+            current = linearSlope * state.a * (1.0 + powerTerm (state.a)) + sumOfOperators;
+        sumOfOperators = subStep (uStart, (uStart + uEnd) / 2.0, h, m, current);
     }
+    return sumOfOperators;
 }
 
-void AnalogStageModel::subStep (double uStart, double uMid, double h, int m, bool first) noexcept
+double AnalogStageModel::subStep (double uStart, double uMid, double h, int m, double iStart) noexcept
 {
     auto& s = state;
-    const double iStart = first ? cache.current : coreCurrent (s.a, powerTerm (s.a), s.play.data());
     const double v = windingVoltage (uStart, iStart, s.b, s.c);
 
     // Half step to the midpoint.
     const double halfDelta = fluxPerVoltSecond * v * h / 2.0;
     const double aHalf = s.a + halfDelta;
     std::array<double, maxOperators> playHalf;
-    movePlay (playHalf.data(), halfDelta, halfStepCreep[(size_t) m - 1]);
+    const double halfSum = movePlayAndSum (playHalf.data(), halfDelta, halfStepCreep[(size_t) m - 1]);
     const double bHalf = s.b + (v - circuit.firstLossResistance * s.b) * firstLossRate * h / 2.0;
     const double cHalf = s.c + (v - circuit.secondLossResistance * s.c) * secondLossRate * h / 2.0;
 
-    const double iHalf = coreCurrent (aHalf, powerTerm (aHalf), playHalf.data());
+    const double iHalf = linearSlope * aHalf * (1.0 + powerTerm (aHalf)) + halfSum;
     const double vMid = windingVoltage (uMid, iHalf, bHalf, cHalf);
 
     // Full step with the midpoint's slopes.
@@ -187,7 +242,7 @@ void AnalogStageModel::subStep (double uStart, double uMid, double h, int m, boo
     s.a += delta;
     s.b += (vMid - circuit.firstLossResistance * bHalf) * firstLossRate * h;
     s.c += (vMid - circuit.secondLossResistance * cHalf) * secondLossRate * h;
-    movePlay (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
+    return movePlayAndSum (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
 }
 
 void AnalogStageModel::processBlock (double* samples, int count, double inputGain, double outputGain,
@@ -196,7 +251,7 @@ void AnalogStageModel::processBlock (double* samples, int count, double inputGai
     for (int i = 0; i < count; ++i)
     {
         const double u = samples[i] * inputGain;
-        step (u);
+        const double sumOfOperators = integrate (u);
 
         if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
         {
@@ -206,7 +261,7 @@ void AnalogStageModel::processBlock (double* samples, int count, double inputGai
         }
         else
         {
-            refreshCache();
+            refreshCache (sumOfOperators);
             samples[i] = windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
         }
 
