@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #define Q19_X86 1
+#else
+ #define Q19_X86 0
+#endif
+
 namespace
 {
 bool sameBits (double x, double y) noexcept
@@ -23,6 +29,65 @@ double playLimit (double y, double threshold, double creepFactor) noexcept
     const double clipped = std::min (std::max (y, -threshold), threshold);
     return clipped + (y - clipped) * creepFactor;
 }
+
+// The weighted sum of the play states; with `move`, of the states first moved by delta and limited
+// (playLimit), which are written to destination (may be the source). The sum runs in four lanes by
+// operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4 adds
+// its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the bit.
+template <int width, bool move>
+[[gnu::always_inline]] inline double sumOperators (const double* source, const double* thresholds, const double* weights, int count,
+                                                   double* destination, double delta, double creepFactor) noexcept
+{
+    typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
+    constexpr int vectorsPerGroup = 4 / width;
+
+    Lanes sums[static_cast<size_t> (vectorsPerGroup)] {};
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        for (int v = 0; v < vectorsPerGroup; ++v)
+        {
+            const int at = j + v * width;
+            Lanes x, w;
+            std::memcpy (&x, source + at, sizeof (x));
+            std::memcpy (&w, weights + at, sizeof (w));
+            if constexpr (move)
+            {
+                Lanes r;
+                std::memcpy (&r, thresholds + at, sizeof (r));
+                const Lanes y = x + delta;
+                const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
+                const Lanes clipped = r < low ? r : low; // std::min (low, r)
+                x = clipped + (y - clipped) * creepFactor;
+                std::memcpy (destination + at, &x, sizeof (x));
+            }
+            sums[v] += w * x;
+        }
+
+    double lane[4];
+    for (int k = 0; k < 4; ++k)
+        lane[k] = sums[k / width][k % width];
+    for (; j < count; ++j)
+    {
+        double x = source[j];
+        if constexpr (move)
+        {
+            x = playLimit (x + delta, thresholds[j], creepFactor);
+            destination[j] = x;
+        }
+        lane[0] += weights[j] * x;
+    }
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+#if Q19_X86
+// Four operators at a time where the processor has AVX (chosen at run time; no fused multiply-add,
+// so the results equal the two-lane path's).
+__attribute__ ((target ("avx"))) double moveAndSumFourLanes (const double* source, const double* thresholds, const double* weights,
+                                                              int count, double* destination, double delta, double creepFactor) noexcept
+{
+    return sumOperators<4, true> (source, thresholds, weights, count, destination, delta, creepFactor);
+}
+#endif
 } // namespace
 
 void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& newCore, double sampleRate) noexcept
@@ -30,6 +95,9 @@ void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& ne
     circuit = newCircuit;
     core = newCore;
     dt = 1.0 / sampleRate;
+#if Q19_X86
+    wideLanes = __builtin_cpu_supports ("avx");
+#endif
     deriveCoefficients();
     reset();
 }
@@ -102,20 +170,9 @@ double AnalogStageModel::coreCurrent (double a, double power, const double* play
     return linearSlope * a * (1.0 + power) + operatorSum (playStates);
 }
 
-// The sums run in four lanes by operator index modulo 4 (two pairs), added as (0 + 1) + (2 + 3);
-// an operator count that is not a multiple of 4 adds its last operators to lane 0.
 double AnalogStageModel::operatorSum (const double* playStates) const noexcept
 {
-    const double* weights = core.weights.data();
-    const int count = core.count;
-    auto sum01 = DoublePair::both (0.0), sum23 = DoublePair::both (0.0);
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-    {
-        sum01 = sum01 + DoublePair::load (weights + j) * DoublePair::load (playStates + j);
-        sum23 = sum23 + DoublePair::load (weights + j + 2) * DoublePair::load (playStates + j + 2);
-    }
-    return finishSum (sum01, sum23, j, playStates);
+    return sumOperators<2, false> (playStates, core.thresholds.data(), core.weights.data(), core.count, nullptr, 0.0, 0.0);
 }
 
 double AnalogStageModel::movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept
@@ -123,41 +180,11 @@ double AnalogStageModel::movePlayAndSum (double* destination, double delta, doub
     const double* source = state.play.data();
     const double* thresholds = core.thresholds.data();
     const double* weights = core.weights.data();
-    const int count = core.count;
-    const auto d = DoublePair::both (delta), q = DoublePair::both (creepFactor);
-
-    // playLimit on two operators.
-    const auto limited = [d, q] (const double* from, const double* threshold)
-    {
-        const auto y = DoublePair::load (from) + d;
-        const auto r = DoublePair::load (threshold);
-        const auto clipped = DoublePair::min (DoublePair::max (y, -r), r);
-        return clipped + (y - clipped) * q;
-    };
-
-    auto sum01 = DoublePair::both (0.0), sum23 = DoublePair::both (0.0);
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-    {
-        const auto low = limited (source + j, thresholds + j);
-        const auto high = limited (source + j + 2, thresholds + j + 2);
-        low.store (destination + j);
-        high.store (destination + j + 2);
-        sum01 = sum01 + DoublePair::load (weights + j) * low;
-        sum23 = sum23 + DoublePair::load (weights + j + 2) * high;
-    }
-    for (int k = j; k < count; ++k)
-        destination[k] = playLimit (source[k] + delta, thresholds[k], creepFactor);
-
-    return finishSum (sum01, sum23, j, destination);
-}
-
-double AnalogStageModel::finishSum (DoublePair sum01, DoublePair sum23, int from, const double* playStates) const noexcept
-{
-    double s0 = sum01[0];
-    for (int j = from; j < core.count; ++j)
-        s0 += core.weights[(size_t) j] * playStates[j];
-    return (s0 + sum01[1]) + (sum23[0] + sum23[1]);
+#if Q19_X86
+    if (wideLanes)
+        return moveAndSumFourLanes (source, thresholds, weights, core.count, destination, delta, creepFactor);
+#endif
+    return sumOperators<2, true> (source, thresholds, weights, core.count, destination, delta, creepFactor);
 }
 
 void AnalogStageModel::refreshCache() noexcept

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/DoublePair.h"
-
 #include <array>
 
 // One channel of the analog stage: a transformer primary driven through a source resistance, its
@@ -91,7 +89,6 @@ private:
     // Every play state moved by delta and limited, written to destination (may be the states);
     // returns their weighted sum, summed as operatorSum does.
     double movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept;
-    double finishSum (DoublePair sum01, DoublePair sum23, int from, const double* playStates) const noexcept;
     void refreshCache() noexcept;
     void refreshCache (double sumOfOperators) noexcept;
     int subStepCount() const noexcept;
@@ -123,4 +120,5 @@ private:
     double fluxPerVoltSecond = 0.0;
     double stiffnessScale = 0.0;
     double resetBound = 0.0;
+    bool wideLanes = false; // the processor runs four-double vectors (AVX)
 };
