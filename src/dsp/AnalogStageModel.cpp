@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #define Q19_X86 1
+#else
+ #define Q19_X86 0
+#endif
+
 namespace
 {
 bool sameBits (double x, double y) noexcept
@@ -23,6 +29,65 @@ double playLimit (double y, double threshold, double creepFactor) noexcept
     const double clipped = std::min (std::max (y, -threshold), threshold);
     return clipped + (y - clipped) * creepFactor;
 }
+
+// The weighted sum of the play states; with `move`, of the states first moved by delta and limited
+// (playLimit), which are written to destination (may be the source). The sum runs in four lanes by
+// operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4 adds
+// its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the bit.
+template <int width, bool move>
+[[gnu::always_inline]] inline double sumOperators (const double* source, const double* thresholds, const double* weights, int count,
+                                                   double* destination, double delta, double creepFactor) noexcept
+{
+    typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
+    constexpr int vectorsPerGroup = 4 / width;
+
+    Lanes sums[static_cast<size_t> (vectorsPerGroup)] {};
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        for (int v = 0; v < vectorsPerGroup; ++v)
+        {
+            const int at = j + v * width;
+            Lanes x, w;
+            std::memcpy (&x, source + at, sizeof (x));
+            std::memcpy (&w, weights + at, sizeof (w));
+            if constexpr (move)
+            {
+                Lanes r;
+                std::memcpy (&r, thresholds + at, sizeof (r));
+                const Lanes y = x + delta;
+                const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
+                const Lanes clipped = r < low ? r : low; // std::min (low, r)
+                x = clipped + (y - clipped) * creepFactor;
+                std::memcpy (destination + at, &x, sizeof (x));
+            }
+            sums[v] += w * x;
+        }
+
+    double lane[4];
+    for (int k = 0; k < 4; ++k)
+        lane[k] = sums[k / width][k % width];
+    for (; j < count; ++j)
+    {
+        double x = source[j];
+        if constexpr (move)
+        {
+            x = playLimit (x + delta, thresholds[j], creepFactor);
+            destination[j] = x;
+        }
+        lane[0] += weights[j] * x;
+    }
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+#if Q19_X86
+// Four operators at a time where the processor has AVX (chosen at run time; no fused multiply-add,
+// so the results equal the two-lane path's).
+__attribute__ ((target ("avx"))) double moveAndSumFourLanes (const double* source, const double* thresholds, const double* weights,
+                                                              int count, double* destination, double delta, double creepFactor) noexcept
+{
+    return sumOperators<4, true> (source, thresholds, weights, count, destination, delta, creepFactor);
+}
+#endif
 } // namespace
 
 void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& newCore, double sampleRate) noexcept
@@ -30,6 +95,9 @@ void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& ne
     circuit = newCircuit;
     core = newCore;
     dt = 1.0 / sampleRate;
+#if Q19_X86
+    wideLanes = __builtin_cpu_supports ("avx");
+#endif
     deriveCoefficients();
     reset();
 }
@@ -99,36 +167,35 @@ double AnalogStageModel::powerTerm (double a) const noexcept
 
 double AnalogStageModel::coreCurrent (double a, double power, const double* playStates) const noexcept
 {
-    // Four running sums, so that the products do not wait on each other.
-    const double* weights = core.weights.data();
-    const int count = core.count;
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-    {
-        s0 += weights[j] * playStates[j];
-        s1 += weights[j + 1] * playStates[j + 1];
-        s2 += weights[j + 2] * playStates[j + 2];
-        s3 += weights[j + 3] * playStates[j + 3];
-    }
-    for (; j < count; ++j)
-        s0 += weights[j] * playStates[j];
-
-    return linearSlope * a * (1.0 + power) + ((s0 + s1) + (s2 + s3));
+    return linearSlope * a * (1.0 + power) + operatorSum (playStates);
 }
 
-void AnalogStageModel::movePlay (double* destination, double delta, double creepFactor) const noexcept
+double AnalogStageModel::operatorSum (const double* playStates) const noexcept
+{
+    return sumOperators<2, false> (playStates, core.thresholds.data(), core.weights.data(), core.count, nullptr, 0.0, 0.0);
+}
+
+double AnalogStageModel::movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept
 {
     const double* source = state.play.data();
     const double* thresholds = core.thresholds.data();
-    for (int j = 0; j < core.count; ++j)
-        destination[j] = playLimit (source[j] + delta, thresholds[j], creepFactor);
+    const double* weights = core.weights.data();
+#if Q19_X86
+    if (wideLanes)
+        return moveAndSumFourLanes (source, thresholds, weights, core.count, destination, delta, creepFactor);
+#endif
+    return sumOperators<2, true> (source, thresholds, weights, core.count, destination, delta, creepFactor);
 }
 
 void AnalogStageModel::refreshCache() noexcept
 {
+    refreshCache (operatorSum (state.play.data()));
+}
+
+void AnalogStageModel::refreshCache (double sumOfOperators) noexcept
+{
     cache.power = powerTerm (state.a);
-    cache.current = coreCurrent (state.a, cache.power, state.play.data());
+    cache.current = linearSlope * state.a * (1.0 + cache.power) + sumOfOperators;
     cache.valid = true;
 }
 
@@ -149,37 +216,52 @@ double AnalogStageModel::windingVoltage (double u, double current, double b, dou
 //==============================================================================
 void AnalogStageModel::step (double u) noexcept
 {
+    integrate (u);
+}
+
+double AnalogStageModel::integrate (double u) noexcept
+{
     if (! cache.valid)
         refreshCache();
 
     const int m = subStepCount();
-    const double h = dt / m;
     const double previous = state.lastInput;
     state.lastInput = u;
 
+    if (m == 1)
+    {
+        const double uEnd = previous + (u - previous); // as the general path forms it, to the bit
+        return subStep (previous, (previous + uEnd) / 2.0, dt, 1, cache.current);
+    }
+
+    const double h = dt / m;
+    double current = cache.current;
+    double sumOfOperators = 0.0;
     for (int k = 0; k < m; ++k)
     {
         const double uStart = previous + (double) k / m * (u - previous);
         const double uEnd = previous + (double) (k + 1) / m * (u - previous);
-        subStep (uStart, (uStart + uEnd) / 2.0, h, m, k == 0);
+        if (k > 0)
+            current = linearSlope * state.a * (1.0 + powerTerm (state.a)) + sumOfOperators;
+        sumOfOperators = subStep (uStart, (uStart + uEnd) / 2.0, h, m, current);
     }
+    return sumOfOperators;
 }
 
-void AnalogStageModel::subStep (double uStart, double uMid, double h, int m, bool first) noexcept
+double AnalogStageModel::subStep (double uStart, double uMid, double h, int m, double iStart) noexcept
 {
     auto& s = state;
-    const double iStart = first ? cache.current : coreCurrent (s.a, powerTerm (s.a), s.play.data());
     const double v = windingVoltage (uStart, iStart, s.b, s.c);
 
     // Half step to the midpoint.
     const double halfDelta = fluxPerVoltSecond * v * h / 2.0;
     const double aHalf = s.a + halfDelta;
     std::array<double, maxOperators> playHalf;
-    movePlay (playHalf.data(), halfDelta, halfStepCreep[(size_t) m - 1]);
+    const double halfSum = movePlayAndSum (playHalf.data(), halfDelta, halfStepCreep[(size_t) m - 1]);
     const double bHalf = s.b + (v - circuit.firstLossResistance * s.b) * firstLossRate * h / 2.0;
     const double cHalf = s.c + (v - circuit.secondLossResistance * s.c) * secondLossRate * h / 2.0;
 
-    const double iHalf = coreCurrent (aHalf, powerTerm (aHalf), playHalf.data());
+    const double iHalf = linearSlope * aHalf * (1.0 + powerTerm (aHalf)) + halfSum;
     const double vMid = windingVoltage (uMid, iHalf, bHalf, cHalf);
 
     // Full step with the midpoint's slopes.
@@ -187,7 +269,7 @@ void AnalogStageModel::subStep (double uStart, double uMid, double h, int m, boo
     s.a += delta;
     s.b += (vMid - circuit.firstLossResistance * bHalf) * firstLossRate * h;
     s.c += (vMid - circuit.secondLossResistance * cHalf) * secondLossRate * h;
-    movePlay (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
+    return movePlayAndSum (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
 }
 
 void AnalogStageModel::processBlock (double* samples, int count, double inputGain, double outputGain,
@@ -196,7 +278,7 @@ void AnalogStageModel::processBlock (double* samples, int count, double inputGai
     for (int i = 0; i < count; ++i)
     {
         const double u = samples[i] * inputGain;
-        step (u);
+        const double sumOfOperators = integrate (u);
 
         if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
         {
@@ -206,7 +288,7 @@ void AnalogStageModel::processBlock (double* samples, int count, double inputGai
         }
         else
         {
-            refreshCache();
+            refreshCache (sumOfOperators);
             samples[i] = windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
         }
 

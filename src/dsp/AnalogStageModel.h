@@ -84,11 +84,18 @@ private:
     };
 
     double powerTerm (double a) const noexcept;
-    // Every play state moved by delta and limited, written to destination (may be the states).
-    void movePlay (double* destination, double delta, double creepFactor) const noexcept;
+    // The operators' share of the core current: the weighted sum of the play states.
+    double operatorSum (const double* playStates) const noexcept;
+    // Every play state moved by delta and limited, written to destination (may be the states);
+    // returns their weighted sum, summed as operatorSum does.
+    double movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept;
     void refreshCache() noexcept;
+    void refreshCache (double sumOfOperators) noexcept;
     int subStepCount() const noexcept;
-    void subStep (double uStart, double uMid, double h, int m, bool first) noexcept;
+    // One sample period toward u; returns the operator sum of the new state.
+    double integrate (double u) noexcept;
+    // One midpoint sub-step from core current iStart; returns the operator sum of the new state.
+    double subStep (double uStart, double uMid, double h, int m, double iStart) noexcept;
     double windingVoltage (double u, double current, double b, double c) const noexcept;
 
     Circuit circuit;
@@ -113,4 +120,5 @@ private:
     double fluxPerVoltSecond = 0.0;
     double stiffnessScale = 0.0;
     double resetBound = 0.0;
+    bool wideLanes = false; // the processor runs four-double vectors (AVX)
 };

@@ -1,5 +1,7 @@
 #include "dsp/AsymmetricSaturator.h"
 
+#include "dsp/TanhThroughExp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,7 +109,7 @@ bool AsymmetricSaturator::advance() noexcept
 
 double AsymmetricSaturator::shapeOf (double v) noexcept
 {
-    return v >= 0.0 ? std::tanh (v) : negativeKnee * std::tanh (v / negativeKnee);
+    return v >= 0.0 ? tanhThroughExp (v) : negativeKnee * tanhThroughExp (v / negativeKnee);
 }
 
 double AsymmetricSaturator::antiderivativeOf (double v) noexcept
@@ -123,7 +125,7 @@ double AsymmetricSaturator::process (double input, int channel, double drive, do
     state.inputLowPass = flushed (h + c180 * (state.inputLowPass - h));
     auto m = (h + kCut * state.inputLowPass) * kDrive;
 
-    const auto rectified = std::abs (std::tanh (m));
+    const auto rectified = std::abs (tanhThroughExp (m));
     state.envelope = flushed (rectified + c8 * (state.envelope - rectified));
     m = (m - kBias * state.envelope) * drive;
 

@@ -38,10 +38,7 @@ double DynamicsProcessor::process (double detectorInput, double signal) noexcept
         return signal;
     }
 
-    const double level = std::sqrt (square);
-    const double levelDecibels = level > 0.0 ? std::max (20.0 * std::log10 (level), -100.0) : -100.0;
-
-    gainReduction = reductionFor (levelDecibels);
+    gainReduction = reductionFor (squareToDecibels (square));
     if (gainReduction <= -100.0f)
         return 0.0 * signal;
     return signal * (double) std::pow (10.0f, gainReduction / 20.0f);

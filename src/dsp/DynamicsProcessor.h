@@ -2,6 +2,9 @@
 
 #include "dsp/LevelDetector.h"
 
+#include <algorithm>
+#include <cmath>
+
 // A feed-forward compressor: a level detector on the squared detector input and a gain computer
 // with a quadratic soft knee, in decibels. Below threshold - knee / 2 nothing happens, inside the
 // knee the reduction grows quadratically, above it the output rises by 1 / ratio dB per dB. The
@@ -22,6 +25,15 @@ public:
 
     // The signal sample with the gain that the detector input asks for.
     double process (double detectorInput, double signal) noexcept;
+
+    // 20 log10 (sqrt (square)), not below -100 (and -100 for a square that is not above 0), taken
+    // as one natural logarithm of the square: within 1e-12 dB of the two-step form (tested), far
+    // below the single-precision rounding of the gain computer that uses it.
+    static double squareToDecibels (double square) noexcept
+    {
+        constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
+        return square > 0.0 ? std::max (decibelsPerNeperOfPower * std::log (square), -100.0) : -100.0;
+    }
 
     // The reduction of the last sample in dB, 0 or below.
     float getGainReduction() const noexcept { return gainReduction; }

@@ -131,11 +131,11 @@ void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>& buffer
 
 void PluginProcessor::Engine::runClassAStage (juce::AudioBuffer<double>& buffer) noexcept
 {
-    // The first TX instance closes the section, on every sample of every channel.
+    // The first TX instance closes the section, on every sample of every channel; the channels are
+    // independent, so it takes one channel at a time.
     const int channels = std::min (buffer.getNumChannels(), 2);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        for (int j = 0; j < channels; ++j)
-            txStage1.processSample (buffer.getWritePointer (j)[i], j);
+    for (int j = 0; j < channels; ++j)
+        txStage1.processChannel (buffer.getWritePointer (j), buffer.getNumSamples(), j);
 }
 
 //==============================================================================

@@ -29,12 +29,3 @@ double LevelDetector::coefficientFor (double ms) const noexcept
 {
     return ms < 0.001 ? 0.0 : std::exp (coefficientBase / ms);
 }
-
-double LevelDetector::follow (double squared) noexcept
-{
-    const double s = state;
-    const double k = squared > s ? attackCoefficient : releaseCoefficient;
-    const double next = (s - squared) * k + squared;
-    state = (float) next;
-    return next;
-}

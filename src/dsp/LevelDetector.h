@@ -13,8 +13,16 @@ public:
     void setTimes (double attackMs, double releaseMs) noexcept;
     void clear() noexcept { state = 0.0f; }
 
-    // Takes the next squared sample; returns the smoothed square before it is stored.
-    double follow (double squared) noexcept;
+    // Takes the next squared sample; returns the smoothed square before it is stored. Inline: the
+    // limiter calls it for every sample of every stage.
+    double follow (double squared) noexcept
+    {
+        const double s = state;
+        const double k = squared > s ? attackCoefficient : releaseCoefficient;
+        const double next = (s - squared) * k + squared;
+        state = (float) next;
+        return next;
+    }
 
     float getState() const noexcept { return state; }
     // Carries the smoothed level over to another detector (engine switch).

@@ -1,8 +1,5 @@
 #include "dsp/T517.h"
 
-#include "dsp/CubicSaturate.h"
-#include "processor/Identifiers.h"
-
 #include <cmath>
 
 T_517::T_517 (DSPContext& context) noexcept
@@ -36,16 +33,14 @@ void T_517::setShaperMode (int mode) noexcept
         return;
 
     shaperMode = mode;
-    if (mode == iteratedSineMode)
-        shaper = &T_517::shapeIteratedSine;
-    else if (mode == cubicMode)
-        shaper = &T_517::shapeCubic;
+    if (mode == iteratedSineMode || mode == cubicMode)
+        curve = static_cast<ShaperMode> (mode);
 }
 
 void T_517::setAmount (float x) noexcept
 {
     amount = x > 0.0001 ? std::min (1.0f, x) : 0.0f;
-    processCallback = &T_517::process;
+    started = true;
 
     for (auto& ramp : amountRamps)
         ramp.setTargetValue (amount);
@@ -74,22 +69,29 @@ float T_517::iteratedSineRestValue() noexcept
     return iteratedSine (0.0f);
 }
 
-void T_517::process (double& sample, int channel) noexcept
+void T_517::processChannel (double* samples, int numSamples, int channel) noexcept
 {
-    if (channel < 0 || channel > 1)
+    if (! started || (channel != 0 && channel != 1))
         return;
 
-    const auto a = static_cast<float> (amountRamps[(size_t) channel].getNextValue());
-    const auto wet = static_cast<float> (a * sample);
-    const auto shaped = (this->*shaper) (static_cast<float> (inputGain * wet), channel);
-
-    // With both gains at 1 this is exactly (1 - a) x + shaper (a x).
-    sample = outputGain * shaped + static_cast<double> (1.0f - a) * sample;
+    if (curve == iteratedSineMode)
+        processRun<iteratedSineMode> (samples, numSamples, channel);
+    else
+        processRun<cubicMode> (samples, numSamples, channel);
 }
 
-float T_517::shapeCubic (float v, int) noexcept
+template <T_517::ShaperMode mode>
+void T_517::processRun (double* samples, int numSamples, int channel) noexcept
 {
-    return cubicSaturate (v) * gainMinus4dB;
+    auto& ramp = amountRamps[(size_t) channel];
+    int i = 0;
+    for (; i < numSamples && ramp.isSmoothing(); ++i)
+        samples[i] = shape<mode> (samples[i], static_cast<float> (ramp.getNextValue()), channel);
+
+    // A settled ramp returns its target for every further sample.
+    const auto a = static_cast<float> (ramp.getTargetValue());
+    for (; i < numSamples; ++i)
+        samples[i] = shape<mode> (samples[i], a, channel);
 }
 
 float T_517::iteratedSine (float v) noexcept

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/CubicSaturate.h"
 #include "dsp/DSPContext.h"
+#include "processor/Identifiers.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -41,9 +43,20 @@ public:
         outputGain = output;
     }
 
-    // One sample of a channel, in place, through the function in use: nothing until the first
-    // setAmount, afterwards the shaping path.
-    void processSample (double& sample, int channel) noexcept { (this->*processCallback) (sample, channel); }
+    // One sample of a channel, in place: nothing until the first setAmount, afterwards the shaping
+    // path.
+    void processSample (double& sample, int channel) noexcept
+    {
+        if (started && (channel == 0 || channel == 1))
+        {
+            const auto a = static_cast<float> (amountRamps[(size_t) channel].getNextValue());
+            sample = curve == iteratedSineMode ? shape<iteratedSineMode> (sample, a, channel) : shape<cubicMode> (sample, a, channel);
+        }
+    }
+
+    // processSample on a run of samples of one channel, with the curve and the ramp's state
+    // settled once for the run.
+    void processChannel (double* samples, int numSamples, int channel) noexcept;
 
     // DC removers back at rest; the ramps fade the amount in again from 0.
     void reset() noexcept;
@@ -59,18 +72,27 @@ public:
     static float iteratedSineRestValue() noexcept;
 
 private:
-    using ProcessFunction = void (T_517::*) (double&, int) noexcept;
-    using ShaperFunction = float (T_517::*) (float, int) noexcept;
+    // One sample x of channel 0 or 1 with amount a: with both gains at 1 this is exactly
+    // (1 - a) x + curve (a x).
+    template <ShaperMode mode>
+    double shape (double x, float a, int channel) noexcept
+    {
+        const auto wet = static_cast<float> (a * x);
+        const auto v = static_cast<float> (inputGain * wet);
+        const auto shaped = mode == iteratedSineMode ? shapeIteratedSine (v, channel) : shapeCubic (v);
+        return outputGain * shaped + static_cast<double> (1.0f - a) * x;
+    }
 
-    void process (double& sample, int channel) noexcept;
-    void processIdle (double&, int) noexcept {}
-    float shapeCubic (float v, int channel) noexcept;
+    template <ShaperMode mode>
+    void processRun (double* samples, int numSamples, int channel) noexcept;
+
+    static float shapeCubic (float v) noexcept { return cubicSaturate (v) * gainMinus4dB; }
     float shapeIteratedSine (float v, int channel) noexcept;
     static float iteratedSine (float v) noexcept;
 
     float amount = 0.5f;
-    ProcessFunction processCallback = &T_517::processIdle;
-    ShaperFunction shaper = &T_517::shapeCubic;
+    bool started = false; // set by the first setAmount
+    ShaperMode curve = cubicMode;
     int shaperMode = cubicMode;
     std::array<OnePoleLP, 2> dcFilters;
     float dcFilterFrequency = 5.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,3 +172,15 @@ TEST (DynamicsProcessor, AttackBelowOneMicrosecondJumpsAndSilenceReadsAsMinus100
     EXPECT_EQ (p.getGainReduction(), 0.0f);
 }
 } // namespace
+
+TEST (DynamicsProcessor, SquareToDecibelsMatchesTwentyLogOfTheLevelWithin1e12Decibels)
+{
+    // From far below the -100 dB floor to +80 dB of level, at every tenth of a decade.
+    for (double square = 1.0e-14; square < 1.0e8; square *= 1.2589254117941673)
+    {
+        const double twoStep = std::max (20.0 * std::log10 (std::sqrt (square)), -100.0);
+        EXPECT_NEAR (DynamicsProcessor::squareToDecibels (square), twoStep, 1.0e-12) << square;
+    }
+    EXPECT_EQ (DynamicsProcessor::squareToDecibels (0.0), -100.0);
+    EXPECT_EQ (DynamicsProcessor::squareToDecibels (std::numeric_limits<double>::quiet_NaN()), -100.0);
+}

@@ -85,20 +85,28 @@ void MSmoother::process (double* samples, int numSamples) noexcept
 {
     takeAssignedCoefficients();
 
-    for (int i = 0; i < numSamples; ++i)
+    auto state1 = s1, state2 = s2;
+    const auto filter = [&state1, &state2] (double x, const CoefficientSet& set)
     {
-        // Once the glide has arrived the set in effect no longer changes.
-        if (position < 1.0)
-            advanceGlide();
+        const auto [b0, b1, b2, a1, a2] = set;
+        const auto y = b0 * x + state1;
+        state1 = b1 * x - a1 * y + state2;
+        state2 = b2 * x - a2 * y;
+        return y;
+    };
 
-        const auto [b0, b1, b2, a1, a2] = inEffect;
-        const auto x = samples[i];
-        const auto y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        samples[i] = y;
+    int i = 0;
+    for (; i < numSamples && position < 1.0; ++i)
+    {
+        advanceGlide();
+        samples[i] = filter (samples[i], inEffect);
     }
 
-    s1 = flushedState (s1);
-    s2 = flushedState (s2);
+    // Once the glide has arrived the set in effect no longer changes.
+    const auto settled = inEffect;
+    for (; i < numSamples; ++i)
+        samples[i] = filter (samples[i], settled);
+
+    s1 = flushedState (state1);
+    s2 = flushedState (state2);
 }

@@ -83,23 +83,40 @@ void SvfHighPass::redesign()
 
 void SvfHighPass::process (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) noexcept
 {
-    forEachChannel (buffer, s1.size(), startSample, numSamples, [&] (size_t channel, size_t design, double* samples)
+    const auto runPair = [&] (double* left, double* right)
     {
-        const auto& c = coef[design];
+        const auto& c0 = coef[0];
+        const auto& c1 = coef[1];
+        const Coefficients<DoublePair> c { DoublePair::of (c0.g, c1.g), DoublePair::of (c0.k, c1.k), DoublePair::of (c0.a, c1.a),
+                                           DoublePair::of (c0.wHp, c1.wHp), DoublePair::of (c0.wPrev, c1.wPrev),
+                                           DoublePair::of (c0.wBp, c1.wBp) };
+        auto integrator1 = DoublePair::of (s1[0], s1[1]);
+        auto integrator2 = DoublePair::of (s2[0], s2[1]);
+        auto previousHp = DoublePair::of (hpPrev[0], hpPrev[1]);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = tick (DoublePair::of (left[i], right[i]), c, integrator1, integrator2, previousHp);
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            s1[channel] = flushedState (integrator1[(int) channel]);
+            s2[channel] = flushedState (integrator2[(int) channel]);
+            hpPrev[channel] = flushedState (previousHp[(int) channel]);
+        }
+    };
+
+    forEachChannelPaired (buffer, s1.size(), startSample, numSamples, runPair, [&] (size_t channel, size_t design, double* samples)
+    {
         auto integrator1 = s1[channel];
         auto integrator2 = s2[channel];
         auto previousHp = hpPrev[channel];
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto hp = (samples[i] - (c.g + c.k) * integrator1 - integrator2) * c.a;
-            const auto bp = c.g * hp + integrator1;
-            // One of the two second terms is always zero: wBp outside shelf-band mode, wPrev in it.
-            samples[i] = c.wHp * hp + c.wBp * bp + c.wPrev * previousHp;
-            previousHp = hp;
-            integrator2 += 2.0 * c.g * bp;
-            integrator1 = bp + c.g * hp;
-        }
+            samples[i] = tick (samples[i], coef[design], integrator1, integrator2, previousHp);
 
         s1[channel] = flushedState (integrator1);
         s2[channel] = flushedState (integrator2);

@@ -27,10 +27,26 @@ public:
     void process (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) noexcept;
 
 private:
-    struct ChannelCoefficients
+    template <typename Value>
+    struct Coefficients
     {
-        double g = 0.0, k = 0.0, a = 0.0, wHp = 0.0, wPrev = 0.0, wBp = 0.0;
+        Value g {}, k {}, a {}, wHp {}, wPrev {}, wBp {};
     };
+    using ChannelCoefficients = Coefficients<double>;
+
+    // One sample through the section; Value is one channel (double) or both (DoublePair).
+    template <typename Value>
+    static Value tick (Value x, const Coefficients<Value>& c, Value& integrator1, Value& integrator2, Value& previousHp) noexcept
+    {
+        const auto hp = (x - (c.g + c.k) * integrator1 - integrator2) * c.a;
+        const auto bp = c.g * hp + integrator1;
+        // One of the two second terms is always zero: wBp outside shelf-band mode, wPrev in it.
+        const auto y = c.wHp * hp + c.wBp * bp + c.wPrev * previousHp;
+        previousHp = hp;
+        integrator2 = integrator2 + 2.0 * c.g * bp;
+        integrator1 = bp + c.g * hp;
+        return y;
+    }
 
     ChannelCoefficients designShelfBandAt (double frequencyHz, double designGain) const;
     ChannelCoefficients designHighPassAt (double frequencyHz) const;

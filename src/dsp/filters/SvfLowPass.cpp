@@ -41,22 +41,36 @@ void SvfLowPass::redesign()
 
 void SvfLowPass::process (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) noexcept
 {
-    forEachChannel (buffer, ic1.size(), startSample, numSamples, [&] (size_t channel, size_t design, double* samples)
+    const auto runPair = [&] (double* left, double* right)
     {
-        const auto& c = coef[design];
+        const auto& c0 = coef[0];
+        const auto& c1 = coef[1];
+        const Coefficients<DoublePair> c { DoublePair::of (c0.a1, c1.a1), DoublePair::of (c0.a2, c1.a2), DoublePair::of (c0.a3, c1.a3),
+                                           DoublePair::of (c0.m0, c1.m0), DoublePair::of (c0.m1, c1.m1), DoublePair::of (c0.m2, c1.m2) };
+        auto s1 = DoublePair::of (ic1[0], ic1[1]);
+        auto s2 = DoublePair::of (ic2[0], ic2[1]);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = tick (DoublePair::of (left[i], right[i]), c, s1, s2);
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            ic1[channel] = flushedState (s1[(int) channel]);
+            ic2[channel] = flushedState (s2[(int) channel]);
+        }
+    };
+
+    forEachChannelPaired (buffer, ic1.size(), startSample, numSamples, runPair, [&] (size_t channel, size_t design, double* samples)
+    {
         auto s1 = ic1[channel];
         auto s2 = ic2[channel];
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-            const auto u = x - s2;
-            const auto band = c.a1 * s1 + c.a2 * u;
-            const auto low = s2 + c.a2 * s1 + c.a3 * u;
-            samples[i] = c.m0 * x + c.m1 * band + c.m2 * low;
-            s1 = 2.0 * band - s1;
-            s2 = 2.0 * low - s2;
-        }
+            samples[i] = tick (samples[i], coef[design], s1, s2);
 
         ic1[channel] = flushedState (s1);
         ic2[channel] = flushedState (s2);

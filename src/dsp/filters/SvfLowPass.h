@@ -18,10 +18,24 @@ public:
     void process (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) noexcept;
 
 private:
-    struct ChannelCoefficients
+    template <typename Value>
+    struct Coefficients
     {
-        double a1 = 0.0, a2 = 0.0, a3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 0.0;
+        Value a1 {}, a2 {}, a3 {}, m0 {}, m1 {}, m2 {};
     };
+    using ChannelCoefficients = Coefficients<double>;
+
+    // One sample through the section; Value is one channel (double) or both (DoublePair).
+    template <typename Value>
+    static Value tick (Value x, const Coefficients<Value>& c, Value& s1, Value& s2) noexcept
+    {
+        const auto u = x - s2;
+        const auto band = c.a1 * s1 + c.a2 * u;
+        const auto low = s2 + c.a2 * s1 + c.a3 * u;
+        s1 = 2.0 * band - s1;
+        s2 = 2.0 * low - s2;
+        return c.m0 * x + c.m1 * band + c.m2 * low;
+    }
 
     ChannelCoefficients designAt (double frequencyHz) const;
     void redesign() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
 #include "dsp/filters/MatchedDesigns.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -32,16 +33,24 @@ protected:
 
     double channelFrequency (size_t channel) const noexcept { return frequency * (channel == 0 ? 1.0 + offset : 1.0 - offset); }
 
-    // Calls run (channel, design index, samples) for the channels that have state, at most the
-    // buffer's; channels past the second run the second channel's design.
-    template <typename Run>
-    static void forEachChannel (juce::AudioBuffer<double>& buffer, size_t stateChannels, int startSample, int numSamples, Run&& run) noexcept
+    // For the channels that have state, at most the buffer's: channels 0 and 1 together through
+    // runPair (left samples, right samples) when both run, any other through run (channel, design
+    // index, samples); channels past the second run the second channel's design.
+    template <typename RunPair, typename Run>
+    static void forEachChannelPaired (juce::AudioBuffer<double>& buffer, size_t stateChannels, int startSample, int numSamples,
+                                      RunPair&& runPair, Run&& run) noexcept
     {
         if (numSamples <= 0)
             return;
 
         const auto channels = std::min (static_cast<size_t> (buffer.getNumChannels()), stateChannels);
-        for (size_t channel = 0; channel < channels; ++channel)
+        size_t first = 0;
+        if (channels >= 2)
+        {
+            runPair (buffer.getWritePointer (0, startSample), buffer.getWritePointer (1, startSample));
+            first = 2;
+        }
+        for (size_t channel = first; channel < channels; ++channel)
             run (channel, std::min<size_t> (channel, 1), buffer.getWritePointer (static_cast<int> (channel), startSample));
     }
 
