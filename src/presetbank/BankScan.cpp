@@ -150,7 +150,9 @@ juce::uint64 walkFolder (Walk& walk, const juce::File& folder, bool& abandoned)
     return abandoned ? 0 : sum;
 }
 
-// Sorts by comparePresetPaths, splitting each path once rather than at every comparison.
+// Sorts by comparePresetPaths, splitting each path once rather than at every comparison. That
+// order is not transitive for every set of names (files "B" and "B C" and a folder "B D" go round
+// in a circle), and std::sort may then read outside its range; a merge sort never does.
 std::vector<juce::StringArray> sortByPath (std::vector<BankIndex::Entry>& entries)
 {
     std::vector<std::pair<juce::StringArray, size_t>> keys;
@@ -159,8 +161,8 @@ std::vector<juce::StringArray> sortByPath (std::vector<BankIndex::Entry>& entrie
     for (size_t i = 0; i < entries.size(); ++i)
         keys.emplace_back (presetPathParts (entries[i].path), i);
 
-    std::sort (keys.begin(), keys.end(),
-               [] (const auto& a, const auto& b) { return comparePresetPathParts (a.first, b.first) < 0; });
+    std::stable_sort (keys.begin(), keys.end(),
+                      [] (const auto& a, const auto& b) { return comparePresetPathParts (a.first, b.first) < 0; });
 
     std::vector<BankIndex::Entry> sorted;
     std::vector<juce::StringArray> parts;
