@@ -150,9 +150,33 @@ juce::uint64 walkFolder (Walk& walk, const juce::File& folder, bool& abandoned)
     return abandoned ? 0 : sum;
 }
 
-bool pathsInOrder (const BankIndex::Entry& a, const BankIndex::Entry& b)
+// Sorts by comparePresetPaths, splitting each path once rather than at every comparison. That
+// order is not transitive for every set of names (files "B" and "B C" and a folder "B D" go round
+// in a circle), and std::sort may then read outside its range; a merge sort never does.
+std::vector<juce::StringArray> sortByPath (std::vector<BankIndex::Entry>& entries)
 {
-    return comparePresetPaths (a.path, b.path) < 0;
+    std::vector<std::pair<juce::StringArray, size_t>> keys;
+    keys.reserve (entries.size());
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back (presetPathParts (entries[i].path), i);
+
+    std::stable_sort (keys.begin(), keys.end(),
+                      [] (const auto& a, const auto& b) { return comparePresetPathParts (a.first, b.first) < 0; });
+
+    std::vector<BankIndex::Entry> sorted;
+    std::vector<juce::StringArray> parts;
+    sorted.reserve (entries.size());
+    parts.reserve (entries.size());
+
+    for (auto& [key, i] : keys)
+    {
+        sorted.push_back (std::move (entries[i]));
+        parts.push_back (std::move (key));
+    }
+
+    entries = std::move (sorted);
+    return parts;
 }
 
 // Entries known to the cache keep its order, which was sorted already; only new paths are sorted
@@ -177,17 +201,21 @@ void sortEntries (std::vector<BankIndex::Entry>& entries, const std::vector<int>
         if (i >= 0)
             known.push_back (std::move (entries[static_cast<size_t> (i)]));
 
-    std::sort (fresh.begin(), fresh.end(), pathsInOrder);
+    const auto freshParts = sortByPath (fresh);
+    const auto before = [] (const juce::StringArray& parts, const BankIndex::Entry& entry)
+    {
+        return comparePresetPathParts (parts, presetPathParts (entry.path)) < 0;
+    };
 
     entries.clear();
     auto next = known.begin();
 
-    for (auto& entry : fresh)
+    for (size_t i = 0; i < fresh.size(); ++i)
     {
-        const auto end = std::upper_bound (next, known.end(), entry, pathsInOrder);
+        const auto end = std::upper_bound (next, known.end(), freshParts[i], before);
         std::move (next, end, std::back_inserter (entries));
         next = end;
-        entries.push_back (std::move (entry));
+        entries.push_back (std::move (fresh[i]));
     }
 
     std::move (next, known.end(), std::back_inserter (entries));

@@ -204,7 +204,8 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
     if (folder.getFullPathName().isEmpty())
         return false;
 
-    const auto fd = ::open (pathOf (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_NONBLOCK: a folder swapped for a FIFO since it was looked at must not make the walk wait.
+    const auto fd = ::open (pathOf (folder), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     auto* const listing = fd >= 0 ? ::fdopendir (fd) : nullptr;
 
     if (listing == nullptr)

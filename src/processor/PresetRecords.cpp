@@ -47,9 +47,9 @@ int compareComponents (const juce::String& a, const juce::String& b, bool lastOf
 
     return a.compareNatural (b, false);
 }
+} // namespace
 
-// Either separator ends a component, so a path keeps its order whichever system wrote it.
-juce::StringArray pathComponents (const juce::String& path)
+juce::StringArray presetPathParts (const juce::String& path)
 {
     juce::StringArray parts;
 
@@ -58,12 +58,14 @@ juce::StringArray pathComponents (const juce::String& path)
 
     return parts;
 }
-} // namespace
 
 int comparePresetPaths (const juce::String& a, const juce::String& b)
 {
-    const auto partsA = pathComponents (a);
-    const auto partsB = pathComponents (b);
+    return comparePresetPathParts (presetPathParts (a), presetPathParts (b));
+}
+
+int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringArray& partsB)
+{
     const auto common = juce::jmin (partsA.size(), partsB.size());
 
     for (int i = 0; i < common; ++i)

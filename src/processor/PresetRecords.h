@@ -63,5 +63,12 @@ juce::String capitalizeFirstLetter (const juce::String& text);
 // names are compared without their extension first, so "B" sorts before "B C".
 int comparePresetPaths (const juce::String& a, const juce::String& b);
 
+// The components of a path as comparePresetPaths sees them: either separator ends one, so a path
+// keeps its order whichever system wrote it.
+juce::StringArray presetPathParts (const juce::String& path);
+
+// comparePresetPaths on paths split once beforehand, for sorting many paths.
+int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringArray& partsB);
+
 // The limiter release of data written before the release law changed.
 float migrateLimiterRelease (bool limiterOn, bool hasValue, double oldValue);
