@@ -41,7 +41,7 @@ private:
     std::function<float()> levelSource, peakSource;
     std::vector<juce::Image> barFrames, peakFrames;
     bool inactive = false;
-    float lastLevel = bottomDb, lastPeak = bottomDb, levelAtLastPaint = bottomDb;
+    float lastPeak = bottomDb;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> falling;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridMeter)
