@@ -525,13 +525,13 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
         return;
 
     const auto browserWasVisible = browser->isVisible();
+    const auto aboutWasOpen = about.isOpen();
 
-    if (about.isOpen())
+    if (aboutWasOpen)
     {
         about.setOpen (false);
         repaint();
         helpLine.rememberClick();
-        return;
     }
 
     if (browserWasVisible && ! browser->isInlinePanelVisible() && ! isInside (clicked, *browser)
@@ -542,7 +542,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
         helpLine.rememberClick();
     }
 
-    if (isStripClick (event, browserWasVisible))
+    if (! aboutWasOpen && isStripClick (event, browserWasVisible))
         helpLine.clickStrip (event.getNumberOfClicks() > 1);
 
     helpLine.storeHoverKey (helpKeyFor (clicked));
@@ -555,7 +555,7 @@ bool PluginEditor::isStripClick (const juce::MouseEvent& event, bool browserWasV
                            && ! mods.isCtrlDown() && ! juce::ModifierKeys::currentModifiers.isCtrlDown();
     const auto onBackground = event.eventComponent == this || event.eventComponent == &gui;
 
-    return plainLeft && onBackground && ! browserWasVisible && ! menu.isVisible() && ! about.isOpen()
+    return plainLeft && onBackground && ! browserWasVisible && ! menu.isVisible()
            && helpStripBounds().contains (getLocalPoint (event.eventComponent, event.position));
 }
 
