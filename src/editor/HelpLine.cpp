@@ -211,8 +211,7 @@ void HelpLine::fadeTick()
     if (fadingOut)
     {
         alpha -= 0.1f;
-        // Ten steps of 0.1 reach zero: the float sum only misses it by rounding.
-        if (alpha <= 1.0e-5f)
+        if (alpha <= 0.0f)
         {
             alpha = 0.0f;
             shown = target;
@@ -222,7 +221,7 @@ void HelpLine::fadeTick()
     else
     {
         alpha += 1.0f / 18.0f;
-        if (alpha >= 1.0f - 1.0e-5f)
+        if (alpha >= 1.0f)
         {
             alpha = 1.0f;
             window.stopFadeTimer();
