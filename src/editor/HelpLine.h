@@ -91,7 +91,6 @@ public:
     const juce::String& getHint() const noexcept { return hint; }
     const juce::String& getShown() const noexcept { return shown; }
     float getAlpha() const noexcept { return alpha; }
-    bool isFading() const noexcept { return fadingOut || alpha < 1.0f; }
 
     static constexpr int fadeTickMs = 10;
     static constexpr double valueShownForMs = 1000.0;
