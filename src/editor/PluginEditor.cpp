@@ -652,8 +652,7 @@ juce::Font PluginEditor::helpFont() const
 
 bool PluginEditor::fitsHelpLine (const juce::String& text) const
 {
-    const auto scale = (float) getDesignWidth() / (float) WindowFit::designWidth;
-    const auto strip = SurfaceLayout::helpStripBounds.toFloat() * scale;
+    const auto strip = helpStripBounds();
     return HelpLineLayout::fitsOneLine (text, helpFont(), strip.getWidth(), strip.getHeight());
 }
 
