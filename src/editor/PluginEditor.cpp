@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EmbeddedPictures.h"
+#include "editor/GridMeterGUI.h"
 #include "editor/GuiPalette.h"
+#include "editor/HelpLineLayout.h"
 #include "editor/SurfaceLayout.h"
 #include "editor/WindowBlur.h"
 #include "editor/WindowFit.h"
@@ -23,6 +25,15 @@ bool isInside (const juce::Component* component, const juce::Component& parent)
     return component == &parent || parent.isParentOf (component);
 }
 } // namespace
+
+const GridMeterGUI* PluginEditor::meterPanelOf (const juce::Component* component) const
+{
+    for (const auto* c = component; c != nullptr && c != this; c = c->getParentComponent())
+        if (const auto* panel = dynamic_cast<const GridMeterGUI*> (c))
+            return panel;
+
+    return nullptr;
+}
 
 std::function<bool()>& PluginEditor::helpLineEnabledHook()
 {
@@ -97,11 +108,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addChildComponent (cardBackdrop);
     addChildComponent (card);
     card.onClose = [this] { restoreAfterCard(); };
-    menu.onHover = [this] (const juce::String& hint) { menuHint = hint; };
+    menu.onHover = [this] (const juce::String& hint) { helpLine.setMenuHint (hint); };
 
     applySampleRate ((int) pluginProcessor.getSampleRate());
     startTimer (windowTimer, 100);
     stampVersion();
+
+    helpFontHeight = std::min (14.5f, HelpLineLayout::fittedFontHeight (
+                                          HelpLineLayout::textsForFontFit (pluginProcessor.getParameterIdList())));
+    checkHelpLineEnabled();
 
     if (const auto message = pluginProcessor.takePendingEditorMessage(); message.isNotEmpty())
         showTimedMessage (message, pendingMessageMs);
@@ -135,6 +150,7 @@ PluginEditor::~PluginEditor()
     gear.setLookAndFeel (nullptr);
     stopTimer (windowTimer);
     stopTimer (displayTimer);
+    stopTimer (fadeTimer);
 }
 
 void PluginEditor::wireBarAndBrowser()
@@ -405,6 +421,7 @@ void PluginEditor::openOverlayOverBlurredWindow()
 {
     menu.close();
     signalPath.setVisible (false);
+    helpLine.resetHelpLine();
 
     blurredSnapshot = gaussianBlur (createComponentSnapshot (getLocalBounds(), true, 1.0f), 3.0f, 7);
 }
@@ -463,10 +480,42 @@ void PluginEditor::toggleSignalPath()
 }
 
 //============================================================================== Mouse
-void PluginEditor::mouseMove (const juce::MouseEvent&) {}
-void PluginEditor::mouseEnter (const juce::MouseEvent&) {}
-void PluginEditor::mouseExit (const juce::MouseEvent&) {}
-void PluginEditor::mouseUp (const juce::MouseEvent&) {}
+void PluginEditor::mouseEnter (const juce::MouseEvent& event)
+{
+    mousePosition = getLocalPoint (event.eventComponent, event.position);
+    if (! event.mods.isAnyMouseButtonDown())
+        helpLine.setHoverKey (helpKeyFor (event.eventComponent));
+}
+
+void PluginEditor::mouseMove (const juce::MouseEvent& event)
+{
+    mousePosition = getLocalPoint (event.eventComponent, event.position);
+    const auto* panel = meterPanelOf (event.eventComponent);
+    if (panel == nullptr)
+        return;
+
+    const auto key = panel->tooltipKeyAt (panel->getLocalPoint (event.eventComponent, event.getPosition()));
+    if (key != helpLine.getHoverKey() && HelpLine::isEnabled())
+    {
+        helpLine.storeHoverKey (key);
+        helpLine.refreshHoverHint();
+    }
+}
+
+void PluginEditor::mouseExit (const juce::MouseEvent& event)
+{
+    if (! event.mods.isAnyMouseButtonDown() && HelpLine::isEnabled())
+    {
+        helpLine.storeHoverKey ({});
+        helpLine.refreshHoverHint();
+    }
+}
+
+void PluginEditor::mouseUp (const juce::MouseEvent&)
+{
+    // A click may have changed the control: its text is looked up again.
+    helpLine.setHoverKey (helpLine.getHoverKey());
+}
 
 void PluginEditor::mouseDown (const juce::MouseEvent& event)
 {
@@ -475,19 +524,39 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
     if (clicked == &signalPath || isInside (clicked, card) || clicked == &cardBackdrop)
         return;
 
-    if (about.isOpen())
+    const auto browserWasVisible = browser->isVisible();
+    const auto aboutWasOpen = about.isOpen();
+
+    if (aboutWasOpen)
     {
         about.setOpen (false);
         repaint();
-        return;
+        helpLine.rememberClick();
     }
 
-    if (browser->isVisible() && ! browser->isInlinePanelVisible() && ! isInside (clicked, *browser)
+    if (browserWasVisible && ! browser->isInlinePanelVisible() && ! isInside (clicked, *browser)
         && ! isInside (clicked, *bar) && ! isInside (clicked, menu) && clicked != &menuBackdrop
         && ! isResizeCorner (clicked))
     {
         browser->setOpen (false);
+        helpLine.rememberClick();
     }
+
+    if (! aboutWasOpen && isStripClick (event, browserWasVisible))
+        helpLine.clickStrip (event.getNumberOfClicks() > 1);
+
+    helpLine.storeHoverKey (helpKeyFor (clicked));
+}
+
+bool PluginEditor::isStripClick (const juce::MouseEvent& event, bool browserWasVisible) const
+{
+    const auto& mods = event.mods;
+    const auto plainLeft = mods.isLeftButtonDown() && ! mods.isRightButtonDown() && ! mods.isMiddleButtonDown()
+                           && ! mods.isCtrlDown() && ! juce::ModifierKeys::currentModifiers.isCtrlDown();
+    const auto onBackground = event.eventComponent == this || event.eventComponent == &gui;
+
+    return plainLeft && onBackground && ! browserWasVisible && ! menu.isVisible()
+           && helpStripBounds().contains (getLocalPoint (event.eventComponent, event.position));
 }
 
 int PluginEditor::getControlParameterIndex (juce::Component& component)
@@ -517,16 +586,18 @@ void PluginEditor::timerCallback (int timerID)
         return;
     }
 
+    if (timerID == fadeTimer)
+    {
+        helpLine.fadeTick();
+        return;
+    }
+
     if (pluginProcessor.getBaselineGeneration() != seenGeneration)
         refreshFromNewBaseline();
 
     updateModifiedMark();
 
-    if (timedPending && ! isTimedMessageActive())
-    {
-        timedPending = false;
-        repaint (helpStripBounds().getSmallestIntegerContainer());
-    }
+    helpLine.endExpiredMessage();
 
     const auto browserOpen = browser != nullptr && (browser->isVisible() || browserWasOpen);
     if (browserOpen != wideLayout)
@@ -534,6 +605,9 @@ void PluginEditor::timerCallback (int timerID)
 
     showAboutTick();
     gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+
+    checkHelpLineEnabled();
+    hoverTick();
 
     if (const auto rate = (int) pluginProcessor.getSampleRate(); rate != pluginProcessor.getEditorSampleRate())
     {
@@ -576,37 +650,81 @@ juce::Font PluginEditor::helpFont() const
     return juce::Font (overlayScale * helpFontHeight);
 }
 
-void PluginEditor::showTimedMessage (const juce::String& text, int milliseconds)
+bool PluginEditor::fitsHelpLine (const juce::String& text) const
 {
-    timedMessage = text;
-    timedExpiry = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    if (timedExpiry == 0)
-        timedExpiry = 1;
-    timedPending = true;
+    const auto strip = helpStripBounds();
+    return HelpLineLayout::fitsOneLine (text, helpFont(), strip.getWidth(), strip.getHeight());
+}
+
+void PluginEditor::repaintStrip()
+{
     repaint (helpStripBounds().getSmallestIntegerContainer());
 }
 
-bool PluginEditor::isTimedMessageActive() const
+juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
 {
-    return timedExpiry != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - timedExpiry) < 0;
+    if (component == nullptr || ! isInside (component, *this))
+        return {};
+    if (bar != nullptr && isInside (component, *bar))
+        return HelpKeys::preset;
+    if (browser != nullptr && isInside (component, *browser))
+        return {};
+    if (isInside (component, menu) || component == &menuBackdrop)
+        return HelpKeys::menu;
+
+    if (const auto* panel = meterPanelOf (component))
+        return panel->tooltipKeyAt (panel->getLocalPoint (this, mousePosition).toInt());
+
+    for (const auto* c = component; c != nullptr && c != this; c = c->getParentComponent())
+        if (c != &gui && c->getName().isNotEmpty())
+            return c->getName();
+
+    return {};
 }
 
-bool PluginEditor::fitsHelpLine (const juce::String& text) const
+void PluginEditor::hoverTick()
 {
-    if (text.containsAnyOf ("\r\n"))
-        return false;
+    if (HelpLine::isEnabled() && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        helpLine.storeHoverKey (helpKeyFor (under));
 
-    const auto scale = (float) getDesignWidth() / (float) WindowFit::designWidth;
-    const auto font = helpFont();
-    return font.getStringWidthFloat (text) <= 682.0f * scale + 0.01f && font.getHeight() <= 58.0f * scale + 0.01f;
+        if ((under == this || under == &gui) && ! browser->isVisible() && ! menu.isVisible() && ! about.isOpen()
+            && helpStripBounds().contains (mousePosition))
+            helpLine.storeHoverKey (HelpKeys::helpStrip);
+
+        helpLine.refreshHoverHint();
+    }
+
+    helpLine.refreshHelpLine();
+}
+
+float PluginEditor::parameterValue (const juce::String& id)
+{
+    const auto* value = pluginProcessor.getValueTreeState().getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+float PluginEditor::probe (const juce::String& name)
+{
+    if (name == HelpKeys::eco)
+        return (float) pluginProcessor.getRequestedEcoMode();
+    if (name == HelpKeys::abSlot)
+        return pluginProcessor.getABSlotStore().getCurrentSlot() == 1 ? 1.0f : 0.0f;
+    if (name == ParamIDs::midside)
+        return (float) gui.currentRoutingMode();
+    return parameterValue (name);
 }
 
 void PluginEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (! isTimedMessageActive() || about.isOpen() || card.isVisible())
+    if (about.isOpen() || card.isVisible() || ! helpLine.hasText())
         return;
 
-    g.setColour (juce::Colours::white);
-    g.setFont (helpFont());
-    g.drawFittedText (timedMessage, helpStripBounds().toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
+    const auto strip = helpStripBounds();
+    if (! g.clipRegionIntersects (strip.getSmallestIntegerContainer()))
+        return;
+
+    const auto alphaByte = std::min (255, juce::roundToInt (255.0f * helpLine.opacity()));
+    HelpLineLayout::draw (g, helpLine.textToDraw(), helpFont(), juce::Colours::white.withAlpha ((juce::uint8) alphaByte), strip);
 }

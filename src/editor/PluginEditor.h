@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ButtonLAF.h"
+#include "editor/HelpLine.h"
 #include "editor/InlineMenu.h"
 #include "editor/ModKeysCard.h"
 #include "editor/PluginGUI.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class GridMeterGUI;
 class QVBankBar;
 class QVBankBrowser;
 
@@ -25,7 +27,8 @@ class QVBankBrowser;
 */
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
-                     public juce::MultiTimer
+                     public juce::MultiTimer,
+                     private HelpLine::Window
 {
 public:
     explicit PluginEditor (PluginProcessor& processor);
@@ -71,10 +74,17 @@ public:
     bool isAboutOpen() const noexcept { return about.isOpen(); }
 
     //============================================================================== Help line
-    void showTimedMessage (const juce::String& text, int milliseconds);
-    bool isTimedMessageActive() const;
-    juce::String getTimedMessage() const { return isTimedMessageActive() ? timedMessage : juce::String(); }
+    void showTimedMessage (const juce::String& text, int milliseconds) { helpLine.showTimedMessage (text, milliseconds); }
+    bool isTimedMessageActive() const { return helpLine.isTimedMessageActive(); }
+    juce::String getTimedMessage() const { return helpLine.getTimedMessage(); }
     bool fitsHelpLine (const juce::String& text) const;
+    /** Switches the help line of every window on or off and stores the choice. */
+    void toggleHelpLine() { helpLine.toggle(); }
+    void checkHelpLineEnabled() { helpLine.checkEnabled(); }
+    /** The help key of a component of this window: empty for none, and for the bank browser. */
+    juce::String helpKeyFor (const juce::Component*) const;
+    HelpLine& getHelpLine() noexcept { return helpLine; }
+    float getHelpFontHeight() const noexcept { return helpFontHeight; }
 
     /** The process-wide test the bank browser asks before it shows hover help: set by the first
         window and independent of any window, so it stays valid after every window has closed.
@@ -102,7 +112,7 @@ public:
     static constexpr int picturesKeptForMs = 60 * 60 * 1000;
 
 private:
-    enum TimerIds { windowTimer = 0, displayTimer = 3 };
+    enum TimerIds { windowTimer = 0, displayTimer = 3, fadeTimer = 4 };
 
     /** What the host-resize workaround remembers between two display ticks. */
     struct HostResizeRecord
@@ -125,13 +135,25 @@ private:
     void showAboutTick();
     juce::Rectangle<float> helpStripBounds() const;
     juce::Font helpFont() const;
+    void hoverTick();
+    const GridMeterGUI* meterPanelOf (const juce::Component*) const;
+    bool isStripClick (const juce::MouseEvent&, bool browserWasVisible) const;
+
+    // HelpLine::Window
+    void repaintStrip() override;
+    void startFadeTimer() override { startTimer (fadeTimer, HelpLine::fadeTickMs); }
+    void stopFadeTimer() override { stopTimer (fadeTimer); }
+    bool isMenuVisible() override { return menu.isVisible(); }
+    float parameterValue (const juce::String& id) override;
+    float probe (const juce::String& name) override;
     void disableButtonFocus (juce::Component&);
     void disableSingleClickReset (juce::Component&);
 
     //==============================================================================
     bool freshState;
     float helpFontHeight = 14.0f;
-    juce::String menuHint;
+    HelpLine helpLine { *this };
+    juce::Point<float> mousePosition { -1.0f, -1.0f }; // where the last move or entry over the window was
     juce::Image background;
     juce::Image blurredSnapshot;
     juce::Colour veilColour { 0xff232323 };
@@ -147,9 +169,6 @@ private:
     bool wideLayout = false;
     std::map<juce::String, float> baselineCopy;
     float overlayScale = 1.0f;
-    juce::String timedMessage;
-    juce::uint32 timedExpiry = 0;
-    bool timedPending = false;
     int seenGeneration = 0;
     bool aboutSeenOpen = false;
 

@@ -48,6 +48,8 @@ float smoothStep (float x) noexcept
 PluginGUI::PluginGUI (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       pluginProcessor (p),
+      meterPanel (p, [this] (bool combined, Globals::MeasuringPoints point, Globals::LevelType type, int channel)
+                  { return meterReading (combined, point, type, channel); }),
       grMeter ([this] { return gainReduction(); }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f),
       holdToBypass (p, [this] (const juce::String& control, bool heldOut) { showHeldOut (control, heldOut); }),
       swaps { { { "involmsbtn", "trim", "trimraw", "tempInputSlider", driveSwapTimer, {} },
@@ -59,6 +61,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
         swap.ramp.setCurrentAndTargetValue (0.0f);
     }
 
+    addAndMakeVisible (meterPanel);
     createControls();
 
     driveLinker = std::make_unique<SliderLinker> (*findSlider ("trim"), *findSlider ("outvol"));
@@ -286,6 +289,7 @@ void PluginGUI::resized()
 
     const auto W = (float) getWidth();
     const auto in580 = [W] (float v) { return (int) (v * W / 580.0f); };
+    meterPanel.setBounds (in580 (180.5f), in580 (82.5f), in580 (225.0f), in580 (285.0f));
     grMeter.setBounds (in580 (464.5f), in580 (533.0f), in580 (58.0f), in580 (19.0f));
 
     const auto w = (int) (30.0f * W / 580.0f), h = (int) (15.0f * W / 580.0f);
@@ -359,6 +363,11 @@ bool PluginGUI::isBypassedOrIdle() const
 float PluginGUI::gainReduction() const
 {
     return isBypassedOrIdle() ? 0.0f : pluginProcessor.readLimiterGainReduction();
+}
+
+float PluginGUI::meterReading (bool combined, Globals::MeasuringPoints point, Globals::LevelType type, int channel) const
+{
+    return isBypassedOrIdle() ? -60.0f : pluginProcessor.getMeterProcessor().getValue (combined, point, type, channel);
 }
 
 int PluginGUI::currentRoutingMode() const
@@ -634,6 +643,7 @@ void PluginGUI::timerCallback (int timerID)
     updateGccDisplay();
     updateDualMonoButton();
     updateHoldToBypass();
+    meterPanel.setChannelMode (currentRoutingMode());
 }
 
 void PluginGUI::notifyHostOfStateChange()

@@ -3,6 +3,7 @@
 #include "editor/ButtonLAF.h"
 #include "editor/ControlWidgets.h"
 #include "editor/GRMeter.h"
+#include "editor/GridMeterGUI.h"
 #include "editor/HoldToBypass.h"
 #include "editor/SliderLAF.h"
 #include "editor/SliderLinker.h"
@@ -66,6 +67,7 @@ public:
     LAFs::SliderLAF* findSliderLook (const juce::String& name) const;
     LAFs::ButtonLAF* findButtonLook (const juce::String& name) const;
     meters::GRMeter& getGainReductionMeter() noexcept { return grMeter; }
+    GridMeterGUI& getMeterPanel() noexcept { return meterPanel; }
     HoldToBypass& getHoldToBypass() noexcept { return holdToBypass; }
     juce::Rectangle<int> getGccTextBox() const noexcept { return gccTextBox; }
     float getShownGccDb() const noexcept { return gccShownDb; }
@@ -121,11 +123,14 @@ private:
 
     bool isBypassedOrIdle() const;
     float gainReduction() const;
+    float meterReading (bool combined, Globals::MeasuringPoints, Globals::LevelType, int channel) const;
     bool hasStereoInput() const;
     bool isOn (const juce::String& buttonName) const;
     void show (const juce::String& name, bool visible);
 
     PluginProcessor& pluginProcessor;
+    // Deleted after the controls, like the gain-reduction meter.
+    GridMeterGUI meterPanel;
 
     // Looks outlive their controls: declared first, destroyed last.
     std::map<juce::String, std::unique_ptr<LAFs::SliderLAF>> sliderLooks;

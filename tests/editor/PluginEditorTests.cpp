@@ -356,7 +356,7 @@ TEST_F (PluginWindow, SignalPathHidesOnPlainEscapeOrAClickOnly)
 }
 
 // Renders the control surface alone (no background) and checks that every pixel it paints lies
-// inside the design rectangle of some control or the GCC read-out, and that each shown control
+// inside the design rectangle of some control, the meter panel or the GCC read-out, and that each shown control
 // paints inside its own.
 TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
 {
@@ -374,6 +374,7 @@ TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
         for (const auto& control : SurfaceLayout::controls())
             allowed.push_back (WindowFit::designToPixels (control.bounds, k).expanded (1));
         allowed.push_back (surface.getGccTextBox());
+        allowed.push_back (WindowFit::designToPixels (SurfaceLayout::meterPanelBounds, k).expanded (1));
 
         int stray = 0;
         for (int y = 0; y < image.getHeight(); ++y)

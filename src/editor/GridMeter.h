@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace Gui
+{
+/** One vertical segment meter from two film strips: the level as a bar of lit segments that rises
+    at once and falls along a linear ramp, and the peak as one lit segment. Shows -60..+3 dB.
+    Message thread only.
+*/
+class GridMeter : public juce::Component,
+                  public juce::MultiTimer
+{
+public:
+    GridMeter (std::function<float()> levelSource, std::function<float()> peakSource);
+    ~GridMeter() override;
+
+    /** Set by the panel while the processor is bypassed or idle: the meter rests at -60 dB. */
+    void setInactive (bool shouldBeInactive) noexcept { inactive = shouldBeInactive; }
+    bool isInactive() const noexcept { return inactive; }
+
+    void paint (juce::Graphics&) override;
+    void timerCallback (int timerID) override;
+
+    float getFallingLevel() const noexcept { return falling.getCurrentValue(); }
+
+    /** The strip frames of a level and of a peak in dB (clamped to -60..+3). */
+    static int barFrameFor (float levelDb) noexcept;
+    static int peakFrameFor (float peakDb) noexcept;
+
+    static constexpr int barFrameCount = 80, peakFrameCount = 40;
+    static constexpr int fallSteps = 220; // floor (44100 x 0.005)
+    static constexpr int tickMs = 40;
+    static constexpr float bottomDb = -60.0f, topDb = 3.0f;
+
+private:
+    std::function<float()> levelSource, peakSource;
+    std::vector<juce::Image> barFrames, peakFrames;
+    bool inactive = false;
+    float lastPeak = bottomDb;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> falling;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridMeter)
+};
+} // namespace Gui

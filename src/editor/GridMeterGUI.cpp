@@ -1,0 +1,317 @@
+#include "editor/GridMeterGUI.h"
+
+#include "editor/EmbeddedPictures.h"
+#include "processor/Identifiers.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+using Globals::MeasuringPoints;
+using Globals::LevelType;
+
+constexpr float idleDb = -60.0f;
+constexpr float panelWidth = 450.0f, panelHeight = 570.0f;
+const juce::Rectangle<float> transformerArea { 96.0f, 50.0f, 258.0f, 412.0f };
+constexpr int loudnessReadingsPerReadout = 20;  // a new read-out every 600 ms
+constexpr float visibleStep = 1.0f / 255.0f;
+
+struct ReadingRequest
+{
+    MeasuringPoints point;
+    LevelType type;
+    int channel;
+};
+
+// The order in which the source is asked, one per GridMeterGUI::Reading.
+constexpr std::array<ReadingRequest, GridMeterGUI::numReadings> readingRequests { {
+    { Globals::input, Globals::rms, 0 }, { Globals::input, Globals::rms, 1 },
+    { Globals::output, Globals::rms, 0 }, { Globals::output, Globals::rms, 1 },
+    { Globals::input, Globals::peak, 0 }, { Globals::input, Globals::peak, 1 },
+    { Globals::output, Globals::peak, 0 }, { Globals::output, Globals::peak, 1 },
+} };
+
+struct ModeOverlays
+{
+    Pictures::Id weak, strong;
+};
+
+constexpr std::array<ModeOverlays, 3> overlaysOfMode { {
+    { Pictures::Id::stereoWeak, Pictures::Id::stereoStrong },
+    { Pictures::Id::midWeak, Pictures::Id::midStrong },
+    { Pictures::Id::sideWeak, Pictures::Id::sideStrong },
+} };
+
+juce::uint8 alphaByte (float alpha) noexcept
+{
+    if (alpha <= 0.0f)
+        return 0;
+    if (alpha >= 1.0f)
+        return 255;
+    return (juce::uint8) juce::roundToInt (alpha * 255.0f);
+}
+
+void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, float opacity)
+{
+    if (! picture.isValid() || opacity <= 0.0f)
+        return;
+    g.setOpacity (opacity);
+    g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
+}
+} // namespace
+
+GridMeterGUI::GridMeterGUI (PluginProcessor& p, ReadingSource readingSource)
+    : juce::AudioProcessorEditor (p),
+      pluginProcessor (p),
+      source (std::move (readingSource)),
+      inputMeter ([this] { return meterLevel (Globals::input, Globals::rms); },
+                  [this] { return meterLevel (Globals::input, Globals::peak); }),
+      outputMeter ([this] { return meterLevel (Globals::output, Globals::rms); },
+                   [this] { return meterLevel (Globals::output, Globals::peak); })
+{
+    readings.fill (-100.0f);
+
+    inputMeter.setName ("tt_inmeter");
+    outputMeter.setName ("tt_outmeter");
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+
+    transformer = Pictures::load (Pictures::get (Pictures::Id::transformer));
+
+    lighting.reset ((int) pluginProcessor.getSampleRate());
+    lighting.setCurrentAndTargetValue (0.0f);
+
+    startTimer (readingTimer, readingTickMs);
+    startTimer (slowTimer, slowTickMs);
+
+    if (isBypassedOrIdle())
+        timerCallback (readingTimer);
+}
+
+GridMeterGUI::~GridMeterGUI()
+{
+    stopTimer (readingTimer);
+    stopTimer (slowTimer);
+}
+
+//==============================================================================
+bool GridMeterGUI::isBypassedOrIdle() const
+{
+    return pluginProcessor.getMirrors()[ParamIDs::bypass].load() > 0.5f || ! pluginProcessor.isAudioRunning();
+}
+
+float GridMeterGUI::meterLevel (MeasuringPoints point, LevelType type) const
+{
+    if (isBypassedOrIdle())
+        return idleDb;
+
+    if (pluginProcessor.getMeterProcessor().getNumChannels() < 2)
+        return source (false, point, type, 0);
+    return (source (false, point, type, 0) + source (false, point, type, 1)) / 2.0f;
+}
+
+void GridMeterGUI::setChannelMode (int mode)
+{
+    if (mode == channelMode && mode != 3)
+        return;
+
+    channelMode = mode;
+    transformer = Pictures::load (Pictures::get (Pictures::Id::transformer));
+    if (juce::isPositiveAndBelow (mode, (int) overlaysOfMode.size()))
+    {
+        weakOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].weak));
+        strongOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].strong));
+    }
+    repaint();
+}
+
+//==============================================================================
+void GridMeterGUI::timerCallback (int timerID)
+{
+    const auto idle = isBypassedOrIdle();
+    inputMeter.setInactive (idle);
+    outputMeter.setInactive (idle);
+
+    if (timerID == readingTimer)
+    {
+        const auto level = idle ? idleDb : meterLevel (Globals::output, Globals::rms);
+        lighting.setTargetValue ((juce::jlimit (idleDb, 0.0f, level) - idleDb) / -idleDb);
+    }
+    lighting.skip ((int) pluginProcessor.getPreparedSampleRate());
+
+    if (timerID != readingTimer)
+        return;
+
+    auto repaintDue = updateReadings();
+    repaintDue = updateLoudness (idle) || repaintDue;
+
+    // Both peaks are taken even while idle, so an old peak does not light the glow later.
+    const auto saturation = pluginProcessor.takeSaturationActivityPeak();
+    const auto analog = pluginProcessor.takeAnalogActivityPeak();
+    const auto glowChanged = glow.update (idle ? 0.0f : saturation, idle ? 0.0f : analog, juce::Time::getMillisecondCounter());
+
+    if (glowChanged || repaintDue)
+        repaint();
+}
+
+bool GridMeterGUI::updateReadings()
+{
+    auto changed = false;
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        const auto& request = readingRequests[i];
+        const auto value = source (false, request.point, request.type, request.channel);
+
+        // The first reading also keeps the panel painting while it shows a level.
+        if (value != readings[i] || (i == 0 && value > idleDb))
+            changed = true;
+        readings[i] = value;
+    }
+    return changed;
+}
+
+bool GridMeterGUI::updateLoudness (bool idle)
+{
+    const auto before = loudnessReadout;
+
+    if (idle)
+    {
+        loudnessReadout = idleDb;
+        loudnessSum = 0.0f;
+        loudnessCount = 0;
+    }
+    else
+    {
+        loudnessSum += pluginProcessor.getMeterProcessor().getShortTermLoudness();
+        if (++loudnessCount == loudnessReadingsPerReadout)
+        {
+            loudnessReadout = loudnessSum / (float) loudnessReadingsPerReadout;
+            loudnessSum = 0.0f;
+            loudnessCount = 0;
+        }
+    }
+
+    return loudnessReadout != before
+           || std::abs (lighting.getCurrentValue() - lightingAtLastPaint) > visibleStep;
+}
+
+//==============================================================================
+juce::Rectangle<float> GridMeterGUI::toPixels (juce::Rectangle<float> panelArea) const
+{
+    const auto sx = (float) getWidth() / panelWidth, sy = (float) getHeight() / panelHeight;
+    return { panelArea.getX() * sx, panelArea.getY() * sy, panelArea.getWidth() * sx, panelArea.getHeight() * sy };
+}
+
+void GridMeterGUI::resized()
+{
+    const auto W = (double) getWidth(), H = (double) getHeight();
+    const auto place = [W, H] (juce::Component& meter, double x)
+    {
+        meter.setBounds ((int) (x * W / 450.0), (int) (85.0 * H / 570.0), (int) (46.0 * W / 450.0), (int) (370.0 * H / 570.0));
+    };
+    place (inputMeter, 15.0);
+    place (outputMeter, 389.0);
+}
+
+void GridMeterGUI::paint (juce::Graphics& g)
+{
+    paintReadouts (g);
+
+    const auto area = toPixels (transformerArea);
+    paintTransformer (g, area);
+    if (glow.amount() > 0.0f)
+        paintGlow (g, area);
+}
+
+void GridMeterGUI::paintReadouts (juce::Graphics& g)
+{
+    // The read-outs are laid out in the window's 580-wide space.
+    const auto* parent = getParentComponent();
+    const auto pw = parent != nullptr ? (double) parent->getWidth() : getWidth() * 580.0 / 225.0;
+    const auto ph = parent != nullptr ? (double) parent->getHeight() : getHeight() * 559.0 / 285.0;
+    const auto boxWidth = (int) (pw * 35.0 / 580.0), boxHeight = (int) (ph * 10.0 / 559.0);
+
+    const auto maxOf = [this] (Reading a, Reading b) { return juce::jmax (getReading (a), getReading (b)); };
+    const struct { float value; double px, py; } readouts[] {
+        { maxOf (inPeakL, inPeakR), 14, 12 },
+        { loudnessReadout, 191, 12 },
+        { maxOf (outPeakL, outPeakR), 364, 12 },
+        { getReading (inRmsL), 14, 483 },
+        { getReading (inRmsR), 14, 505 },
+        { maxOf (inRmsL, inRmsR), 14, 545 },
+        { getReading (outRmsL), 364, 483 },
+        { getReading (outRmsR), 364, 505 },
+        { maxOf (outRmsL, outRmsR), 364, 545 },
+    };
+
+    readoutFont.setHeight ((float) boxHeight);
+    g.setFont (readoutFont);
+    g.setColour (juce::Colour (0xFFFFFF00).withBrightness (0.96f));
+
+    for (const auto& readout : readouts)
+    {
+        const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) (readout.py * 0.5 * ph / 559.0),
+                                        boxWidth, boxHeight);
+        g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
+    }
+}
+
+void GridMeterGUI::paintTransformer (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    lightingAtLastPaint = lighting.getCurrentValue();
+    const auto D = lightingAtLastPaint;
+
+    // D = 0.9 is an output level of -6 dB: from there the strong overlay fades in.
+    drawPicture (g, transformer, area, 1.0f);
+    drawPicture (g, weakOverlay, area, juce::jmin (1.0f, D / 0.9f));
+    if (D >= 0.9f)
+        drawPicture (g, strongOverlay, area, juce::jmin (1.0f, (D - 0.9f) / 0.1f));
+    g.setOpacity (1.0f);
+}
+
+void GridMeterGUI::paintGlow (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    const auto t = glow.amount();
+    const juce::Colour orange (0xFFFF9418);
+    const auto top = area.getY(), bottom = area.getY() + 0.22f * area.getHeight();
+
+    juce::ColourGradient gradient (orange.withAlpha (alphaByte (t * 0.45f)), area.getCentreX(), top,
+                                   orange.withAlpha ((juce::uint8) 0), area.getCentreX(), bottom, false);
+    gradient.addColour (0.45, orange.withAlpha (alphaByte (t * 0.279f)));
+
+    g.setGradientFill (gradient);
+    g.fillRoundedRectangle (area.getX(), top, area.getWidth(), 0.22f * area.getHeight(), 0.08f * area.getWidth());
+}
+
+//==============================================================================
+juce::String GridMeterGUI::tooltipKeyAt (juce::Point<int> position) const
+{
+    const auto W = getWidth(), H = getHeight();
+    if (W <= 0 || H <= 0)
+        return {};
+
+    const auto e = position.x * (double) panelWidth / W;
+    const auto d = position.y * (double) panelHeight / H;
+    const auto inColumns = [e] (const char* left, const char* middle, const char* right)
+    {
+        return juce::String (e < 150.0 ? left : (e < 300.0 ? middle : right));
+    };
+
+    if (d < 45.0)
+        return inColumns ("tt_inpeak", "tt_lufs", "tt_outpeak");
+
+    if (d > 470.0)
+    {
+        const auto row = d < 504.0 ? 0 : (d < 535.0 ? 1 : 2);
+        static const char* const inputRows[] { "tt_inrmsl", "tt_inrmsr", "tt_inrmspk" };
+        static const char* const outputRows[] { "tt_outrmsl", "tt_outrmsr", "tt_outrmspk" };
+        return inColumns (inputRows[row], "tt_rmslabel", outputRows[row]);
+    }
+
+    if (e >= 96.0 && e <= 354.0 && d >= 50.0 && d <= 462.0)
+        return "tt_triad";
+    if (e < 96.0)
+        return "tt_inmeter";
+    if (e > 354.0)
+        return "tt_outmeter";
+    return {};
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dsp/MeterKinds.h"
+#include "editor/ActivityGlow.h"
+#include "editor/GridMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+
+class PluginProcessor;
+
+/** The meter panel: input and output level meters, the peak, RMS and loudness read-outs, the
+    transformer that lights up with the output level (tinted by the channel mode) and the orange
+    glow of the saturation and analog stages' activity.
+
+    Its own space is 450 x 570 units (one unit of the window's design space). Message thread only:
+    it pulls every value from timers, through the reading source and the processor's atomics, and
+    never locks against the audio thread.
+*/
+class GridMeterGUI : public juce::AudioProcessorEditor,
+                     public juce::MultiTimer,
+                     public juce::Button::Listener
+{
+public:
+    /** (combined, point, type, channel) -> dB; the panel always passes false as the first argument. */
+    using ReadingSource = std::function<float (bool, Globals::MeasuringPoints, Globals::LevelType, int)>;
+
+    GridMeterGUI (PluginProcessor& processor, ReadingSource readingSource);
+    ~GridMeterGUI() override;
+
+    /** 0 stereo, 1 mid, 2 side; 3 (the value at construction) shows the bare transformer. Setting
+        the current mode again does nothing, except for 3.
+    */
+    void setChannelMode (int mode);
+
+    /** The help key under a point in the panel's pixels, or an empty string. */
+    juce::String tooltipKeyAt (juce::Point<int> position) const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback (int timerID) override;
+    void buttonClicked (juce::Button*) override {}
+
+    enum TimerIds { readingTimer = 0, slowTimer = 7 };
+    static constexpr int readingTickMs = 30, slowTickMs = 500;
+
+    /** The read-outs in dB, in the order the source is asked. */
+    enum Reading { inRmsL, inRmsR, outRmsL, outRmsR, inPeakL, inPeakR, outPeakL, outPeakR, numReadings };
+
+    float getReading (Reading r) const noexcept { return readings[(size_t) r]; }
+    float getLoudnessReadout() const noexcept { return loudnessReadout; }
+    float getLighting() const noexcept { return lighting.getCurrentValue(); }
+    float getGlow() const noexcept { return glow.amount(); }
+    int getChannelMode() const noexcept { return channelMode; }
+    Gui::GridMeter& getInputMeter() noexcept { return inputMeter; }
+    Gui::GridMeter& getOutputMeter() noexcept { return outputMeter; }
+
+private:
+    bool isBypassedOrIdle() const;
+    float meterLevel (Globals::MeasuringPoints, Globals::LevelType) const;
+    bool updateReadings();
+    bool updateLoudness (bool idle);
+    void paintReadouts (juce::Graphics&);
+    void paintTransformer (juce::Graphics&, juce::Rectangle<float> area);
+    void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
+    juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
+
+    PluginProcessor& pluginProcessor;
+    ReadingSource source;
+    Gui::GridMeter inputMeter, outputMeter;
+
+    std::array<float, numReadings> readings;
+    float loudnessReadout = -100.0f, loudnessSum = 0.0f;
+    int loudnessCount = 0;
+
+    int channelMode = 3;
+    juce::Image transformer, weakOverlay, strongOverlay;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lighting;
+    float lightingAtLastPaint = 0.0f;
+
+    ActivityGlow glow;
+    juce::Font readoutFont { 9.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridMeterGUI)
+};
