@@ -273,15 +273,24 @@ void BankLists::updateSelectionText (int row)
 //==============================================================================
 juce::StringArray BankLists::allBankPresets()
 {
+    // Folder times tick in steps of a few milliseconds: a folder changed in the same step as the
+    // listing keeps its time, so a cache that close to a folder's last change is never trusted.
+    constexpr juce::int64 timeGranularityMs = 1000;
     const auto signature = computeFolderSignature();
 
-    if (bankPresetCacheSignature != 0 && bankPresetCacheSignature == signature)
+    if (bankPresetCacheSignature != 0 && bankPresetCacheSignature == signature
+        && bankPresetCacheNewestFolderMs < bankPresetCacheBuiltMs - timeGranularityMs)
         return bankPresetCache;
 
+    bankPresetCacheBuiltMs = juce::Time::currentTimeMillis();
+    bankPresetCacheNewestFolderMs = 0;
     bankPresetCache.clear();
 
     for (const auto& folder : folders)
+    {
+        bankPresetCacheNewestFolderMs = juce::jmax (bankPresetCacheNewestFolderMs, q19p::lastWriteTimeMs (juce::File (folder)));
         bankPresetCache.addArray (listPresetsInFolder (folder));
+    }
 
     bankPresetCacheSignature = signature;
     return bankPresetCache;

@@ -109,4 +109,7 @@ private:
 
     juce::StringArray bankPresetCache;
     juce::int64 bankPresetCacheSignature = 0;
+    // When the cache was built, and the newest folder time then: a folder written within the file
+    // system's time granularity of the listing can change again without its time changing.
+    juce::int64 bankPresetCacheBuiltMs = 0, bankPresetCacheNewestFolderMs = 0;
 };
