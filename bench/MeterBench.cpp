@@ -1,7 +1,8 @@
 // The message thread's cost of an open plug-in window while audio plays: the PluginEditor on the
 // desktop with its meters running, an audio thread feeding a tone through the processor at real-time
 // pace (48 kHz, 480-sample blocks every 10 ms), and the message loop running on this thread for five
-// seconds. Reports the message thread's CPU time as a share of one core (goal: under 3 %).
+// seconds. Reports the message thread's CPU time as a share of one core (goal: under 3 %); with
+// argument 1 the processor is bypassed, so the meters rest and only the rest of the window costs.
 // Needs a display: run under xvfb-run -a -s "-screen 0 1600x1000x24".
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=meterWindow
 
@@ -109,6 +110,9 @@ void meterWindowMessageThreadCost (benchmark::State& state)
     PluginProcessor processor;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+    const auto bypassed = state.range (0) != 0;
+    if (auto* bypass = processor.getValueTreeState().getParameter ("bypass"))
+        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
 
     // On the desktop inside a plain top-level window, as a host holds it.
     PluginEditor editor (processor);
@@ -133,10 +137,10 @@ void meterWindowMessageThreadCost (benchmark::State& state)
     }
 
     state.counters["message_thread_cpu_percent"] = cpuShare;
-    state.SetLabel ((juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()) + " window, audio playing").toStdString());
+    state.SetLabel ((juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()) + " window, audio playing" + (bypassed ? ", bypassed" : "")).toStdString());
     frame.removeFromDesktop();
     frame.removeChildComponent (&editor);
 }
 } // namespace
 
-BENCHMARK (meterWindowMessageThreadCost)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (meterWindowMessageThreadCost)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
