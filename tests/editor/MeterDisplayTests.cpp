@@ -34,11 +34,25 @@ double rmsDecibels (double amplitude)
     return decibels (amplitude / std::sqrt (2.0));
 }
 
-bool drew (const Painting& painting, Pictures::Id id)
+bool samePixels (const juce::Image& a, const juce::Image& b)
 {
-    const auto picture = Pictures::load (Pictures::get (id));
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                return false;
+    return true;
+}
+
+// Whether a paint drew the picture, at the size the panel shows its transformer.
+bool drew (const Painting& painting, Pictures::Id id, juce::Rectangle<int> shownSize)
+{
+    const auto picture = Pictures::load (Pictures::get (id))
+                             .rescaled (shownSize.getWidth(), shownSize.getHeight(), juce::Graphics::highResamplingQuality);
     return std::any_of (painting.images.begin(), painting.images.end(),
-                        [&] (const juce::Image& image) { return image.getPixelData() == picture.getPixelData(); });
+                        [&] (const juce::Image& image) { return samePixels (image, picture); });
 }
 
 /** A processor whose chain passes a tone unchanged (the colouring stages and the filters off), its
@@ -81,6 +95,13 @@ protected:
     }
 
     GridMeterGUI& panel() { return surface->getMeterPanel(); }
+
+    // The transformer area (96, 50, 258, 412) of the 450 x 570 panel in the panel's pixels.
+    juce::Rectangle<int> transformerSize()
+    {
+        const auto sx = panel().getWidth() / 450.0f, sy = panel().getHeight() / 570.0f;
+        return juce::Rectangle<float> (96.0f * sx, 50.0f * sy, 258.0f * sx, 412.0f * sy).getSmallestIntegerContainer();
+    }
 
     void play (double seconds)
     {
@@ -216,9 +237,9 @@ TEST_F (MeterPanel, TransformerLightsWithTheOutputLevelInTheChannelModesTint)
 
         EXPECT_NEAR (panel().getLighting(), c.lighting, 0.01);
         const auto painting = paintOnce (panel());
-        EXPECT_TRUE (drew (painting, Pictures::Id::transformer));
-        EXPECT_EQ (drew (painting, Pictures::Id::stereoWeak), c.weak);
-        EXPECT_EQ (drew (painting, Pictures::Id::stereoStrong), c.strong);
+        EXPECT_TRUE (drew (painting, Pictures::Id::transformer, transformerSize()));
+        EXPECT_EQ (drew (painting, Pictures::Id::stereoWeak, transformerSize()), c.weak);
+        EXPECT_EQ (drew (painting, Pictures::Id::stereoStrong, transformerSize()), c.strong);
     }
 }
 
@@ -251,7 +272,7 @@ TEST_F (MeterPanel, ChannelModeSwapsTheOverlaysAndRepaintsOnlyOnAChange)
         repainted.clear();
         panel().setChannelMode (step.mode);
         EXPECT_EQ (! repainted.isEmpty(), step.repaints);
-        EXPECT_TRUE (drew (paintOnce (panel()), step.weak));
+        EXPECT_TRUE (drew (paintOnce (panel()), step.weak, transformerSize()));
     }
     window.removeChildComponent (surface.get());
 }
