@@ -50,12 +50,12 @@ juce::uint8 alphaByte (float alpha) noexcept
     return (juce::uint8) juce::roundToInt (alpha * 255.0f);
 }
 
-void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, float opacity)
+void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Point<int> topLeft, float opacity)
 {
     if (! picture.isValid() || opacity <= 0.0f)
         return;
     g.setOpacity (opacity);
-    g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
+    g.drawImageAt (picture, topLeft.x, topLeft.y);
 }
 } // namespace
 
@@ -121,6 +121,7 @@ void GridMeterGUI::setChannelMode (int mode)
         weakOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].weak));
         strongOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].strong));
     }
+    scalePictures();
     repaint();
 }
 
@@ -210,6 +211,26 @@ void GridMeterGUI::resized()
     };
     place (inputMeter, 15.0);
     place (outputMeter, 389.0);
+    scalePictures();
+}
+
+juce::Rectangle<int> GridMeterGUI::transformerPixels() const
+{
+    return toPixels (transformerArea).getSmallestIntegerContainer();
+}
+
+void GridMeterGUI::scalePictures()
+{
+    const auto area = transformerPixels();
+    const auto scaled = [area] (const juce::Image& picture)
+    {
+        return picture.isValid() && ! area.isEmpty()
+                   ? picture.rescaled (area.getWidth(), area.getHeight(), juce::Graphics::highResamplingQuality)
+                   : juce::Image();
+    };
+    scaledTransformer = scaled (transformer);
+    scaledWeak = scaled (weakOverlay);
+    scaledStrong = scaled (strongOverlay);
 }
 
 void GridMeterGUI::paint (juce::Graphics& g)
@@ -217,7 +238,7 @@ void GridMeterGUI::paint (juce::Graphics& g)
     paintReadouts (g);
 
     const auto area = toPixels (transformerArea);
-    paintTransformer (g, area);
+    paintTransformer (g);
     if (glow.amount() > 0.0f)
         paintGlow (g, area);
 }
@@ -255,16 +276,17 @@ void GridMeterGUI::paintReadouts (juce::Graphics& g)
     }
 }
 
-void GridMeterGUI::paintTransformer (juce::Graphics& g, juce::Rectangle<float> area)
+void GridMeterGUI::paintTransformer (juce::Graphics& g)
 {
     lightingAtLastPaint = lighting.getCurrentValue();
     const auto D = lightingAtLastPaint;
 
     // D = 0.9 is an output level of -6 dB: from there the strong overlay fades in.
-    drawPicture (g, transformer, area, 1.0f);
-    drawPicture (g, weakOverlay, area, juce::jmin (1.0f, D / 0.9f));
+    const auto topLeft = transformerPixels().getPosition();
+    drawPicture (g, scaledTransformer, topLeft, 1.0f);
+    drawPicture (g, scaledWeak, topLeft, juce::jmin (1.0f, D / 0.9f));
     if (D >= 0.9f)
-        drawPicture (g, strongOverlay, area, juce::jmin (1.0f, (D - 0.9f) / 0.1f));
+        drawPicture (g, scaledStrong, topLeft, juce::jmin (1.0f, (D - 0.9f) / 0.1f));
     g.setOpacity (1.0f);
 }
 

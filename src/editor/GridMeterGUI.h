@@ -63,9 +63,11 @@ private:
     bool updateReadings();
     bool updateLoudness (bool idle);
     void paintReadouts (juce::Graphics&);
-    void paintTransformer (juce::Graphics&, juce::Rectangle<float> area);
+    void paintTransformer (juce::Graphics&);
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
+    juce::Rectangle<int> transformerPixels() const;
+    void scalePictures();
 
     PluginProcessor& pluginProcessor;
     ReadingSource source;
@@ -77,6 +79,9 @@ private:
 
     int channelMode = 3;
     juce::Image transformer, weakOverlay, strongOverlay;
+    // The same three at the size they are drawn, made when the size or the mode changes, so that a
+    // paint copies pixels instead of resampling them.
+    juce::Image scaledTransformer, scaledWeak, scaledStrong;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lighting;
     float lightingAtLastPaint = 0.0f;
