@@ -145,7 +145,7 @@ PluginEditor::~PluginEditor()
         slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
     }
 
-    background = {};
+    background = composedBackdrop = {};
     lpfScalePicture = lpfScale22k = lpfScale40k = topPicture = {};
     gear.setLookAndFeel (nullptr);
     stopTimer (windowTimer);
@@ -259,9 +259,30 @@ void PluginEditor::paint (juce::Graphics& g)
         return;
     }
 
+    // The three pictures composed once at the window's pixel size: while the meters play, a repaint
+    // copies pixels instead of resampling three full-window pictures under every changed area.
+    const auto pixelSize = (designArea * g.getInternalContext().getPhysicalPixelScaleFactor()).toNearestInt();
+    if (composedBackdrop.getBounds() != pixelSize)
+        composedBackdrop = composeBackdrop (pixelSize.getWidth(), pixelSize.getHeight());
+
+    if (composedBackdrop.isValid())
+        g.drawImage (composedBackdrop, designArea, juce::RectanglePlacement::stretchToFit);
+}
+
+juce::Image PluginEditor::composeBackdrop (int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return {};
+
+    juce::Image composed (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (composed);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
     for (const auto* picture : { &background, &lpfScalePicture, &topPicture })
         if (picture->isValid())
-            g.drawImage (*picture, designArea, juce::RectanglePlacement::stretchToFit);
+            g.drawImage (*picture, composed.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    return composed;
 }
 
 //============================================================================== Window state
@@ -277,6 +298,7 @@ void PluginEditor::applySampleRate (int rate)
         bell->setVisible (true);
     }
     topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
+    composedBackdrop = {};
     lowPass.setRange (pluginProcessor.getLowPassMinimum(), pluginProcessor.getLowPassLimit());
     const auto highPass = pluginProcessor.getHighPassRange();
     gui.findSlider ("dihp")->setRange (highPass.getStart(), highPass.getEnd());

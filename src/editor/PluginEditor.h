@@ -112,6 +112,7 @@ public:
     static constexpr int picturesKeptForMs = 60 * 60 * 1000;
 
 private:
+    juce::Image composeBackdrop (int width, int height) const;
     enum TimerIds { windowTimer = 0, displayTimer = 3, fadeTimer = 4 };
 
     /** What the host-resize workaround remembers between two display ticks. */
@@ -187,6 +188,7 @@ private:
     juce::Image lpfScalePicture;
     juce::Image lpfScale22k, lpfScale40k;
     juce::Image topPicture;
+    juce::Image composedBackdrop; // the three pictures above at the window's pixel size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
