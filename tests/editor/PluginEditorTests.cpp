@@ -3,7 +3,9 @@
 #include "editor/GuiPalette.h"
 #include "editor/PluginEditor.h"
 #include "editor/WindowFit.h"
+#include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/PresetFile.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
@@ -454,4 +456,42 @@ TEST_F (PluginWindow, RoutingSwitchShowsDiAtTheTopAndSideAtTheBottom)
         routing.createComponentSnapshot (routing.getLocalBounds());
         EXPECT_EQ (look.getLastFrame(), frame) << "mode " << mode;
     }
+}
+
+TEST_F (PluginWindow, TheBarNamesTheLoadedPresetAndMarksItsEditsAndItsDeletedFile)
+{
+    const auto folder = q19p::getBankRoot().getChildFile ("Bar marks");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto first = folder.getChildFile ("First.Q19Preset"), second = folder.getChildFile ("Second.Q19Preset");
+    PresetData data;
+    data.values[ParamIDs::trim] = 2.0f;
+    ASSERT_TRUE (q19p::writePresetFile (first, data, nullptr, {}, false));
+    ASSERT_TRUE (q19p::writePresetFile (second, data, nullptr, {}, false));
+
+    auto& window = open();
+    auto& bar = *window.getPresetBar();
+    auto& browser = *window.getBankBrowser();
+    browser.refreshBank();
+    browser.getLists().showFolderOf (first.getFullPathName());
+    browser.getLoader().loadPresetAt (browser.getLists().findFileRow (first.getFullPathName()), false);
+    window.timerCallback (0);
+    EXPECT_EQ (bar.getPresetName(), "First");
+    EXPECT_FALSE (bar.hasModifiedMark());
+
+    setParameter ("lpbtn", 1.0f - processor->getValueTreeState().getParameter ("lpbtn")->getValue());
+    ASSERT_TRUE (first.deleteFile());
+    window.timerCallback (0);
+    bar.checkDeleted();
+    EXPECT_TRUE (bar.hasModifiedMark());
+    EXPECT_TRUE (bar.hasMissingMark());
+
+    bar.onStep (1); // the bar's right arrow, as the window wires it
+    window.timerCallback (0);
+    bar.checkDeleted();
+    EXPECT_EQ (bar.getPresetName(), "Second");
+    EXPECT_FALSE (bar.hasModifiedMark()) << "a load is the new reference";
+    EXPECT_FALSE (bar.hasMissingMark());
+
+    editor.reset();
+    folder.deleteRecursively();
 }
