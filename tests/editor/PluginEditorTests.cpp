@@ -5,6 +5,7 @@
 #include "editor/WindowFit.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/Favourites.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
@@ -494,4 +495,29 @@ TEST_F (PluginWindow, TheBarNamesTheLoadedPresetAndMarksItsEditsAndItsDeletedFil
 
     editor.reset();
     folder.deleteRecursively();
+}
+
+TEST_F (PluginWindow, AStepWithTheBrowserClosedReportsInTheHelpLineFor4000Milliseconds)
+{
+    juce::uint32 now = 50000;
+    q19p::saveFavourites ({});
+    auto& window = open();
+    window.getHelpLine().setClock ({ [&now] { return now; }, [&now] { return (double) now; } });
+    auto& browser = *window.getBankBrowser();
+    browser.getLists().showFavourites();
+
+    window.getPresetBar()->onStep (1);
+    EXPECT_EQ (window.getTimedMessage(), "Favorites is empty. Pick a folder.");
+
+    now += 3999;
+    EXPECT_TRUE (window.isTimedMessageActive());
+    now += 1;
+    EXPECT_FALSE (window.isTimedMessageActive());
+
+    window.getPresetBar()->onToggleBrowser();
+    ASSERT_TRUE (browser.isVisible());
+    window.getPresetBar()->onStep (-1);
+    EXPECT_FALSE (window.isTimedMessageActive()) << "the open browser shows it in its own line";
+    EXPECT_EQ (browser.getHintText(), "Favorites is empty. Pick a folder.");
+    browser.setOpen (false);
 }
