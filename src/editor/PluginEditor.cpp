@@ -170,11 +170,7 @@ void PluginEditor::wireBarAndBrowser()
         rebuildBaselineCopy();
         auto& slots = pluginProcessor.getABSlotStore();
         slots.getSlotValues (slots.getCurrentSlot()) = baselineCopy;
-        if (bar->hasModifiedMark())
-        {
-            bar->setModifiedMark (false);
-            bar->repaint();
-        }
+        bar->setModified (false);
     };
     browser->onPresetRenamed = [this] (const juce::String& name)
     {
@@ -370,11 +366,7 @@ void PluginEditor::updateModifiedMark()
         }
     }
 
-    if (modified != bar->hasModifiedMark())
-    {
-        bar->setModifiedMark (modified);
-        bar->repaint();
-    }
+    bar->setModified (modified);
 }
 
 void PluginEditor::refreshFromNewBaseline()

@@ -21,6 +21,50 @@ bool isReadablePreset (const juce::String& path)
     return juce::File::isAbsolutePath (path) && q19p::readPresetFile (juce::File (path), scratch);
 }
 
+// The first readable entry from target on, stepping by direction and wrapping at both ends, that
+// comes before the walk is back at anchor; -1 when there is none. lastFailed names the last
+// unreadable entry on the way.
+int firstReadable (const juce::StringArray& list, int anchor, int target, int direction, juce::String& lastFailed)
+{
+    const auto n = list.size();
+
+    for (int tries = 0; tries < n; ++tries)
+    {
+        target = target < 0 ? n - 1 : (target >= n ? 0 : target);
+
+        if (target == anchor)
+            break;
+
+        if (isReadablePreset (list[target]))
+            return target;
+
+        lastFailed = list[target];
+        target += direction;
+    }
+
+    return -1;
+}
+
+// Where a step goes without a start row: the remembered neighbour in its direction, else the
+// entry beside the other one, else the end of the list.
+int targetFromNeighbours (int previous, int next, int size, int step)
+{
+    if (step < 1)
+        return previous >= 0 ? previous : (next >= 0 ? next - 1 : size - 1);
+
+    return next >= 0 ? next : (previous >= 0 ? previous + 1 : 0);
+}
+
+int lastIndexOf (const juce::StringArray& list, const juce::String& path)
+{
+    if (path.isNotEmpty())
+        for (int i = list.size(); --i >= 0;)
+            if (list[i] == path)
+                return i;
+
+    return -1;
+}
+
 juce::String withoutTrailingPunctuation (juce::String text)
 {
     while (text.endsWithChar (',') || text.endsWithChar (';') || text.endsWithChar (':'))
@@ -90,37 +134,26 @@ void BankLoader::walkBank (int step)
     }
 
     const auto start = findWalkStart (list, processor.getCurrentPresetIdentity().path);
-    auto target = start >= 0 ? start + step : firstWalkTarget (list, step);
-    const auto direction = step < 0 ? -1 : 1;
+    const auto target = start >= 0 ? start + step : firstWalkTarget (list, step);
     juce::String lastFailed;
 
-    for (int tries = 0; tries < n; ++tries)
+    if (const auto found = firstReadable (list, start, target, step < 0 ? -1 : 1, lastFailed); found >= 0)
     {
-        target = target < 0 ? n - 1 : (target >= n ? 0 : target);
-
-        if (target == start)
-            break;
-
-        if (isReadablePreset (list[target]))
+        // A readable preset whose folder or row cannot be shown ends the walk silently.
+        if (lists.showFolderOf (list[found]))
         {
-            if (lists.showFolderOf (list[target]))
+            if (const auto row = lists.findFileRow (list[found]); row >= 0)
             {
-                if (const auto row = lists.findFileRow (list[target]); row >= 0)
-                {
-                    walkList = &list;
-                    loadPresetAt (row, false);
-                    walkList = nullptr;
+                walkList = &list;
+                loadPresetAt (row, false);
+                walkList = nullptr;
 
-                    if (lastFailed.isNotEmpty())
-                        status (skippedMessage (lastFailed));
-                }
+                if (lastFailed.isNotEmpty())
+                    status (skippedMessage (lastFailed));
             }
-
-            return;
         }
 
-        lastFailed = list[target];
-        target += direction;
+        return;
     }
 
     status (lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset in the bank can be read."
@@ -164,11 +197,74 @@ int BankLoader::firstWalkTarget (const juce::StringArray& list, int step) const
     const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
     const auto previous = sameView && prevPath.isNotEmpty() ? list.indexOf (prevPath) : -1;
     const auto next = sameView && nextPath.isNotEmpty() ? list.indexOf (nextPath) : -1;
+    return targetFromNeighbours (previous, next, list.size(), step);
+}
 
-    if (step < 1)
-        return previous >= 0 ? previous : (next >= 0 ? next - 1 : list.size() - 1);
+//==============================================================================
+void BankLoader::stepInView (int step)
+{
+    const auto rows = lists.fileRows;
 
-    return next >= 0 ? next : (previous >= 0 ? previous + 1 : 0);
+    if (rows.isEmpty())
+    {
+        status (viewTitle() + " is empty. Pick a folder.");
+        return;
+    }
+
+    const auto anchor = findStepAnchor (processor.getCurrentPresetIdentity().path);
+    auto target = anchor + step;
+
+    if (anchor >= 0)
+    {
+        rememberNeighbours (anchor);
+    }
+    else
+    {
+        // The loaded preset is not shown: its neighbours from the load stand in, in the same view only.
+        const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
+        target = targetFromNeighbours (sameView ? lastIndexOf (rows, prevPath) : -1,
+                                       sameView ? lastIndexOf (rows, nextPath) : -1, rows.size(), step);
+    }
+
+    juce::String lastFailed;
+
+    if (const auto found = firstReadable (rows, anchor, target, step < 0 ? -1 : 1, lastFailed); found >= 0)
+    {
+        loadPresetAt (found, false);
+
+        if (lastFailed.isNotEmpty())
+            status (skippedMessage (lastFailed));
+
+        return;
+    }
+
+    status (lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset here can be read."
+                                    : juce::String ("No other preset here can be read."));
+}
+
+int BankLoader::findStepAnchor (const juce::String& current) const
+{
+    const auto& rows = lists.fileRows;
+
+    if (const auto row = lastIndexOf (rows, current); row >= 0)
+        return row;
+
+    const auto key = q19p::sanitizeDisplayText (loadedName);
+
+    if (key.isEmpty())
+        return -1;
+
+    // A file of the loaded name stands in for a current file that is not shown, in its folder.
+    for (int i = rows.size(); --i >= 0;)
+        if (stemMatchesName (key, rows[i]) && (current.isEmpty() || parentOf (rows[i]) == parentOf (current)))
+            return i;
+
+    return -1;
+}
+
+juce::String BankLoader::viewTitle() const
+{
+    return lists.categoryMode == BankLists::favouritesView ? "Favorites" : "Search";
 }
 
 //==============================================================================
@@ -273,7 +369,10 @@ juce::String BankLoader::fitDescription (const juce::String& description,
 
 juce::String BankLoader::readFailureMessage (const juce::String& path, const juce::String& detail)
 {
-    if (juce::File::isAbsolutePath (path) && q19p::inspect (juce::File (path)).isFile)
+    // Anything but a folder is a file here: a pipe or device standing at a preset's path is still
+    // there, it just cannot be read.
+    if (const auto entry = juce::File::isAbsolutePath (path) ? q19p::inspect (juce::File (path)) : q19p::DiskEntry();
+        entry.exists && ! entry.isFolder)
         return "Could not read that file.";
 
     return "Moved or vanished; " + detail + ".";

@@ -9,7 +9,8 @@
 class PluginProcessor;
 
 /** Loading presets from the bank browser's lists, without a window: one row by click, double-click
-    or key, and the walk through the whole bank in folder order behind the preset bar's arrows.
+    or key, and the preset bar's arrows: the walk through the whole bank in folder order in the
+    folder view, and the step through the shown rows in the favourites and search views.
 
     A load reads the file first and touches nothing when that fails; a successful load leaves the
     processor's go-back record, parameters, A/B slot and current preset as one step. What the window
@@ -24,6 +25,10 @@ public:
     void loadPresetAt (int row, bool closeAfter);
     /** Loads the next (+1) or previous (-1) readable preset of the whole bank, wrapping around. */
     void walkBank (int step);
+    /** Loads the next (+1) or previous (-1) readable row of the favourites or search view, wrapping around. */
+    void stepInView (int step);
+    /** "Favorites" in the favourites view, else "Search". */
+    juce::String viewTitle() const;
     /** Remembers the neighbours of the loaded row for a later step from a vanished file. */
     void rememberNeighbours (int row);
     /** The view the remembered neighbours belong to: "walk", "*" or "?" and the search text. */
@@ -57,6 +62,8 @@ public:
 private:
     int findWalkStart (const juce::StringArray& list, const juce::String& current) const;
     int firstWalkTarget (const juce::StringArray& list, int step) const;
+    /** The shown row a step starts from: the last row of the current file, else of the loaded name. */
+    int findStepAnchor (const juce::String& current) const;
     void status (const juce::String& text) const;
 
     PluginProcessor& processor;

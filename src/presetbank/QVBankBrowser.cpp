@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int openTimerMs = 250;
-constexpr int statusMs = 4000;
 constexpr int rearmMs = 400;
 
 bool hasInlineMenuChild (const juce::Component& parent)
@@ -281,8 +280,7 @@ void QVBankBrowser::setOpen (bool open)
         return;
     }
 
-    statusText.clear();
-    statusUntil = 0;
+    status.clear();
     stopTimer();
     scanner.stopPass();
     clearSearch();
@@ -309,6 +307,8 @@ void QVBankBrowser::stepPreset (int step)
 
     if (lists.categoryMode == BankLists::folderView)
         loader.walkBank (step);
+    else
+        loader.stepInView (step);
 }
 
 void QVBankBrowser::hideSavePanel()
@@ -421,38 +421,12 @@ PluginEditor* QVBankBrowser::findEditor() const
     return findParentComponentOfClass<PluginEditor>();
 }
 
-//==============================================================================
-void QVBankBrowser::showStatus (const juce::String& text)
-{
-    if (! isVisible())
-    {
-        if (onHiddenStatus)
-            onHiddenStatus (text);
-
-        return;
-    }
-
-    statusText = text;
-    statusUntil = juce::Time::getMillisecondCounter() + statusMs;
-    repaint();
-}
-
-juce::String QVBankBrowser::getHintText() const
-{
-    if (statusUntil != 0 && statusText.isNotEmpty())
-        return statusText;
-
-    return lists.selectionText;
-}
-
 void QVBankBrowser::timerCallback()
 {
-    if (statusUntil != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - statusUntil) > 0)
-    {
-        statusText.clear();
-        statusUntil = 0;
+    updateHoverText();
+
+    if (status.expire())
         repaint();
-    }
 
     // Every 1.5 s: stars set by other instances show up, and the next background pass starts.
     if (++tickCount % 6 != 0)

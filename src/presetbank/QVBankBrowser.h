@@ -4,6 +4,7 @@
 #include "presetbank/BankLoader.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScanner.h"
+#include "presetbank/BrowserHint.h"
 #include "presetbank/BrowserListBox.h"
 #include "presetbank/HoldToMenu.h"
 
@@ -106,8 +107,18 @@ public:
 
     /** Shows a message in the hint line for a while, or in the window's help line while hidden. */
     void showStatus (const juce::String& text);
-    /** The text the hint line shows now. */
+    /** The text the hint line shows now: the status, else the hover text, else the selected
+        preset's text, else the default hint. */
     juce::String getHintText() const;
+    BrowserStatus& getStatus() noexcept { return status; }
+    /** The hint line's text when nothing is hovered or selected and no status shows. */
+    juce::String buildDefaultHint() const;
+    /** The hover text for a point in the browser's coordinates (the mouse's, at each tick). */
+    juce::String hoverTextAt (juce::Point<int> position) const;
+    juce::String presetHoverText (const juce::String& path) const;
+    /** Run the checks of a tag list or description; a fault is shown as a status and gives false. */
+    bool checkTags (const juce::String& tagText);
+    bool checkDescription (const juce::String& text);
 
     /** Re-reads the folder list and the shown view from the disk. */
     void refreshBank();
@@ -174,6 +185,8 @@ private:
     void passAdopted (const q19p::BankScanner::Adoption&);
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
+    void updateHoverText();
+    juce::String controlHoverText (juce::Point<int> position) const;
     float scale() const noexcept { return (float) getWidth() / 720.0f; }
     int scaled (float k) const noexcept;
 
@@ -195,8 +208,8 @@ private:
     juce::int64 selectionPressTime = 0;
     int rowLoadedByClick = -1; // the row a single click loaded, until the next double-click
 
-    juce::String statusText;
-    juce::uint32 statusUntil = 0;
+    BrowserStatus status;
+    juce::String hoverText;
 
     SearchEditor search;
     juce::TextButton tagsButton { "TAGS" };

@@ -3,7 +3,10 @@
 #include "editor/GuiPalette.h"
 #include "editor/PluginEditor.h"
 #include "editor/WindowFit.h"
+#include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/PresetFile.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
@@ -454,4 +457,67 @@ TEST_F (PluginWindow, RoutingSwitchShowsDiAtTheTopAndSideAtTheBottom)
         routing.createComponentSnapshot (routing.getLocalBounds());
         EXPECT_EQ (look.getLastFrame(), frame) << "mode " << mode;
     }
+}
+
+TEST_F (PluginWindow, TheBarNamesTheLoadedPresetAndMarksItsEditsAndItsDeletedFile)
+{
+    const auto folder = q19p::getBankRoot().getChildFile ("Bar marks");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto first = folder.getChildFile ("First.Q19Preset"), second = folder.getChildFile ("Second.Q19Preset");
+    PresetData data;
+    data.values[ParamIDs::trim] = 2.0f;
+    ASSERT_TRUE (q19p::writePresetFile (first, data, nullptr, {}, false));
+    ASSERT_TRUE (q19p::writePresetFile (second, data, nullptr, {}, false));
+
+    auto& window = open();
+    auto& bar = *window.getPresetBar();
+    auto& browser = *window.getBankBrowser();
+    browser.refreshBank();
+    browser.getLists().showFolderOf (first.getFullPathName());
+    browser.getLoader().loadPresetAt (browser.getLists().findFileRow (first.getFullPathName()), false);
+    window.timerCallback (0);
+    EXPECT_EQ (bar.getPresetName(), "First");
+    EXPECT_FALSE (bar.hasModifiedMark());
+
+    setParameter ("lpbtn", 1.0f - processor->getValueTreeState().getParameter ("lpbtn")->getValue());
+    ASSERT_TRUE (first.deleteFile());
+    window.timerCallback (0);
+    bar.checkDeleted();
+    EXPECT_TRUE (bar.hasModifiedMark());
+    EXPECT_TRUE (bar.hasMissingMark());
+
+    bar.onStep (1); // the bar's right arrow, as the window wires it
+    window.timerCallback (0);
+    bar.checkDeleted();
+    EXPECT_EQ (bar.getPresetName(), "Second");
+    EXPECT_FALSE (bar.hasModifiedMark()) << "a load is the new reference";
+    EXPECT_FALSE (bar.hasMissingMark());
+
+    editor.reset();
+    folder.deleteRecursively();
+}
+
+TEST_F (PluginWindow, AStepWithTheBrowserClosedReportsInTheHelpLineFor4000Milliseconds)
+{
+    juce::uint32 now = 50000;
+    q19p::saveFavourites ({});
+    auto& window = open();
+    window.getHelpLine().setClock ({ [&now] { return now; }, [&now] { return (double) now; } });
+    auto& browser = *window.getBankBrowser();
+    browser.getLists().showFavourites();
+
+    window.getPresetBar()->onStep (1);
+    EXPECT_EQ (window.getTimedMessage(), "Favorites is empty. Pick a folder.");
+
+    now += 3999;
+    EXPECT_TRUE (window.isTimedMessageActive());
+    now += 1;
+    EXPECT_FALSE (window.isTimedMessageActive());
+
+    window.getPresetBar()->onToggleBrowser();
+    ASSERT_TRUE (browser.isVisible());
+    window.getPresetBar()->onStep (-1);
+    EXPECT_FALSE (window.isTimedMessageActive()) << "the open browser shows it in its own line";
+    EXPECT_EQ (browser.getHintText(), "Favorites is empty. Pick a folder.");
+    browser.setOpen (false);
 }

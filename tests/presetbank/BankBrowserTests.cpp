@@ -431,3 +431,184 @@ TEST_F (BankBrowsing, messagesNameTheFileAndWhatBecameOfIt)
                "Skipped \".hidden\". Moved or vanished; nothing loaded from it.");
     EXPECT_EQ (BankLoader::readFailureMessage ({}, "nothing loaded"), "Moved or vanished; nothing loaded.");
 }
+
+//============================================================================== Stepping in the favourites and search views
+namespace
+{
+// The shown rows of a view of three presets, each in its own folder.
+class ViewStepping : public BankBrowsing
+{
+protected:
+    void SetUp() override
+    {
+        BankBrowsing::SetUp();
+        ASSERT_TRUE (inBank ("Default.Q19Preset").deleteFile());
+        a = preset ("Alpha/A", 2.0f);
+        b = preset ("B", 3.0f);
+        c = preset ("Gamma/C", 4.0f);
+        reread();
+        loader->searchText = [this] { return query; };
+    }
+
+    void show (int view, const juce::StringArray& paths)
+    {
+        if (view == BankLists::favouritesView)
+        {
+            juce::StringArray bankPaths;
+
+            for (const auto& path : paths)
+                bankPaths.add (q19p::bankPathOf (juce::File (path)));
+
+            q19p::saveFavourites (bankPaths);
+            lists.reloadFavourites();
+            lists.showFavourites();
+        }
+        else
+        {
+            lists.showSearchResult (paths, paths.size());
+        }
+    }
+
+    juce::StringArray threeRows() const { return { a.getFullPathName(), b.getFullPathName(), c.getFullPathName() }; }
+    juce::String current() const { return processor->getCurrentPresetIdentity().path; }
+
+    juce::File a, b, c;
+    juce::String query { "warm" };
+};
+
+const int bothViews[] = { BankLists::favouritesView, BankLists::searchView };
+} // namespace
+
+TEST_F (ViewStepping, stepsFollowTheShownRowsAndWrapAtBothEnds)
+{
+    const struct
+    {
+        int from, step, to;
+    } steps[] = { { 0, 1, 1 }, { 1, 1, 2 }, { 2, 1, 0 }, { 0, -1, 2 }, { 2, -1, 1 } };
+
+    for (const auto view : bothViews)
+    {
+        show (view, threeRows());
+        ASSERT_EQ (lists.fileRows, threeRows()) << view;
+
+        for (const auto& s : steps)
+        {
+            loader->loadPresetAt (s.from, false);
+            loader->stepInView (s.step);
+            EXPECT_EQ (current(), lists.fileRows[s.to]) << "view " << view << " from " << s.from << " step " << s.step;
+            EXPECT_EQ (lists.selectedFileRow, s.to);
+            EXPECT_EQ (lists.categoryMode, view) << "the view stays";
+        }
+    }
+
+    EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString ("\n");
+}
+
+TEST_F (ViewStepping, unreadableAndVanishedRowsAreSkippedAndTheLastOneIsNamed)
+{
+    const auto pipe = inBank ("Pipe.Q19Preset");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    show (BankLists::searchView, { a.getFullPathName(), pipe.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
+    loader->loadPresetAt (0, false);
+
+    // A pipe is never opened (that would wait for a writer); a deleted row is gone but still listed.
+    ASSERT_TRUE (b.deleteFile());
+    loader->stepInView (1);
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_EQ (statuses, juce::StringArray ("Skipped \"B\". Moved or vanished; nothing loaded from it."));
+
+    statuses.clear();
+    loader->stepInView (-1);
+    EXPECT_EQ (current(), a.getFullPathName()) << "back over the same two rows";
+    EXPECT_EQ (statuses, juce::StringArray ("Skipped \"Pipe\". Could not read that file."));
+
+    statuses.clear();
+    banktest::writeBytes (c, banktest::envelope ("<broken"));
+    loader->stepInView (-1);
+    EXPECT_EQ (current(), a.getFullPathName()) << "nothing else can be read";
+    EXPECT_EQ (statuses, juce::StringArray ("Skipped \"Pipe\". Could not read that file. No other preset here can be read."));
+}
+
+TEST_F (ViewStepping, theLoadedPresetDeletedBetweenStepsStillHasItsNeighbours)
+{
+    show (BankLists::favouritesView, threeRows());
+
+    for (const auto& [step, expected] : { std::pair { 1, c }, std::pair { -1, a } })
+    {
+        loader->loadPresetAt (1, false);
+        ASSERT_TRUE (b.deleteFile());
+        loader->stepInView (step);
+        EXPECT_EQ (current(), expected.getFullPathName()) << "the row of the deleted file anchors the step " << step;
+        preset ("B", 3.0f);
+    }
+}
+
+TEST_F (ViewStepping, emptyViewsAndSingleRowsAnswerWithoutLoading)
+{
+    show (BankLists::favouritesView, {});
+    loader->stepInView (1);
+    show (BankLists::searchView, {});
+    loader->stepInView (-1);
+
+    show (BankLists::favouritesView, { b.getFullPathName() });
+    loader->loadPresetAt (0, false);
+    loader->stepInView (1);
+
+    EXPECT_EQ (statuses, juce::StringArray ({ "Favorites is empty. Pick a folder.", "Search is empty. Pick a folder.",
+                                              "No other preset here can be read." }));
+    EXPECT_EQ (current(), b.getFullPathName());
+}
+
+TEST_F (ViewStepping, aPresetNotShownStepsFromItsRememberedNeighboursInTheSameViewOnly)
+{
+    const struct
+    {
+        const char* what;
+        bool sameView;
+        int step;
+        juce::File expected;
+    } cases[] = {
+        { "dropped from the view, next", true, 1, c }, { "dropped from the view, previous", true, -1, a },
+        { "other view, next", false, 1, a }, { "other view, previous", false, -1, c },
+    };
+
+    for (const auto& k : cases)
+    {
+        show (BankLists::searchView, threeRows());
+        loader->loadPresetAt (1, false);
+
+        if (! k.sameView)
+            query = "cold"; // another search: its walk key differs
+
+        show (BankLists::searchView, { a.getFullPathName(), c.getFullPathName() });
+        loader->stepInView (k.step);
+        EXPECT_EQ (current(), k.expected.getFullPathName()) << k.what;
+        query = "warm";
+    }
+}
+
+TEST_F (ViewStepping, stepsStartFromTheLastRowOfTheLoadedPresetAndLoadingSelectsItsFirst)
+{
+    // A list may show a file twice; stepping goes on from its last row, selection picks its first.
+    show (BankLists::searchView, { b.getFullPathName(), a.getFullPathName(), b.getFullPathName(), c.getFullPathName() });
+    loader->loadPresetAt (2, false);
+    EXPECT_EQ (lists.findFileRow (b.getFullPathName()), 0);
+
+    loader->stepInView (-1);
+    EXPECT_EQ (current(), a.getFullPathName()) << "back from row 2, not from row 0 (which would wrap to C)";
+
+    loader->loadPresetAt (0, false);
+    loader->stepInView (1);
+    EXPECT_EQ (current(), c.getFullPathName()) << "forward from row 2, not from row 0";
+}
+
+TEST_F (ViewStepping, aFileOfTheLoadedNameInTheCurrentFolderStandsInForAMissingCurrentFile)
+{
+    show (BankLists::searchView, threeRows());
+    loader->loadPresetAt (0, false);
+    loader->loadedName = "C";
+    processor->setCurrentPreset (inBank ("Gamma/Old.Q19Preset"), "C", 0);
+
+    loader->stepInView (1);
+    EXPECT_EQ (current(), a.getFullPathName()) << "C of the current file's folder is the start";
+}

@@ -5,6 +5,7 @@
 
 #include "editor/GuiPalette.h"
 #include "editor/InlineMenu.h"
+#include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
@@ -359,4 +360,222 @@ TEST_F (BankBrowserWindow, thePresetBarTheResizeCornerAndAnOpenMenuStillTakeThei
     window.removeChildComponent (&menu);
     window.removeChildComponent (&bar);
     window.removeChildComponent (&corner);
+}
+
+//============================================================================== The preset bar
+namespace
+{
+// The bar over the fixture's browser, stepping and toggling it the way the window wires them.
+class PresetBar : public BankBrowserWindow
+{
+protected:
+    void SetUp() override
+    {
+        BankBrowserWindow::SetUp();
+        bar = std::make_unique<QVBankBar> (*processor, *browser);
+        bar->onStep = [this] (int step) { steps.add (juce::String (step)); };
+        bar->onToggleBrowser = [this] { steps.add ("toggle"); };
+        bar->setBounds (0, 0, 656, 38);
+    }
+
+    void TearDown() override
+    {
+        bar.reset();
+        BankBrowserWindow::TearDown();
+    }
+
+    std::unique_ptr<QVBankBar> bar;
+    juce::StringArray steps;
+};
+} // namespace
+
+TEST_F (PresetBar, theArrowsAndTheNameBoxAreLaidOutFromTheBarsHeight)
+{
+    const struct
+    {
+        int width, height;
+        juce::Rectangle<int> left, name, right;
+    } cases[] = {
+        { 656, 38, { 0, 0, 36, 38 }, { 40, 0, 576, 38 }, { 620, 0, 36, 38 } },
+        { 1312, 76, { 0, 0, 72, 76 }, { 79, 0, 1154, 76 }, { 1240, 0, 72, 76 } },
+        { 50, 38, { 0, 0, 36, 38 }, { 40, 0, 0, 38 }, { 36, 0, 14, 38 } },
+        { 20, 38, { 0, 0, 20, 38 }, { 24, 0, 0, 38 }, { 20, 0, 0, 38 } }, // only the left arrow
+    };
+
+    for (const auto& k : cases)
+    {
+        bar->setSize (k.width, k.height);
+        EXPECT_EQ (bar->getLeftArrowArea(), k.left) << k.width;
+        EXPECT_EQ (bar->getNameArea(), k.name) << k.width;
+        EXPECT_EQ (bar->getRightArrowArea(), k.right) << k.width;
+    }
+}
+
+TEST_F (PresetBar, arrowsStepWithAnyButtonAndTheNameTogglesTheBrowserOnALeftClickOnly)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    click (*bar, { 10.0f, 19.0f });
+    click (*bar, { 640.0f, 19.0f });
+    click (*bar, { 10.0f, 19.0f }, 1, right);
+    click (*bar, { 300.0f, 19.0f }, 1, right);
+    click (*bar, { 300.0f, 19.0f });
+    click (*bar, { 38.0f, 19.0f }); // between the left arrow and the name box
+    click (*bar, { 640.0f, 19.0f });
+    click (*bar, { 640.0f, 19.0f }, 2); // the second press of a double click steps again
+
+    EXPECT_EQ (steps.joinIntoString (" "), "-1 1 -1 toggle 1 1");
+}
+
+TEST_F (PresetBar, aLongNameIsCutSoThatTheDeletedMarkStaysReadable)
+{
+    const auto font = juce::Font (26.0f);
+    const auto umlauts = juce::String::fromUTF8 ("\xc3\x84\xc3\x96\xc3\x9c");
+
+    for (const auto& name : { juce::String ("A very long preset name that never fits the bar"), juce::String::repeatedString (umlauts, 20) })
+    {
+        const auto width = font.getStringWidthFloat ("A very long name");
+        const auto deleted = QVBankBar::textToDraw (name, true, font, width);
+
+        EXPECT_TRUE (deleted.endsWith ("... (deleted)")) << deleted;
+        EXPECT_LE (font.getStringWidthFloat (deleted), width);
+        EXPECT_TRUE (name.startsWith (deleted.dropLastCharacters (13))) << "whole characters are dropped from the end";
+        EXPECT_GT (font.getStringWidthFloat (name.substring (0, deleted.length() - 12) + "... (deleted)"), width)
+            << "no more is dropped than needed";
+        EXPECT_EQ (QVBankBar::textToDraw (name, false, font, width), name) << "without the mark the ellipsis of the text cuts it";
+    }
+
+    EXPECT_EQ (QVBankBar::textToDraw ("Warm", true, font, 1000.0f), "Warm (deleted)");
+    EXPECT_EQ (QVBankBar::textToDraw ("Warm", true, font, 1.0f), "... (deleted)") << "the name may shrink to nothing";
+}
+
+TEST_F (PresetBar, theMissingMarkFollowsTheLoadedPresetsFileOnDisk)
+{
+    bar->checkDeleted();
+    EXPECT_FALSE (bar->hasMissingMark()) << "no current preset, no missing preset";
+
+    browser->getLoader().loadPresetAt (rowOf (second), false);
+    bar->checkDeleted();
+    EXPECT_FALSE (bar->hasMissingMark());
+
+    ASSERT_TRUE (second.deleteFile());
+    bar->checkDeleted();
+    EXPECT_TRUE (bar->hasMissingMark()) << "removed outside the plug-in";
+
+    ASSERT_TRUE (second.createDirectory().wasOk());
+    bar->checkDeleted();
+    EXPECT_TRUE (bar->hasMissingMark()) << "a folder at the path is no preset";
+
+    ASSERT_TRUE (second.deleteRecursively());
+    writePreset ("B.Q19Preset", { { ParamIDs::trim, 4.0f } });
+    bar->checkDeleted();
+    EXPECT_FALSE (bar->hasMissingMark()) << "put back";
+
+    processor->forgetCurrentPresetFile();
+    ASSERT_TRUE (second.deleteFile());
+    bar->checkDeleted();
+    EXPECT_FALSE (bar->hasMissingMark()) << "no longer the current preset";
+
+    processor->setMissingPresetPath (second, "B");
+    bar->checkDeleted();
+    EXPECT_TRUE (bar->hasMissingMark()) << "a restored session's preset that is not in the bank";
+}
+
+//============================================================================== Stepping with the browser open and closed
+TEST_F (BankBrowserWindow, aClosedBrowserStepsThroughTheBankAsItIsNowAndReportsToTheWindowsHelpLine)
+{
+    juce::StringArray helpLine;
+    browser->onHiddenStatus = [&helpLine] (const juce::String& text) { helpLine.add (text); };
+    browser->getLoader().loadPresetAt (rowOf (third), false);
+    browser->setOpen (false);
+
+    // Folder times tick in whole seconds on some file systems: the new file's folder gets a later one.
+    const auto later = writePreset ("Later/D.Q19Preset", { { ParamIDs::trim, 3.0f } });
+    banktest::setLastWriteMs (root, juce::Time::currentTimeMillis() + 5000);
+    browser->stepPreset (1);
+    EXPECT_EQ (loadedPath(), later.getFullPathName()) << "a preset added while closed is stepped to";
+
+    browser->getLists().showFavourites();
+    browser->stepPreset (1);
+    EXPECT_EQ (helpLine, juce::StringArray ("Favorites is empty. Pick a folder."));
+    EXPECT_EQ (browser->getHintText(), browser->buildDefaultHint()) << "nothing went to the closed browser's line";
+
+    browser->setOpen (true);
+    browser->stepPreset (-1);
+    EXPECT_EQ (helpLine.size(), 1) << "an open browser reports in its own line";
+    EXPECT_EQ (browser->getHintText(), "Favorites is empty. Pick a folder.");
+}
+
+TEST_F (BankBrowserWindow, aClosedBrowserInTheFolderViewStepsFromTheLoadedPresetsFolder)
+{
+    const auto inner = writePreset ("Inner/X.Q19Preset", { { ParamIDs::trim, 3.0f } });
+    const auto last = writePreset ("Inner/Y.Q19Preset", { { ParamIDs::trim, 5.0f } });
+    browser->refreshBank();
+    browser->getLists().showFolderOf (inner.getFullPathName());
+    browser->getLoader().loadPresetAt (browser->getLists().findFileRow (inner.getFullPathName()), false);
+    browser->getLists().selectFolder (0);
+    browser->setOpen (false);
+
+    browser->stepPreset (1);
+    EXPECT_EQ (loadedPath(), last.getFullPathName());
+}
+
+TEST_F (BankBrowserWindow, openingSelectsTheFirstRowOfTheLoadedPresetAndNoneWhenItsFileIsGone)
+{
+    auto& lists = browser->getLists();
+    browser->getLoader().loadPresetAt (rowOf (second), false);
+    lists.showSearchResult ({ first.getFullPathName(), second.getFullPathName(), third.getFullPathName(), second.getFullPathName() }, 4);
+    browser->selectLoadedPreset();
+    EXPECT_EQ (lists.selectedFileRow, 1);
+
+    ASSERT_TRUE (second.deleteFile());
+    browser->setOpen (false);
+    browser->setOpen (true);
+    EXPECT_EQ (lists.selectedFileRow, -1);
+}
+
+//============================================================================== The hint and status line
+TEST_F (BankBrowserWindow, theHintLineShowsTheStatusThenTheHoverThenTheSelectionThenTheDefault)
+{
+    juce::uint32 now = 1000;
+    browser->getStatus().setClock ([&now] { return now; });
+    auto& lists = browser->getLists();
+
+    EXPECT_EQ (browser->getHintText(), "hover a preset to read what it does. Click loads; double-click loads and closes.");
+    lists.selectionText = "bus, Warm";
+    EXPECT_EQ (browser->getHintText(), "bus, Warm");
+
+    browser->showStatus ("Saved \"A\".");
+    EXPECT_EQ (browser->getHintText(), "Saved \"A\".");
+
+    now += 4001;
+    EXPECT_TRUE (browser->getStatus().expire());
+    EXPECT_EQ (browser->getHintText(), "bus, Warm");
+
+    browser->showStatus ("Renamed.");
+    browser->setOpen (false);
+    browser->setOpen (true);
+    EXPECT_FALSE (browser->getStatus().isShowing()) << "closing drops the status";
+}
+
+TEST_F (BankBrowserWindow, presetsAreDescribedOnHoverEvenWithTheHelpLineOffButControlsOnlyWithItOn)
+{
+    auto& hook = PluginEditor::helpLineEnabledHook();
+    const auto savedHook = hook;
+    auto& files = browser->getFileList();
+    const auto overFirstRow = files.getPosition() + files.getRowPosition (rowOf (first), false).getCentre();
+    const auto overClose = browser->getActionButtons()[5]->getBounds().getCentre();
+
+    for (const auto lineOn : { true, false })
+    {
+        hook = [lineOn] { return lineOn; };
+        EXPECT_TRUE (browser->hoverTextAt (overFirstRow).startsWith ("A")) << browser->hoverTextAt (overFirstRow);
+        EXPECT_EQ (browser->hoverTextAt (overClose),
+                   lineOn ? "Closes the browser. Nothing is saved or discarded by closing." : "");
+    }
+
+    hook = nullptr;
+    EXPECT_EQ (browser->hoverTextAt (browser->getStar().getBounds().getCentre()),
+               "While lit, search results are restricted to favorites. It stacks with the search box; nothing else does.");
+    EXPECT_EQ (browser->hoverTextAt ({ 1, 1 }), "") << "the browser's own edge";
+    hook = savedHook;
 }
