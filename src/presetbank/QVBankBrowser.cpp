@@ -4,6 +4,7 @@
 #include "editor/InlineMenu.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/BrowserPanels.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
@@ -53,6 +54,7 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
 
     wireLists();
     wireLoader();
+    wireKeys();
 
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
@@ -98,6 +100,7 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
     countLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (countLabel);
 
+    wirePanels();
     catcher.setVisible (false);
 
     applyColours();
@@ -257,6 +260,7 @@ void QVBankBrowser::applyColours()
     }
 
     countLabel.setColour (juce::Label::textColourId, palette[24]);
+    applyPanelColours();
 }
 
 //==============================================================================
@@ -313,6 +317,7 @@ void QVBankBrowser::stepPreset (int step)
 
 void QVBankBrowser::hideSavePanel()
 {
+    savePanel->setVisible (false);
     renamingPreset = false;
     editingDescription = false;
     folderPanel = false;
@@ -513,6 +518,8 @@ void QVBankBrowser::resized()
         button->setBounds (bottom.removeFromLeft (juce::jmin (bottom.getWidth(), buttonWidth)));
         bottom.removeFromLeft (juce::jmin (bottom.getWidth(), gap));
     }
+
+    layoutPanels();
 }
 
 juce::Rectangle<int> QVBankBrowser::hintStrip() const

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 class PluginEditor;
 class PluginProcessor;
@@ -90,6 +92,10 @@ public:
         QVBankBrowser& owner;
     };
 
+    class SavePanel;
+    class WarningInlinePanel;
+    class SaveScrim;
+
     //==============================================================================
     explicit QVBankBrowser (PluginProcessor& processor);
     ~QVBankBrowser() override;
@@ -103,7 +109,33 @@ public:
     /** Hides the save panel and clears the panel flags. */
     void hideSavePanel();
     /** True while one of the browser's own panels (save or confirmation) is showing. */
-    bool isInlinePanelVisible() const noexcept { return false; }
+    bool isInlinePanelVisible() const noexcept;
+
+    //============================================================================== panels
+    /** Asks in the confirmation panel; OK hides it and runs onConfirm, CANCEL only hides it. */
+    void showWarning (const juce::String& message, std::function<void()> onConfirm);
+    /** Puts the save panel into its plain state, hidden, after remembering the focus. */
+    void resetSavePanel();
+    /** Opens the save panel for SAVE (the loaded preset's name, fixed) or SAVE AS (a new name). */
+    void openSavePanel (bool saveAs);
+    /** Shows the blurred picture of the browser behind the open panel, or hides it. */
+    void updateScrim (bool show);
+    /** Keeps the focused list or field to give the focus back when a panel closes. */
+    void rememberFocus();
+    void restoreFocus();
+    SavePanel& getSavePanel() noexcept { return *savePanel; }
+    WarningInlinePanel& getWarningPanel() noexcept { return *warningPanel; }
+    SaveScrim& getScrim() noexcept { return *scrim; }
+
+    //============================================================================== keys
+    /** The browser's one key handler; source is "cats", "files" or the search field, or null
+        when the browser itself received the key. True when the key was used.
+    */
+    bool handleKey (const juce::KeyPress& key, juce::Component* source);
+    /** The next field or button of the open panel that Tab moves to; null when none. */
+    juce::Component* nextPanelFocus (juce::Component* current, bool forward);
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
     /** Shows a message in the hint line for a while, or in the window's help line while hidden. */
     void showStatus (const juce::String& text);
@@ -173,7 +205,18 @@ private:
     void timerCallback() override;
     void wireLists();
     void wireLoader();
+    void wirePanels();
+    void wireKeys();
     void applyColours();
+    void applyPanelColours();
+    void layoutPanels();
+    void panelVisibilityChanged (bool shown, std::initializer_list<juce::Component*> buttons);
+    void placeScrimBehindPanel();
+    juce::Component* visiblePanel() const noexcept;
+    bool isInsidePanel (const juce::Component*) const;
+    bool handlePanelKey (const juce::KeyPress&);
+    bool handleFileListKey (const juce::KeyPress&);
+    void focusCurrentView();
     void updateOutsideCatcher();
     void deliverHold (juce::ListBox&, juce::ListBoxModel&, const juce::MouseEvent&);
     void folderKeySelection (int row);
@@ -191,6 +234,7 @@ private:
     int scaled (float k) const noexcept;
 
     BrowserLAF browserLook;
+    juce::Component::SafePointer<juce::Component> focusToRestore;
     PluginProcessor& pluginProcessor;
     CatListBox cats { "cats" };
     BrowserListBox files { "files", this };
@@ -217,7 +261,10 @@ private:
     juce::TextButton star { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) };
     bool favouritesOnly = false;
     juce::Label countLabel;
+    std::unique_ptr<SavePanel> savePanel;
+    std::unique_ptr<SaveScrim> scrim;
     OutsideCatcher catcher { *this };
+    std::unique_ptr<WarningInlinePanel> warningPanel;
     int dragHoverRow = -1;
     int tickCount = 0;
     q19p::BankScanner scanner { q19p::getBankRoot() }; // last: its pass is stopped and joined first

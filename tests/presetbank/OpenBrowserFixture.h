@@ -1,0 +1,62 @@
+#pragma once
+
+#include "processor/PresetTestSupport.h"
+
+#include "editor/GuiPalette.h"
+#include "presetbank/BrowserPanels.h"
+#include "presetbank/QVBankBrowser.h"
+#include "processor/Identifiers.h"
+#include "support/HeadlessWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace presettest
+{
+// An open browser over a bank of the presets A, B and C, in a desktop window, so that the
+// keyboard focus, keys and clicks travel as they do on screen.
+class OpenBrowserFixture : public PresetFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        GuiPalette::get() = GuiPalette::makeEditorPalette();
+        processor = freshProcessor();
+        first = writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
+        second = writePreset ("B.Q19Preset", { { ParamIDs::trim, 4.0f } });
+        third = writePreset ("C.Q19Preset", { { ParamIDs::trim, 8.0f } });
+        ASSERT_TRUE (inBank ("Empty").createDirectory().wasOk());
+        browser = std::make_unique<QVBankBrowser> (*processor);
+        window.addChildComponent (*browser);
+        browser->setBounds (12, 56, 1137, 581);
+        browser->setOpen (true);
+    }
+
+    void TearDown() override
+    {
+        window.removeAllChildren();
+        browser.reset();
+        processor.reset();
+        GuiPalette::get() = savedPalette;
+        PresetFixture::TearDown();
+    }
+
+    // A key as the window receives it: to the focused component, then up its parents.
+    bool press (const juce::KeyPress& key) { return window.peer().handleKeyPress (key); }
+
+    juce::String loadedPath() { return processor->getCurrentPresetIdentity().path; }
+    int rowOf (const juce::File& file) { return browser->getLists().findFileRow (file.getFullPathName()); }
+    BrowserListBox& files() { return browser->getFileList(); }
+    CatListBox& cats() { return browser->getFolderList(); }
+    SearchEditor& search() { return browser->getSearchField(); }
+    QVBankBrowser::SavePanel& savePanel() { return browser->getSavePanel(); }
+    QVBankBrowser::WarningInlinePanel& warning() { return browser->getWarningPanel(); }
+    static juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+    const GuiPalette savedPalette = GuiPalette::get();
+    std::unique_ptr<PluginProcessor> processor;
+    HeadlessWindow window { { 0, 0, 1160, 700 } };
+    std::unique_ptr<QVBankBrowser> browser;
+    juce::File first, second, third;
+};
+} // namespace presettest
