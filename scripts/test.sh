@@ -51,9 +51,9 @@ bash "$root/scripts/build.sh" "$root/build-tsan" "${sanitizer_flags[@]}" -DQ19_S
     -DQ19_BUILD_FUZZERS=OFF -- q19_tests
 # The filter and stage designs and the window run on the test's thread alone and take most of the time under this
 # sanitizer; every other unit test runs, new ones included.
-single_threaded='(^|/)(Aliasing|AnalogStage[A-Za-z]*|AsymmetricSaturator[A-Za-z]*|ButtonLook|ControlSurface|GainReductionStrip|[A-Za-z]*Design|DualBiquad[A-Za-z]*'
+single_threaded='(^|/)(Aliasing|AnalogStage[A-Za-z]*|AsymmetricSaturator[A-Za-z]*|BrowserKeys|BrowserPanels|ButtonLook|ConfirmationPanel|ControlSurface|GainReductionStrip|[A-Za-z]*Design|DualBiquad[A-Za-z]*'
 single_threaded+='|Dynamics[A-Za-z]*|EngineSettings|EqualiserResponse|ExternalLauncher|HostBoundary|KWeighting|LevelMeter|MeterPanel|MidSide[A-Za-z]*'
-single_threaded+='|MSmoother[A-Za-z]*|OutputLimiter[A-Za-z]*|OversamplerStage[A-Za-z]*|PluginWindow|SliderLook|Svf[A-Za-z]*|T517[A-Za-z]*'
+single_threaded+='|MSmoother[A-Za-z]*|OutputLimiter[A-Za-z]*|OversamplerStage[A-Za-z]*|PluginWindow|SavePanelForm|SliderLook|Svf[A-Za-z]*|T517[A-Za-z]*'
 single_threaded+='|HelpLineWindow|WindowFit)\.'
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build-tsan" --timeout 900 -L unit \
     -E "$single_threaded"
