@@ -27,6 +27,7 @@ protected:
         WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
         helpLineWas = GuiSettings::helpLineEnabled();
         wheelWas = GuiSettings::wheelEnabled();
+        hadDefault = q19p::getDefaultPresetFile().loadFileAsData (savedDefault);
         ExternalLauncher::setLaunchFunction ([this] (const juce::StringArray& args)
         {
             launched.add (args.joinIntoString ("|"));
@@ -46,6 +47,12 @@ protected:
         GuiSettings::setWheelEnabled (wheelWas);
         guidesFolder().deleteRecursively();
         juce::ModifierKeys::currentModifiers = {};
+
+        // Later windows open at the Default's width: it is put back as it was.
+        const auto defaultFile = q19p::getDefaultPresetFile();
+        defaultFile.deleteRecursively();
+        if (hadDefault)
+            defaultFile.replaceWithData (savedDefault.getData(), savedDefault.getSize());
     }
 
     PluginEditor& open()
@@ -122,6 +129,8 @@ protected:
     std::vector<std::unique_ptr<PluginEditor>> editors;
     juce::StringArray launched;
     bool helpLineWas = false, wheelWas = true;
+    juce::MemoryBlock savedDefault;
+    bool hadDefault = false;
 };
 
 struct Row
@@ -392,4 +401,19 @@ TEST_F (GearMenuWindow, SetDefaultSizeSaysSoWhenTheDefaultCannotBeWritten)
 
     ASSERT_TRUE (file.deleteRecursively());
     ASSERT_TRUE (saved.moveFileTo (file));
+}
+
+TEST_F (GearMenuWindow, SetDefaultSizeOverTheLoadedDefaultIsNotTakenForAChangeFromOutside)
+{
+    auto& editor = open();
+    auto& processor = *processors.back();
+    const auto file = q19p::getDefaultPresetFile();
+    processor.setCurrentPresetFile (file, "Default");
+    juce::Thread::sleep (20); // the rewrite gets a later time
+
+    editor.setWidthKeepingAspect (700);
+    editor.handleGearMenuItem (18);
+    ASSERT_EQ (q19p::readDefaultWindowWidth(), 700);
+    EXPECT_FALSE (q19p::changedOnDisk (processor.getCurrentPresetPath(), processor.getCurrentPresetTime()));
+    EXPECT_EQ (processor.getCurrentPresetName(), "Default");
 }
