@@ -54,6 +54,6 @@ bash "$root/scripts/build.sh" "$root/build-tsan" "${sanitizer_flags[@]}" -DQ19_S
 single_threaded='(^|/)(Aliasing|AnalogStage[A-Za-z]*|AsymmetricSaturator[A-Za-z]*|BrowserKeys|BrowserPanels|ButtonLook|ConfirmationPanel|ControlSurface|GainReductionStrip|[A-Za-z]*Design|DualBiquad[A-Za-z]*'
 single_threaded+='|Dynamics[A-Za-z]*|EngineSettings|EqualiserResponse|ExternalLauncher|HostBoundary|KWeighting|LevelMeter|MeterPanel|MidSide[A-Za-z]*'
 single_threaded+='|MSmoother[A-Za-z]*|OutputLimiter[A-Za-z]*|OversamplerStage[A-Za-z]*|PluginWindow|SavePanelForm|SliderLook|Svf[A-Za-z]*|T517[A-Za-z]*'
-single_threaded+='|HelpLineWindow|WindowFit)\.'
+single_threaded+='|ABComparisonWindow|GearMenuWindow|HelpLineWindow|InlineMenuWindow|KeyAndClickCard|WindowFit)\.'
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build-tsan" --timeout 900 -L unit \
     -E "$single_threaded"

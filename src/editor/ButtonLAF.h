@@ -32,6 +32,8 @@ public:
     void setGeometry (float width, float height, float drawWidth, float drawHeight, float centreX, float centreY);
     /** Style 25: non-zero names slot A for the copy arrow; style 38: the eco mode shown. */
     void setState (int value);
+    /** Style 25: whether the letter shown is "A". */
+    bool showsLetterA() const noexcept { return copyFromA; }
     /** Style 8's LED glow, clamped to 0..1; repaints the glow's area only when the level changed. */
     void setGlowLevel (float level);
     float getGlowLevel() const noexcept { return glowLevel; }

@@ -4,19 +4,19 @@
 
 #include <functional>
 
-/** A transparent cover of the window behind an overlay that closes on an outside click: its
-    mouse-down closes the overlay without a result.
+/** A transparent cover behind an overlay that closes on an outside click: every mouse-down on it
+    calls onClick, which closes the overlay without a result. It paints nothing.
 */
 class ClosingBackdrop : public juce::Component
 {
 public:
-    explicit ClosingBackdrop (std::function<void()> closeOverlay) : close (std::move (closeOverlay))
+    ClosingBackdrop() { setVisible (false); }
+
+    void mouseDown (const juce::MouseEvent&) override
     {
-        setVisible (false);
+        if (onClick)
+            onClick();
     }
 
-    void mouseDown (const juce::MouseEvent&) override { close(); }
-
-private:
-    std::function<void()> close;
+    std::function<void()> onClick;
 };

@@ -45,8 +45,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       freshState (p.isFreshInstanceState()),
       about (p),
-      cardBackdrop (card),
-      menuBackdrop (menu),
       pluginProcessor (p),
       gui (p)
 {
@@ -54,8 +52,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     // window opened again meanwhile does not decode its film strips again.
     juce::ImageCache::setCacheTimeout (picturesKeptForMs);
 
-    card.setBackdrop (&cardBackdrop);
-    menu.setBackdrop (&menuBackdrop);
     setName ("Main editor");
 
     if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
@@ -77,8 +73,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     gear.setName ("tt_menu");
     addAndMakeVisible (gear);
 
+    gui.onABSwitch = [this] (int slot) { switchABSlot (slot); };
+    gui.onABCopy = [this] { copyABSlot(); };
     gui.getABSwitch().setName ("tt_ab");
     gui.getABCopyButton().setName ("tt_abcopy");
+    showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());
 
     helpLineEnabledHook() = [] { return GuiSettings::helpLineEnabled(); };
 
@@ -105,10 +104,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addAndMakeVisible (about);
     about.setVisible (false);
     addChildComponent (signalPath);
-    addChildComponent (cardBackdrop);
+    addChildComponent (card.getBackdrop());
     addChildComponent (card);
+    card.setRows (buildModKeysRows());
     card.onClose = [this] { restoreAfterCard(); };
-    menu.onHover = [this] (const juce::String& hint) { helpLine.setMenuHint (hint); };
+    menu.onHint = [this] (const juce::String& hint) { helpLine.setMenuHint (hint); };
 
     applySampleRate ((int) pluginProcessor.getSampleRate());
     startTimer (windowTimer, 100);
@@ -201,7 +201,7 @@ void PluginEditor::resized()
     if (menu.isVisible())
     {
         menu.setTransform (overlayTransform);
-        menuBackdrop.setTransform (overlayTransform);
+        menu.getBackdrop().setTransform (overlayTransform);
     }
 
     storeWidthInState();
@@ -228,10 +228,11 @@ void PluginEditor::resized()
 
     signalPath.setBounds (getLocalBounds());
 
-    cardBackdrop.setBounds (0, 0, WindowFit::normalBase, WindowFit::baseHeight);
-    const auto cardSize = card.getPreferredSize (WindowFit::normalBase, WindowFit::baseHeight);
+    const juce::Rectangle<int> logicalArea (0, 0, WindowFit::normalBase, WindowFit::baseHeight);
+    card.getBackdrop().setBounds (logicalArea);
+    const auto cardSize = card.preferredSize (logicalArea);
     card.setBounds (290 - cardSize.x / 2, 279 - cardSize.y / 2, cardSize.x, cardSize.y);
-    cardBackdrop.setTransform (overlayTransform);
+    card.getBackdrop().setTransform (overlayTransform);
     card.setTransform (overlayTransform);
 }
 
@@ -385,6 +386,7 @@ void PluginEditor::refreshFromNewBaseline()
     bar->setPresetName (name);
     browser->setLoadedName (name);
     browser->hideSavePanel();
+    showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());
 
     adoptRestoredWidth();
     storeWidthInState();
@@ -452,9 +454,9 @@ void PluginEditor::showModKeys()
     gear.setVisible (false);
     resized();
 
-    cardBackdrop.setVisible (true);
+    card.getBackdrop().setVisible (true);
     card.setVisible (true);
-    cardBackdrop.toFront (false);
+    card.getBackdrop().toFront (false);
     card.toFront (false);
     repaint();
 }
@@ -535,7 +537,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
 {
     const auto* clicked = event.eventComponent;
 
-    if (clicked == &signalPath || isInside (clicked, card) || clicked == &cardBackdrop)
+    if (clicked == &signalPath || isInside (clicked, card) || clicked == &card.getBackdrop())
         return;
 
     const auto browserWasVisible = browser->isVisible();
@@ -549,7 +551,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& event)
     }
 
     if (browserWasVisible && ! browser->isInlinePanelVisible() && ! isInside (clicked, *browser)
-        && ! isInside (clicked, *bar) && ! isInside (clicked, menu) && clicked != &menuBackdrop
+        && ! isInside (clicked, *bar) && ! isInside (clicked, menu) && clicked != &menu.getBackdrop()
         && ! isResizeCorner (clicked))
     {
         browser->setOpen (false);
@@ -587,8 +589,12 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 
 void PluginEditor::buttonClicked (juce::Button* button)
 {
-    if (button == &gear)
-        gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+    if (button != &gear)
+        return;
+
+    helpLine.setMenuHint ({});
+    buildGearMenu();
+    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
 }
 
 //============================================================================== Timers
@@ -683,7 +689,7 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
         return HelpKeys::preset;
     if (browser != nullptr && isInside (component, *browser))
         return {};
-    if (isInside (component, menu) || component == &menuBackdrop)
+    if (isInside (component, menu) || component == &menu.getBackdrop())
         return HelpKeys::menu;
 
     if (const auto* panel = meterPanelOf (component))

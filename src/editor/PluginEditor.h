@@ -73,6 +73,26 @@ public:
     void toggleSignalPath();
     bool isAboutOpen() const noexcept { return about.isOpen(); }
 
+    //============================================================================== Menus
+    /** Builds both gear-menu pages as they stand now and opens them at the gear button. */
+    void buildGearMenu();
+    void handleGearMenuItem (int id);
+    /** Opens the in-window menu at a point of the anchor component, above the help line. */
+    void showInlineMenuPages (juce::Component& anchor, juce::Point<int> point, InlineMenu::Pages pages,
+                              std::function<void (int)> onResult);
+    void showInlineMenu (juce::Component& anchor, juce::Point<int> point, InlineMenu::Page page,
+                         std::function<void (int)> onResult);
+    /** The installed user guide for a language tag such as "EN_D"; empty when there is no bank. */
+    static juce::File userGuideFile (const juce::String& tag);
+    void openUserGuide (const juce::File& guide);
+    InlineMenu& getInlineMenu() noexcept { return menu; }
+
+    //============================================================================== A/B slots
+    /** The A/B switch and the copy arrow show the active slot. */
+    void showActiveSlot (int slot);
+    void switchABSlot (int slot);
+    void copyABSlot();
+
     //============================================================================== Help line
     void showTimedMessage (const juce::String& text, int milliseconds) { helpLine.showTimedMessage (text, milliseconds); }
     bool isTimedMessageActive() const { return helpLine.isTimedMessageActive(); }
@@ -110,6 +130,8 @@ public:
     static constexpr int timedMessageMs = 4000;
     static constexpr int pendingMessageMs = 8000;
     static constexpr int picturesKeptForMs = 60 * 60 * 1000;
+    static constexpr const char* quickGuideAddress = "https://orvane.com/q19-zarith/quick-guide";
+    static constexpr const char* missingGuideMessage = "MANUALS - that guide is not installed yet.";
 
 private:
     juce::Image composeBackdrop (int width, int height) const;
@@ -134,6 +156,10 @@ private:
     void openOverlayOverBlurredWindow();
     void restoreAfterCard();
     void showAboutTick();
+    InlineMenu::Pages gearMenuPages() const;
+    void toggleMouseWheel();
+    void openPresetFolder();
+    void setDefaultSize();
     juce::Rectangle<float> helpStripBounds() const;
     juce::Font helpFont() const;
     void hoverTick();
@@ -160,11 +186,9 @@ private:
     juce::Colour veilColour { 0xff232323 };
     VersionWindowGui about;
     SignalPathOverlay signalPath;
-    ModKeysCard::Backdrop cardBackdrop;
     ModKeysCard card;
     std::unique_ptr<QVBankBrowser> browser;
     std::unique_ptr<QVBankBar> bar;
-    InlineMenu::Backdrop menuBackdrop;
     InlineMenu menu;
     bool browserWasOpen = false;
     bool wideLayout = false;
