@@ -108,7 +108,8 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
     if (pluginProcessor.browserFavouritesView)
         lists.categoryMode = BankLists::favouritesView;
 
-    refreshBank();
+    if (! PluginProcessor::isDescribeOnlyRun())
+        refreshBank();
     setVisible (false);
 }
 

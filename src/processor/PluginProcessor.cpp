@@ -8,15 +8,15 @@
 
 #include <cmath>
 
-namespace
+bool PluginProcessor::isDescribeOnlyRun()
 {
-// The LV2 build step loads the plug-in into JUCE's manifest writer only to describe it: such a run
-// must leave the user's settings and preset bank alone.
-bool isDescribeOnlyRun()
-{
-    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "juce_lv2_helper";
+    static const bool describing = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName()
+                                == "juce_lv2_helper";
+    return describing;
 }
 
+namespace
+{
 template <typename Atomic>
 void storeAll (Atomic& cells, typename Atomic::value_type::value_type value)
 {

@@ -67,6 +67,10 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback (int timerID) override;
 
+    // True when JUCE's LV2 build step loads the plug-in only to describe it (its window included):
+    // such a run must leave the user's settings and preset bank alone.
+    static bool isDescribeOnlyRun();
+
     // True while audio blocks are arriving: a block started within max(250 ms, 3 block lengths).
     // Lock-free, any thread.
     bool isAudioRunning() const noexcept;
