@@ -3,7 +3,6 @@
 #include "dsp/DoublePair.h"
 
 #include <cstring>
-#include <iterator>
 
 // exp, log1p and tanh for both lanes of a pair at once, in baseline vector instructions: the
 // library functions take one double per call, and these sit in per-sample loops at the
@@ -47,8 +46,7 @@ inline DoublePair copySign (DoublePair magnitude, DoublePair x) noexcept
 
 // e^x within 1.5 ulp for -708 <= x <= 709; beyond, the value at the nearer bound (finite, never 0),
 // and a non-number stays one. x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, so r is
-// exact), e^r by its Taylor series to r^13 (truncation below 5e-18), times 2^n set in the
-// exponent bits.
+// exact), e^r by its Taylor series to r^13 (truncation below 5e-18), times 2^n set in the exponent bits.
 inline DoublePair exp (DoublePair x) noexcept
 {
     constexpr double log2e = 1.4426950408889634074;
@@ -61,12 +59,20 @@ inline DoublePair exp (DoublePair x) noexcept
     const auto n = shifted - DoublePair::both (shifter);
     const auto r = (clamped - ln2High * n) - ln2Low * n;
 
-    constexpr double inverseFactorials[] { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                           1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
-                                           1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
-    auto p = DoublePair::both (inverseFactorials[0]);
-    for (size_t k = 1; k < std::size (inverseFactorials); ++k)
-        p = p * r + DoublePair::both (inverseFactorials[k]);
+    // Pairs of terms, summed by powers of r^2 and r^4 (Estrin's scheme) for a shorter chain of
+    // dependent steps than Horner's; the largest terms, 1 + r + r^2 (...), are added last.
+    const auto term = [] (int k) { double f = 1.0; for (int i = 2; i <= k; ++i) f *= i; return DoublePair::both (1.0 / f); };
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto p23 = term (2) + term (3) * r;
+    const auto p45 = term (4) + term (5) * r;
+    const auto p67 = term (6) + term (7) * r;
+    const auto p89 = term (8) + term (9) * r;
+    const auto p1011 = term (10) + term (11) * r;
+    const auto p1213 = term (12) + term (13) * r;
+    const auto p8to13 = p89 + r2 * (p1011 + r2 * p1213);
+    const auto p4to13 = (p45 + r2 * p67) + r4 * p8to13;
+    const auto p = DoublePair::both (1.0) + (r + r2 * (p23 + r2 * p4to13));
 
     // The whole number n sits in the low bits of shifted; 2^n is (n + 1023) in the exponent field.
     const Bits wholeNumber = bitsOf (shifted) - bitsOf (DoublePair::both (shifter));
