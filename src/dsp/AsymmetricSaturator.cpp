@@ -1,6 +1,6 @@
 #include "dsp/AsymmetricSaturator.h"
 
-#include "dsp/TanhThroughExp.h"
+#include "dsp/DoublePairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,16 @@ constexpr double naturalLogOf2 = 0.6931471805599453;
 constexpr double smallestArgumentStep = 0.000001;
 constexpr double smallestActivityLevel = 0.000001;
 
+DoublePair both (double x) noexcept
+{
+    return DoublePair::both (x);
+}
+
 // States this small are set to 0, so that silence decays to exact zero and never through denormal
 // numbers; far below any signal, they leave the response untouched.
-double flushed (double state) noexcept
+DoublePair flushed (DoublePair state) noexcept
 {
-    return std::abs (state) < 1.0e-30 ? 0.0 : state;
+    return pairMath::select ((pairMath::Bits) (pairMath::abs (state).v < 1.0e-30), both (0.0), state);
 }
 
 double decibelsToGain (double decibels) noexcept
@@ -24,11 +29,27 @@ double decibelsToGain (double decibels) noexcept
     return std::pow (10.0, decibels / 20.0);
 }
 
-// log cosh v, written so that it does not overflow for large v.
-double logCosh (double v) noexcept
+// The curve: tanh, its negative half bent at negativeKnee of the positive one.
+DoublePair shapeOf (DoublePair v) noexcept
 {
-    const auto magnitude = std::abs (v);
-    return std::log1p (std::exp (-2.0 * magnitude)) + magnitude - naturalLogOf2;
+    const auto positive = (pairMath::Bits) (v.v >= 0.0);
+    const auto t = pairMath::tanh (pairMath::select (positive, v, v / both (negativeKnee)));
+    return pairMath::select (positive, t, negativeKnee * t);
+}
+
+// log cosh v, written so that it does not overflow for large v.
+DoublePair logCosh (DoublePair v) noexcept
+{
+    const auto magnitude = pairMath::abs (v);
+    return pairMath::log1p (pairMath::exp (-2.0 * magnitude)) + magnitude - both (naturalLogOf2);
+}
+
+// The curve's antiderivative.
+DoublePair antiderivativeOf (DoublePair v) noexcept
+{
+    const auto positive = (pairMath::Bits) (v.v >= 0.0);
+    const auto l = logCosh (pairMath::select (positive, v, v / both (negativeKnee)));
+    return pairMath::select (positive, l, negativeKnee * negativeKnee * l);
 }
 } // namespace
 
@@ -70,8 +91,16 @@ void AsymmetricSaturator::reset() noexcept
 
 void AsymmetricSaturator::clearChannelStates() noexcept
 {
-    for (auto& state : channelStates)
-        state = {};
+    channelStates = {};
+}
+
+void AsymmetricSaturator::ChannelStates::takeLane (const ChannelStates& other, int lane) noexcept
+{
+    for (auto member : { &ChannelStates::inputLowPass, &ChannelStates::envelope, &ChannelStates::previousArgument,
+                         &ChannelStates::previousAntiderivative, &ChannelStates::dcLowPass, &ChannelStates::lowShelfLowPass,
+                         &ChannelStates::highShelfLowPass })
+        (this->*member).v[lane] = (other.*member).v[lane];
+    firstSample[(size_t) lane] = other.firstSample[(size_t) lane];
 }
 
 void AsymmetricSaturator::updateCoefficients() noexcept
@@ -107,51 +136,51 @@ bool AsymmetricSaturator::advance() noexcept
     return true;
 }
 
-double AsymmetricSaturator::shapeOf (double v) noexcept
-{
-    return v >= 0.0 ? tanhThroughExp (v) : negativeKnee * tanhThroughExp (v / negativeKnee);
-}
-
-double AsymmetricSaturator::antiderivativeOf (double v) noexcept
-{
-    return v >= 0.0 ? logCosh (v) : negativeKnee * negativeKnee * logCosh (v / negativeKnee);
-}
-
 double AsymmetricSaturator::process (double input, int channel, double drive, double makeup) noexcept
 {
-    auto& state = channelStates[channel == 0 ? 0 : 1];
+    const int lane = channel == 0 ? 0 : 1;
+    auto updated = channelStates;
+    const auto output = step (updated, both (input), both (drive), both (makeup));
+    channelStates.takeLane (updated, lane);
+    return output[lane];
+}
+
+DoublePair AsymmetricSaturator::processPair (DoublePair input, DoublePair drive, DoublePair makeup) noexcept
+{
+    return step (channelStates, input, drive, makeup);
+}
+
+DoublePair AsymmetricSaturator::step (ChannelStates& state, DoublePair input, DoublePair drive, DoublePair makeup) const noexcept
+{
     const auto h = input;
 
     state.inputLowPass = flushed (h + c180 * (state.inputLowPass - h));
-    auto m = (h + kCut * state.inputLowPass) * kDrive;
+    auto m = (h + kCut * state.inputLowPass) * both (kDrive);
 
-    const auto rectified = std::abs (tanhThroughExp (m));
+    const auto rectified = pairMath::abs (pairMath::tanh (m));
     state.envelope = flushed (rectified + c8 * (state.envelope - rectified));
     m = (m - kBias * state.envelope) * drive;
 
     // The curve's mean over the step from the previous argument: the difference quotient of its
-    // antiderivative, or the midpoint value where the step is too short for that to be accurate.
+    // antiderivative, or the midpoint value where the step is too short for that to be accurate
+    // (and on the first sample, the value at the argument).
     const auto antiderivative = antiderivativeOf (m);
-    double shaped;
-    if (state.firstSample)
+    const auto argumentStep = m - state.previousArgument;
+    auto shaped = (antiderivative - state.previousAntiderivative) / argumentStep;
+    const auto first = pairMath::Bits { state.firstSample[0] ? -1LL : 0LL, state.firstSample[1] ? -1LL : 0LL };
+    const auto averaged = (pairMath::Bits) (pairMath::abs (argumentStep).v > smallestArgumentStep) & ~first;
+    if (averaged[0] == 0 || averaged[1] == 0)
     {
-        shaped = shapeOf (m);
-        state.firstSample = false;
-    }
-    else if (std::abs (m - state.previousArgument) > smallestArgumentStep)
-    {
-        shaped = (antiderivative - state.previousAntiderivative) / (m - state.previousArgument);
-    }
-    else
-    {
-        shaped = shapeOf ((state.previousArgument + m) / 2.0);
+        const auto midpoint = (state.previousArgument + m) / both (2.0);
+        shaped = pairMath::select (averaged, shaped, shapeOf (pairMath::select (first, m, midpoint)));
+        state.firstSample = { false, false };
     }
     state.previousArgument = m;
     state.previousAntiderivative = antiderivative;
 
     // Take the bias out again, as the curve passes it at the current level.
-    const auto biasOffset = shapeOf (-drive * kBias * state.envelope);
-    const auto y = (shaped - (1.0 - state.envelope * state.envelope) * biasOffset) * makeup * kOut;
+    const auto biasOffset = shapeOf (kBias * -drive * state.envelope);
+    const auto y = (shaped - (both (1.0) - state.envelope * state.envelope) * biasOffset) * makeup * both (kOut);
 
     state.dcLowPass = flushed (y + c10 * (state.dcLowPass - y));
     const auto y1 = y - state.dcLowPass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -34,6 +36,8 @@ public:
 
     // One sample of a channel, with the drive and makeup gains of the level follower.
     double process (double input, int channel, double drive, double makeup) noexcept;
+    // One sample of channel 0 (lane 0) and channel 1 (lane 1) at once, as process gives them.
+    DoublePair processPair (DoublePair input, DoublePair drive, DoublePair makeup) noexcept;
 
     // The share of the signal the curve bends at a peak of `level` before the saturator's own
     // drive (0..1, scaled by the wet part): 0 while the saturator is out or the level is tiny.
@@ -43,22 +47,26 @@ public:
     double getAmountInUse() const noexcept { return amountInUse; }
 
 private:
-    struct ChannelState
+    // Both channel states, channel 0 in lane 0.
+    struct ChannelStates
     {
-        double inputLowPass = 0.0;
-        double envelope = 0.0;
-        double previousArgument = 0.0;
-        double previousAntiderivative = 0.0;
-        double dcLowPass = 0.0;
-        double lowShelfLowPass = 0.0;
-        double highShelfLowPass = 0.0;
-        bool firstSample = true;
+        DoublePair inputLowPass = DoublePair::both (0.0);
+        DoublePair envelope = DoublePair::both (0.0);
+        DoublePair previousArgument = DoublePair::both (0.0);
+        DoublePair previousAntiderivative = DoublePair::both (0.0);
+        DoublePair dcLowPass = DoublePair::both (0.0);
+        DoublePair lowShelfLowPass = DoublePair::both (0.0);
+        DoublePair highShelfLowPass = DoublePair::both (0.0);
+        std::array<bool, 2> firstSample { true, true };
+
+        // Takes one lane of every state from another set.
+        void takeLane (const ChannelStates& other, int lane) noexcept;
     };
 
     void clearChannelStates() noexcept;
     void updateCoefficients() noexcept;
-    static double shapeOf (double v) noexcept;
-    static double antiderivativeOf (double v) noexcept;
+    // Both lanes one sample on, states updated.
+    DoublePair step (ChannelStates& states, DoublePair input, DoublePair drive, DoublePair makeup) const noexcept;
 
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> amountRamp;
     double storedAmount = 0.0;
@@ -68,5 +76,5 @@ private:
     double c180 = 0.0, c8 = 0.0, c10 = 0.0, c6000 = 0.0;
     double kCut = 0.0, kDrive = 1.0, kBias = 0.0, kOut = 1.0, kBoost = 0.0, kTop = 1.0, kWet = 0.0;
 
-    std::array<ChannelState, 2> channelStates;
+    ChannelStates channelStates;
 };

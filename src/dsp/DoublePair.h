@@ -30,6 +30,7 @@ struct DoublePair
     friend DoublePair operator- (DoublePair a, DoublePair b) noexcept { return { a.v - b.v }; }
     friend DoublePair operator* (DoublePair a, DoublePair b) noexcept { return { a.v * b.v }; }
     friend DoublePair operator* (double a, DoublePair b) noexcept { return both (a) * b; }
+    friend DoublePair operator/ (DoublePair a, DoublePair b) noexcept { return { a.v / b.v }; }
     friend DoublePair operator- (DoublePair a) noexcept { return { -a.v }; }
 
     // Lane by lane as std::min (x, limit) and std::max (x, limit), including which operand a

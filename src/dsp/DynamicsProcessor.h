@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
 #include "dsp/LevelDetector.h"
 
 #include <algorithm>
@@ -25,6 +26,10 @@ public:
 
     // The signal sample with the gain that the detector input asks for.
     double process (double detectorInput, double signal) noexcept;
+    // process on two processors at once, left in lane 0: the logarithms and the gains' powers of
+    // both lanes together (pairMath, within 1.5 ulp in double precision, so the single-precision
+    // reduction and gain round as with the library's functions but for ties a few ulp wide).
+    static DoublePair processPair (DynamicsProcessor& left, DynamicsProcessor& right, DoublePair detectorInput, DoublePair signal) noexcept;
 
     // 20 log10 (sqrt (square)), not below -100 (and -100 for a square that is not above 0), taken
     // as one natural logarithm of the square: within 1e-12 dB of the two-step form (tested), far
@@ -34,6 +39,9 @@ public:
         constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
         return square > 0.0 ? std::max (decibelsPerNeperOfPower * std::log (square), -100.0) : -100.0;
     }
+
+    // squareToDecibels for both lanes, the logarithm within 1.5 ulp of the library's (tested).
+    static DoublePair squareToDecibels (DoublePair square) noexcept;
 
     // The reduction of the last sample in dB, 0 or below.
     float getGainReduction() const noexcept { return gainReduction; }

@@ -73,12 +73,18 @@ float OutputLimiter::processFrame (double* const* channels, int numChannels, int
     if (numChannels < 1)
         return 0.0f;
 
-    limitSample (channels[0][i], compressorLeft, limiterLeft);
-    const float left = reductionOf (limiterLeft) + reductionOf (compressorLeft);
     if (numChannels != 2)
-        return left;
+    {
+        limitSample (channels[0][i], compressorLeft, limiterLeft);
+        return reductionOf (limiterLeft) + reductionOf (compressorLeft);
+    }
 
-    limitSample (channels[1][i], compressorRight, limiterRight);
+    const auto input = DoublePair::of (channels[0][i], channels[1][i]);
+    const auto compressed = DynamicsProcessor::processPair (stages[compressorLeft], stages[compressorRight], input, input);
+    const auto limited = DynamicsProcessor::processPair (stages[limiterLeft], stages[limiterRight], compressed, compressed);
+    channels[0][i] = limited[0];
+    channels[1][i] = limited[1];
+    const float left = reductionOf (limiterLeft) + reductionOf (compressorLeft);
     return (left + reductionOf (compressorRight) + reductionOf (limiterRight)) / 2.0f;
 }
 

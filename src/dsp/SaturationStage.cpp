@@ -81,6 +81,19 @@ void SaturationStage::processSample (double* const* channels, int numChannels, i
     if (! saturator.advance())
         return;
 
+    if (numChannels == 2)
+    {
+        auto& left = channels[0][i];
+        auto& right = channels[1][i];
+        peakUpper = std::max ({ peakUpper, std::abs (left), std::abs (right) });
+        const auto shaped = saturator.processPair (DoublePair::of (left, right),
+                                                   DoublePair::of (drive * driveFactor (0), drive * driveFactor (1)),
+                                                   DoublePair::of (makeup * makeupFactor (0), makeup * makeupFactor (1)));
+        left = shaped[0];
+        right = shaped[1];
+        return;
+    }
+
     for (int j = 0; j < numChannels; ++j)
     {
         auto& sample = channels[j][i];

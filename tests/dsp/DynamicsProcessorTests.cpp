@@ -184,3 +184,43 @@ TEST (DynamicsProcessor, SquareToDecibelsMatchesTwentyLogOfTheLevelWithin1e12Dec
     EXPECT_EQ (DynamicsProcessor::squareToDecibels (0.0), -100.0);
     EXPECT_EQ (DynamicsProcessor::squareToDecibels (std::numeric_limits<double>::quiet_NaN()), -100.0);
 }
+
+TEST (DynamicsProcessor, SquareToDecibelsOfPairsMatchesTwentyLogOfTheLevelWithin1e12Decibels)
+{
+    for (double square = 1.0e-320; square < 1.0e8; square *= 1.2589254117941673)
+    {
+        const double twoStep = std::max (20.0 * std::log10 (std::sqrt (square)), -100.0);
+        const auto pair = DynamicsProcessor::squareToDecibels (DoublePair::both (square));
+        EXPECT_NEAR (pair[0], twoStep, 1.0e-12) << square;
+    }
+    const auto edges = DynamicsProcessor::squareToDecibels (DoublePair::of (0.0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ (edges[0], -100.0);
+    EXPECT_EQ (edges[1], -100.0);
+}
+
+TEST (DynamicsProcessor, PairsFollowTwoSeparateProcessorsWithinASinglePrecisionRounding)
+{
+    // Left a swelling and fading tone through the knee into deep limiting, right another.
+    for (const auto& settings : { compressor, limiter, hardKnee })
+    {
+        auto left = processorWith (settings), right = processorWith (settings);
+        auto leftAlone = processorWith (settings), rightAlone = processorWith (settings);
+        double worstRatio = 0.0;
+        float worstReduction = 0.0f;
+        for (int i = 0; i < 96000; ++i)
+        {
+            const double swell = std::sin (pi * i / 96000.0);
+            const double x = 4.0 * swell * std::sin (2.0 * pi * 440.0 * i / rate);
+            const double y = 0.3 * (1.0 - swell) * std::sin (2.0 * pi * 97.0 * i / rate) + 0.01;
+            const auto pair = DynamicsProcessor::processPair (left, right, DoublePair::of (x, y), DoublePair::of (x, y));
+            const double alone[] { leftAlone.process (x, x), rightAlone.process (y, y) };
+            for (int lane = 0; lane < 2; ++lane)
+                if (alone[lane] != 0.0)
+                    worstRatio = std::max (worstRatio, std::abs (pair[lane] / alone[lane] - 1.0));
+            worstReduction = std::max ({ worstReduction, std::abs (left.getGainReduction() - leftAlone.getGainReduction()),
+                                         std::abs (right.getGainReduction() - rightAlone.getGainReduction()) });
+        }
+        EXPECT_LT (worstRatio, 1.2e-7);
+        EXPECT_LT (worstReduction, 1.0e-5f);
+    }
+}
