@@ -429,7 +429,16 @@ PluginEditor* QVBankBrowser::findEditor() const
 
 void QVBankBrowser::timerCallback()
 {
-    updateHoverText();
+    if (savePanel->isVisible())
+    {
+        updatePanelHelp();
+    }
+    else
+    {
+        updateHoverText();
+        panelStatus.clear();
+        savePanel->setHelpText ({});
+    }
 
     if (status.expire())
         repaint();

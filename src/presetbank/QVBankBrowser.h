@@ -148,6 +148,9 @@ public:
     /** The hover text for a point in the browser's coordinates (the mouse's, at each tick). */
     juce::String hoverTextAt (juce::Point<int> position) const;
     juce::String presetHoverText (const juce::String& path) const;
+    /** The save panel's help for the field under a point in the panel's coordinates. */
+    juce::String panelHelpAt (juce::Point<int> position) const;
+    BrowserStatus& getPanelStatus() noexcept { return panelStatus; }
     /** Run the checks of a tag list or description; a fault is shown as a status and gives false. */
     bool checkTags (const juce::String& tagText);
     bool checkDescription (const juce::String& text);
@@ -229,6 +232,7 @@ private:
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
     void updateHoverText();
+    void updatePanelHelp();
     juce::String controlHoverText (juce::Point<int> position) const;
     float scale() const noexcept { return (float) getWidth() / 720.0f; }
     int scaled (float k) const noexcept;
@@ -253,6 +257,7 @@ private:
     int rowLoadedByClick = -1; // the row a single click loaded, until the next double-click
 
     BrowserStatus status;
+    BrowserStatus panelStatus; // a status shown in the open save panel's help line too
     juce::String hoverText;
 
     SearchEditor search;

@@ -4,6 +4,7 @@
 #include "presetbank/QVBankBrowser.h"
 
 #include "editor/PluginEditor.h"
+#include "presetbank/BrowserPanels.h"
 #include "presetbank/PresetNames.h"
 #include "processor/PresetRecords.h"
 
@@ -29,6 +30,13 @@ void QVBankBrowser::showStatus (const juce::String& text)
 
     status.show (text);
     repaint();
+
+    // A message issued while the save panel is open is readable in the panel too.
+    if (savePanel != nullptr && savePanel->isVisible())
+    {
+        panelStatus.show (text);
+        savePanel->setHelpText (text);
+    }
 }
 
 bool QVBankBrowser::checkTags (const juce::String& tagText)
@@ -86,6 +94,34 @@ void QVBankBrowser::updateHoverText()
         hoverText = text;
         repaint();
     }
+}
+
+void QVBankBrowser::updatePanelHelp()
+{
+    if (panelStatus.isShowing() && ! panelStatus.expire())
+        return;
+
+    savePanel->setHelpText (panelHelpAt (savePanel->getMouseXYRelative()));
+}
+
+juce::String QVBankBrowser::panelHelpAt (juce::Point<int> position) const
+{
+    if (helpLineSwitchedOff())
+        return {};
+
+    const auto& panel = *savePanel;
+    const auto over = [position] (const juce::Component& field)
+    { return field.isVisible() && field.getBounds().contains (position); };
+
+    if (over (panel.nameField))
+        return BrowserHint::panelFieldHelp (panel.nameField.isReadOnly() ? 8 : 0);
+    if (over (panel.descriptionField))
+        return BrowserHint::panelFieldHelp (3);
+    if (over (panel.roleToggle))
+        return BrowserHint::panelFieldHelp (4);
+    if (over (panel.tagsField))
+        return BrowserHint::panelFieldHelp (5);
+    return {};
 }
 
 juce::String QVBankBrowser::hoverTextAt (juce::Point<int> position) const

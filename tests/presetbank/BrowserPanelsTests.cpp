@@ -320,3 +320,30 @@ TEST_F (BrowserPanels, theFocusFallsBackToThePresetListWhenItsHolderIsGone)
     press (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (focused(), &files());
 }
+
+TEST_F (BrowserPanels, theSavePanelExplainsTheFieldUnderTheMouseAndShowsStatusesToo)
+{
+    browser->openSavePanel (true);
+    auto& panel = savePanel();
+    panel.roleToggle.setVisible (true); // shown by a save whose preset has a channel mode
+
+    const struct { const char* what; juce::Component* field; bool nameReadOnly; const char* startsWith; } cases[] {
+        { "an editable name (SAVE AS)", &panel.nameField, false, "For an M/S pair" },
+        { "the name of the loaded preset (SAVE)", &panel.nameField, true, "SAVE writes over the loaded preset." },
+        { "the description", &panel.descriptionField, false, "Up to 200 characters" },
+        { "the role toggle", &panel.roleToggle, false, "ON: loading restores" },
+        { "the tags", &panel.tagsField, false, "Up to 12 tags, 24 characters each" },
+    };
+    for (const auto& c : cases)
+    {
+        panel.nameField.setReadOnly (c.nameReadOnly);
+        EXPECT_TRUE (browser->panelHelpAt (c.field->getBounds().getCentre()).startsWith (c.startsWith)) << c.what;
+    }
+    EXPECT_TRUE (browser->panelHelpAt ({ 1, 1 }).isEmpty()) << "over no field";
+    panel.roleToggle.setVisible (false);
+    EXPECT_TRUE (browser->panelHelpAt (panel.roleToggle.getBounds().getCentre()).isEmpty()) << "a hidden field explains nothing";
+
+    browser->showStatus ("Name already taken.");
+    EXPECT_EQ (panel.getHelpText(), "Name already taken.") << "a status is readable in the open panel";
+    EXPECT_TRUE (browser->getPanelStatus().isShowing());
+}
