@@ -103,11 +103,14 @@ juce::StringArray textsForFontFit (const juce::StringArray& parameterIds)
                                   { return name == "trim" ? gain : name == "classAB" ? saturation : 1.0f; }));
         }
 
-    for (const auto& [bell, band] : { std::pair { "bellbtn1", "lshbtn" }, std::pair { "bellbtn2", "hshbtn" } })
+    for (const auto& bellAndBand : { std::pair { "bellbtn1", "lshbtn" }, std::pair { "bellbtn2", "hshbtn" } })
+    {
+        const juce::String bell (bellAndBand.first), band (bellAndBand.second);
         for (const auto bellOn : { 0.0f, 1.0f })
             for (const auto bandOn : { 0.0f, 1.0f })
                 collect (helpTextFor (bell, [=] (const juce::String& name)
                                       { return name == bell ? bellOn : name == band ? bandOn : 0.0f; }));
+    }
 
     return texts;
 }

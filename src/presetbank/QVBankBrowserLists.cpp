@@ -29,11 +29,11 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
         return;
 
     const auto& palette = GuiPalette::get();
-    const auto& lists = owner->lists;
+    const auto& bankLists = owner->lists;
     const auto h = (float) height;
     const auto folder = row - BankLists::viewRows;
 
-    if (row >= BankLists::viewRows && ! juce::isPositiveAndBelow (folder, lists.folders.size()))
+    if (row >= BankLists::viewRows && ! juce::isPositiveAndBelow (folder, bankLists.folders.size()))
         return;
 
     if (selected)
@@ -47,16 +47,16 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
     }
 
     const auto colour = row == 0 ? palette[48]
-                      : row == 1 ? (lists.categoryMode == BankLists::searchView ? palette[48] : palette[24])
+                      : row == 1 ? (bankLists.categoryMode == BankLists::searchView ? palette[48] : palette[24])
                                  : (selected ? palette[23] : palette[24]);
-    const auto indent = row >= BankLists::viewRows ? lists.folderDepth (folder) * nearest (0.55f * h) : 0;
+    const auto indent = row >= BankLists::viewRows ? bankLists.folderDepth (folder) * nearest (0.55f * h) : 0;
     const auto x = nearest (0.4f * h) + indent;
 
     auto font = juce::Font (0.6f * h);
     font.setBold (selected);
     g.setFont (font);
     g.setColour (colour);
-    auto text = lists.folderRowText (row);
+    auto text = bankLists.folderRowText (row);
     auto textX = x;
 
     // The window's typeface has no magnifier glyph: the search row draws it as a shape of the same width.
@@ -80,28 +80,28 @@ void QVBankBrowser::CatModel::listBoxItemClicked (int row, const juce::MouseEven
         return;
 
     auto& browser = *owner;
-    auto& lists = browser.lists;
+    auto& bankLists = browser.lists;
 
     if (browser.catsHold.hasDelivered (event.mouseDownTime) && ! event.mods.isRightButtonDown())
         return;
 
-    lists.folderIsTarget = true;
+    bankLists.folderIsTarget = true;
 
     if (row == 0)
     {
-        lists.showFavourites();
+        bankLists.showFavourites();
     }
     else if (row == 1)
     {
         browser.search.grabKeyboardFocus();
     }
-    else if (! (lists.categoryMode == BankLists::folderView && lists.currentFolder == row - BankLists::viewRows))
+    else if (! (bankLists.categoryMode == BankLists::folderView && bankLists.currentFolder == row - BankLists::viewRows))
     {
-        lists.selectFolder (row - BankLists::viewRows);
+        bankLists.selectFolder (row - BankLists::viewRows);
         browser.clearSearch();
     }
 
-    lists.selectFolderRow (row);
+    bankLists.selectFolderRow (row);
 }
 
 //============================================================================== "files"

@@ -99,7 +99,7 @@ protected:
     // The transformer area (96, 50, 258, 412) of the 450 x 570 panel in the panel's pixels.
     juce::Rectangle<int> transformerSize()
     {
-        const auto sx = panel().getWidth() / 450.0f, sy = panel().getHeight() / 570.0f;
+        const auto sx = (float) panel().getWidth() / 450.0f, sy = (float) panel().getHeight() / 570.0f;
         return juce::Rectangle<float> (96.0f * sx, 50.0f * sy, 258.0f * sx, 412.0f * sy).getSmallestIntegerContainer();
     }
 
