@@ -16,6 +16,8 @@ packages=(
   fonts-inter
   # real hosts and headless checks
   lilv-utils jalv jackd2 jack-tools xvfb xauth sox xdotool imagemagick python3
+  # a Trash tool of the desktop's own, to check that deleted presets can be put back
+  trash-cli
   # sanitizers and leak checks
   valgrind
   # the libFuzzer target for the preset reader (clang with its runtime libraries)

@@ -7,13 +7,18 @@
 #include "presetbank/BrowserHint.h"
 #include "presetbank/BrowserListBox.h"
 #include "presetbank/HoldToMenu.h"
+#include "editor/InlineMenu.h"
+#include "processor/PresetRecords.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PluginEditor;
 class PluginProcessor;
@@ -69,6 +74,7 @@ public:
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+        juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
     };
 
     /** Lies behind the open browser over the whole window and closes the browser on a click. */
@@ -126,6 +132,55 @@ public:
     SavePanel& getSavePanel() noexcept { return *savePanel; }
     WarningInlinePanel& getWarningPanel() noexcept { return *warningPanel; }
     SaveScrim& getScrim() noexcept { return *scrim; }
+
+    //============================================================================== saving
+    void refreshFixedSaveName();
+    /** The save panel's OK for SAVE and SAVE AS: validates, then saves. */
+    void confirmSave (bool saveAs);
+    void savePreset (const juce::String& name, const juce::String& description, const juce::String& tagsText,
+                     bool dropRole, bool saveAs);
+    /** Rewrites the Default preset in the bank root from the current sound. */
+    void saveStartupDefault();
+
+    //============================================================================== renaming, folders, moves
+    void openRename();
+    void openRenameFolderPanel (const juce::String& folder);
+    void renamePreset (const PresetData& preset, const juce::String& path, const juce::String& oldName,
+                       juce::int64 openTime);
+    void openNewFolderPanel();
+    /** The folder panel's OK: creates a folder, or renames the one being renamed. */
+    void createOrRenameFolder();
+    void moveFolder (const juce::String& folder, int destinationIndex);
+    void movePreset (const juce::String& path, int destinationIndex);
+    /** True where a click on the hint line opens RENAME for the selected preset. */
+    bool overClickableDescription (juce::Point<int> position) const;
+
+    //============================================================================== deleting
+    void deleteSelected();
+    void confirmTrashFolder (const juce::String& folder);
+    void trashPreset (const juce::String& path);
+    void trashFolder (const juce::String& folder);
+    /** The loaded preset's file went to the Trash: the processor remembers it as missing. */
+    void markLoadedPresetTrashed (const juce::String& path, const juce::String& name);
+
+    //============================================================================== description, tags, menus
+    void openEditDescription();
+    void editDescriptionAndTags (const juce::String& path);
+    /** The bank's tags by use: folded tag and count, most used first, and each tag as first written. */
+    void collectBankTags (std::vector<std::pair<juce::String, int>>& counts,
+                          std::map<juce::String, juce::String>& displayForms) const;
+    void buildTagMenu (const juce::String& path, InlineMenu::Page& items, juce::StringArray& tagList) const;
+    void showTagMenu (const juce::String& path, juce::Point<int> anchorInWindow);
+    void handleTagMenuChoice (const juce::String& path, const juce::StringArray& tagList, int id);
+    /** Adds the tag when the preset lacks it, else removes it. */
+    void setPresetTag (const juce::String& path, const juce::String& tag);
+
+    void handleDrop (const juce::String& description, int catsRow);
+    void showPresetMenu (int row, const juce::MouseEvent&);
+    InlineMenu::Page buildPresetMenu (int row) const;
+    void showFolderMenu (int catsRow, const juce::MouseEvent&);
+    void showMenuForEvent (const juce::MouseEvent&, InlineMenu::Page items, std::function<void (int)> onResult);
+    void showMenuAt (juce::Point<int> pointInWindow, InlineMenu::Page items, std::function<void (int)> onResult);
 
     //============================================================================== keys
     /** The browser's one key handler; source is "cats", "files" or the search field, or null
@@ -187,6 +242,7 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
 
     //==============================================================================
     void visibilityChanged() override;
@@ -203,6 +259,8 @@ public:
     bool renamingPreset = false;
     bool editingDescription = false;
     bool folderPanel = false;
+    juce::String renamingFolder;  // the folder the folder panel renames; empty when it creates one
+    juce::String newFolderParent; // the folder that receives a new folder
 
 private:
     void timerCallback() override;
