@@ -162,6 +162,39 @@ juce::File fileFromBankPath (const juce::String& bankPath)
     return isInsideBank (file, root) ? file : juce::File();
 }
 
+BankEntryKind inspectBankEntry (const juce::File& entry, const juce::File& root)
+{
+    if (root == juce::File() || ! entry.isAChildOf (root))
+        return BankEntryKind::outside;
+
+    const auto parts = juce::StringArray::fromTokens (entry.getRelativePathFrom (root), "/", {});
+    auto level = root;
+
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (! isUsablePart (parts[i]))
+            return BankEntryKind::outside;
+
+        level = fileInFolder (level, parts[i]);
+        const auto itself = inspectEntryItself (level);
+        const auto isLast = i == parts.size() - 1;
+
+        if (! itself.exists)
+            return BankEntryKind::missing;
+
+        if (itself.isLink)
+            return isLast ? BankEntryKind::link : BankEntryKind::outside;
+
+        if (isLast)
+            return itself.isFolder ? BankEntryKind::folder : (itself.isFile ? BankEntryKind::file : BankEntryKind::other);
+
+        if (! itself.isFolder)
+            return BankEntryKind::outside;
+    }
+
+    return BankEntryKind::outside;
+}
+
 juce::File fileInFolder (const juce::File& folder, const juce::String& name)
 {
     if (folder == juce::File() || name.isEmpty())

@@ -27,6 +27,21 @@ juce::String bankPathOf (const juce::File& file);
 // Whether the deepest existing part of file's path, with its symbolic links followed, lies in root.
 bool resolvesInsideBank (const juce::File& file, const juce::File& root);
 
+// What stands at a path strictly below the bank root, looked at level by level without following a
+// symbolic link. outside: the root itself, a path outside it, a path with "." or ".." parts, or one
+// that passes through a link or a file; missing: nothing stands there (or a folder on the way is gone).
+enum class BankEntryKind
+{
+    outside,
+    missing,
+    link,
+    file,
+    folder,
+    other
+};
+
+BankEntryKind inspectBankEntry (const juce::File& entry, const juce::File& root);
+
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);
 

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,9 @@ public:
     void movePreset (const juce::String& path, int destinationIndex);
     /** True where a click on the hint line opens RENAME for the selected preset. */
     bool overClickableDescription (juce::Point<int> position) const;
+    /** The browser's own mouse moves and releases (not its children's): the clickable description. */
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     //============================================================================== deleting
     void deleteSelected();
@@ -289,8 +293,32 @@ private:
     void passAdopted (const q19p::BankScanner::Adoption&);
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
+    // Renaming, folders and moves.
+    /** The folder panel in its plain NEW FOLDER form, for the folder shown on the left. */
+    void showFolderPanel();
+    void renameFolderFromPanel();
+    void reportRenamedPresetGone (const juce::File& file, const juce::String& oldName);
+    /** True when folders[folderIndex] is the bank root or a real folder inside the bank; else
+        reports that nothing was moved and re-reads the lists. */
+    bool checkDestinationFolder (int folderIndex);
+    struct MoveOutcome
+    {
+        int stars = 0; // moveFavourites' count: negative for stars that cannot follow
+        juce::String favMessage;
+    };
+    /** Moves a preset or folder into folders[destinationIndex] without replacing anything; the
+        followers run and that folder is shown. When something stands at target, or the move
+        fails, it reports the given sentence, changes nothing and gives no outcome. */
+    std::optional<MoveOutcome> moveIntoFolder (const juce::File& source, const juce::File& target, int destinationIndex,
+                                               const juce::String& takenText, const juce::String& failedText);
+    /** The current preset (renamed to newName when given), A/B identities and go-back record follow a move. */
+    void followMovedEntry (const juce::File& from, const juce::File& to, const juce::String& newName);
+    /** Shows the folder in the folder view and highlights its row. */
+    void showFolderAt (const juce::File& folder);
     void updateHoverText();
     void updatePanelHelp();
+    /** The help code of the save panel's name field in the panel's present mode. */
+    int nameFieldHelpCode() const;
     juce::String controlHoverText (juce::Point<int> position) const;
     float scale() const noexcept { return (float) getWidth() / 720.0f; }
     int scaled (float k) const noexcept;

@@ -114,7 +114,7 @@ juce::String QVBankBrowser::panelHelpAt (juce::Point<int> position) const
     { return field.isVisible() && field.getBounds().contains (position); };
 
     if (over (panel.nameField))
-        return BrowserHint::panelFieldHelp (panel.nameField.isReadOnly() ? 8 : 0);
+        return BrowserHint::panelFieldHelp (nameFieldHelpCode());
     if (over (panel.descriptionField))
         return BrowserHint::panelFieldHelp (3);
     if (over (panel.roleToggle))
@@ -122,6 +122,20 @@ juce::String QVBankBrowser::panelHelpAt (juce::Point<int> position) const
     if (over (panel.tagsField))
         return BrowserHint::panelFieldHelp (5);
     return {};
+}
+
+int QVBankBrowser::nameFieldHelpCode() const
+{
+    if (folderPanel)
+        return renamingFolder.isNotEmpty() ? 6 : 1;
+
+    if (editingDescription)
+        return 2;
+
+    if (renamingPreset)
+        return 7;
+
+    return savePanel->nameField.isReadOnly() ? 8 : 0;
 }
 
 juce::String QVBankBrowser::hoverTextAt (juce::Point<int> position) const

@@ -49,6 +49,8 @@ void QVBankBrowser::wirePanels()
 
     saveButton.onClick = [this] { openSavePanel (false); };
     saveAsButton.onClick = [this] { openSavePanel (true); };
+    renameButton.onClick = [this] { openRename(); };
+    newFolderButton.onClick = [this] { openNewFolderPanel(); };
 }
 
 void QVBankBrowser::applyPanelColours()

@@ -14,16 +14,6 @@ void QVBankBrowser::showTagMenu (const juce::String&, juce::Point<int>) {}
 void QVBankBrowser::handleTagMenuChoice (const juce::String&, const juce::StringArray&, int) {}
 void QVBankBrowser::setPresetTag (const juce::String&, const juce::String&) {}
 
-// rename
-void QVBankBrowser::openRename() {}
-void QVBankBrowser::openRenameFolderPanel (const juce::String&) {}
-void QVBankBrowser::renamePreset (const PresetData&, const juce::String&, const juce::String&, juce::int64) {}
-void QVBankBrowser::openNewFolderPanel() {}
-void QVBankBrowser::createOrRenameFolder() {}
-void QVBankBrowser::moveFolder (const juce::String&, int) {}
-void QVBankBrowser::movePreset (const juce::String&, int) {}
-bool QVBankBrowser::overClickableDescription (juce::Point<int>) const { return false; }
-
 // trash
 void QVBankBrowser::deleteSelected() {}
 void QVBankBrowser::confirmTrashFolder (const juce::String&) {}

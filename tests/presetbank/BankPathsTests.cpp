@@ -295,3 +295,38 @@ TEST_F (BankPaths, storingAWidthEditsAnExistingDefaultInPlace)
     ASSERT_TRUE (q19p::getDefaultPresetFile().createDirectory().wasOk());
     EXPECT_FALSE (q19p::storeDefaultWindowWidth (800));
 }
+
+TEST_F (BankPaths, anEntryCountsAsInsideTheBankOnlyWhenNoLinkOrFileStandsOnTheWay)
+{
+    const auto outside = root.getSiblingFile ("Elsewhere");
+    ASSERT_TRUE (outside.getChildFile ("Sub").createDirectory().wasOk());
+    writeBytes (outside.getChildFile ("X.Q19Preset"), envelope ("x"));
+    writeBytes (root.getChildFile ("Pads/Warm.Q19Preset"), envelope ("x"));
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("Away").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (outside.getChildFile ("X.Q19Preset").getFullPathName().toRawUTF8(),
+                          root.getChildFile ("Pads/Link.Q19Preset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::mkfifo (root.getChildFile ("Pipe").getFullPathName().toRawUTF8(), 0644), 0);
+
+    using Kind = q19p::BankEntryKind;
+    const std::pair<juce::String, Kind> cases[] = {
+        { "Pads/Warm.Q19Preset", Kind::file },
+        { "Pads", Kind::folder },
+        { "Pads/Gone.Q19Preset", Kind::missing },
+        { "Gone/Warm.Q19Preset", Kind::missing },
+        { "Pads/Link.Q19Preset", Kind::link },
+        { "Away", Kind::link },
+        { "Pipe", Kind::other },
+        { "Away/X.Q19Preset", Kind::outside },
+        { "Away/Sub", Kind::outside },
+        { "Pads/Warm.Q19Preset/Inner", Kind::outside },
+        { "Pads/../../Elsewhere/X.Q19Preset", Kind::outside },
+    };
+
+    for (const auto& [relative, kind] : cases)
+        EXPECT_EQ (q19p::inspectBankEntry (juce::File (root.getFullPathName() + "/" + relative), root), kind) << relative;
+
+    EXPECT_EQ (q19p::inspectBankEntry (root, root), Kind::outside) << "the root itself";
+    EXPECT_EQ (q19p::inspectBankEntry (outside.getChildFile ("X.Q19Preset"), root), Kind::outside);
+    EXPECT_EQ (q19p::inspectBankEntry (root.getChildFile ("Pads"), {}), Kind::outside) << "no bank";
+    outside.deleteRecursively();
+}
