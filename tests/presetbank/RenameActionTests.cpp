@@ -4,6 +4,7 @@
 #include "presetbank/BankActionSupport.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/QVBankBar.h"
 
 using namespace presettest;
 
@@ -382,6 +383,26 @@ TEST_F (RenameAction, theLoadedPresetItsSlotsItsStarAndTheBarFollowARenameAndACh
         ASSERT_TRUE (renamed.deleteFile());
         ASSERT_TRUE (q19p::saveFavourites ({}));
     }
+}
+
+TEST_F (RenameAction, theWindowsPresetBarShowsTheNewNameOfTheLoadedPreset)
+{
+    PluginEditor editor (*processor);
+    auto& windowBrowser = *editor.getBankBrowser();
+    windowBrowser.setOpen (true);
+    auto& windowLists = windowBrowser.getLists();
+    windowLists.selectFolder (0);
+    const auto row = windowLists.findFileRow (first.getFullPathName());
+    windowBrowser.getLoader().loadPresetAt (row, false);
+    ASSERT_EQ (editor.getPresetBar()->getPresetName(), "A");
+
+    windowLists.selectFileRow (row, false);
+    windowBrowser.openRename();
+    windowBrowser.getSavePanel().nameField.setText ("Lead", false);
+    windowBrowser.getSavePanel().okButton.onClick();
+
+    EXPECT_EQ (editor.getPresetBar()->getPresetName(), "Lead");
+    EXPECT_EQ (windowBrowser.getLoadedName(), "Lead");
 }
 
 TEST_F (RenameAction, aStarThatCannotBeSavedIsReportedAndTheRenameStands)
