@@ -75,8 +75,6 @@ protected:
     void SetUp() override
     {
         OpenBrowserFixture::SetUp();
-        // A window made by an earlier test leaves its help-line switch behind; here the line is on.
-        savedHelpLineHook = std::exchange (PluginEditor::helpLineEnabledHook(), nullptr);
         ASSERT_TRUE (q19p::saveFavourites ({}));
         outside = root.getSiblingFile ("Outside");
         outside.deleteRecursively();
@@ -87,7 +85,6 @@ protected:
     void TearDown() override
     {
         outside.deleteRecursively();
-        PluginEditor::helpLineEnabledHook() = savedHelpLineHook;
         OpenBrowserFixture::TearDown();
     }
 
@@ -162,6 +159,5 @@ protected:
     }
 
     juce::File outside;
-    std::function<bool()> savedHelpLineHook;
 };
 } // namespace presettest

@@ -3,12 +3,16 @@
 #include "processor/PresetTestSupport.h"
 
 #include "editor/GuiPalette.h"
+#include "editor/PluginEditor.h"
 #include "presetbank/BrowserPanels.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
 #include "support/HeadlessWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace presettest
 {
@@ -20,6 +24,8 @@ protected:
     void SetUp() override
     {
         PresetFixture::SetUp();
+        // A window made by an earlier test leaves its help-line switch behind; here the line is on.
+        savedHelpLineHook = std::exchange (PluginEditor::helpLineEnabledHook(), nullptr);
         GuiPalette::get() = GuiPalette::makeEditorPalette();
         processor = freshProcessor();
         first = writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
@@ -38,6 +44,7 @@ protected:
         browser.reset();
         processor.reset();
         GuiPalette::get() = savedPalette;
+        PluginEditor::helpLineEnabledHook() = savedHelpLineHook;
         PresetFixture::TearDown();
     }
 
@@ -54,6 +61,7 @@ protected:
     static juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
 
     const GuiPalette savedPalette = GuiPalette::get();
+    std::function<bool()> savedHelpLineHook;
     std::unique_ptr<PluginProcessor> processor;
     HeadlessWindow window { { 0, 0, 1160, 700 } };
     std::unique_ptr<QVBankBrowser> browser;
