@@ -25,6 +25,7 @@ public:
 
     /** The lines about the preset's role, shown between the last field and the help line. */
     void setInformationText (const juce::String& text);
+    const juce::String& getInformationText() const noexcept { return informationText; }
 
     juce::Rectangle<int> getHelpArea() const;
     /** Where the information text is drawn; empty when it is too low for a line. */
