@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         OpenBrowserFixture::SetUp();
+        ASSERT_TRUE (q19p::saveFavourites ({})); // the stars of earlier tests live in the shared settings
         outside = root.getParentDirectory().getChildFile ("Outside");
         outside.deleteRecursively();
         ASSERT_TRUE (outside.createDirectory().wasOk());
