@@ -87,6 +87,14 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     const auto& target = check.target;
     const auto& renameFrom = check.fileToRename;
+
+    // A folder swapped for a link since it was listed would take the write outside the bank.
+    if (! q19p::resolvesInsideBank (target.getParentDirectory(), q19p::getBankRoot()))
+    {
+        showStatus (quoted (target.getParentDirectory().getFileName())
+                    + " is no longer a folder of the bank (replaced or moved outside Q19). Nothing was saved.");
+        return;
+    }
     const auto rename = renameFrom != juce::File() && ! q19p::samePath (renameFrom, target);
     const auto overLoaded = ! saveAs && (rename || q19p::samePath (target, loaded));
     const auto failure = [&] (const juce::File& file, const juce::String& fallback)

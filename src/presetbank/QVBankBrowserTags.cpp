@@ -133,7 +133,9 @@ bool QVBankBrowser::rewriteDescriptionAndTags (const juce::File& file, const juc
 {
     const auto oldTime = q19p::lastWriteTimeMs (file);
 
-    if (! q19p::rewriteNoteAndTags (file, description, tags))
+    // The rewrite goes through the file's folder: one swapped for a link would lead it out of the bank.
+    if (! q19p::resolvesInsideBank (file.getParentDirectory(), q19p::getBankRoot())
+        || ! q19p::rewriteNoteAndTags (file, description, tags))
     {
         const auto why = q19p::checkWritableTarget (file);
         showStatus (why.isNotEmpty() ? why : failureMessage);

@@ -215,6 +215,20 @@ TEST_F (SaveAction, saveOverALoadedLinkReplacesTheLinkAndLeavesItsTargetOutsideT
     EXPECT_EQ (banktest::readBack (link).values.at (ParamIDs::trim), plain (*processor, ParamIDs::trim));
 }
 
+TEST_F (SaveAction, aFolderSwappedForALinkOutsideAfterListingIsNotSavedInto)
+{
+    auto& lists = browser->getLists();
+    lists.selectFolder (lists.findFolderIndex (inBank ("Empty").getFullPathName()));
+    ASSERT_TRUE (inBank ("Empty").deleteRecursively());
+    ASSERT_TRUE (outside.createSymbolicLink (inBank ("Empty"), false));
+    const auto outsideBefore = snapshotTree (outside);
+
+    saveAs ("Escaped");
+
+    EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (replaced or moved outside Q19). Nothing was saved.");
+    EXPECT_EQ (snapshotTree (outside), outsideBefore);
+}
+
 //==============================================================================
 TEST_F (SaveAction, saveAsThroughThePanelWritesANewPresetThatBecomesTheLoadedOne)
 {

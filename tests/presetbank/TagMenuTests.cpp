@@ -242,7 +242,7 @@ TEST_F (TagMenu, aFailedRewriteLeavesTheFileAsItWasAndSaysWhy)
     banktest::setOwnerWritable (first, true);
 }
 
-TEST_F (TagMenu, aTaggedLinkIsReplacedInTheBankAndItsTargetOutsideStaysAsItWas)
+TEST_F (TagMenu, nothingOutsideTheBankIsWrittenThroughALinkedPresetOrFolder)
 {
     const auto outside = root.getParentDirectory().getChildFile ("Outside");
     ASSERT_TRUE (outside.createDirectory().wasOk());
@@ -256,6 +256,14 @@ TEST_F (TagMenu, aTaggedLinkIsReplacedInTheBankAndItsTargetOutsideStaysAsItWas)
 
     EXPECT_EQ (snapshotTree (outside), before);
     EXPECT_EQ (banktest::readBack (link).tags, juce::StringArray ("warm"));
+
+    // A folder swapped for a link to the outside after the menu was built: nothing is written there.
+    ASSERT_TRUE (target.copyFileTo (outside.getChildFile ("A.Q19Preset")));
+    ASSERT_TRUE (outside.createSymbolicLink (inBank ("Swapped"), false));
+    const auto outsideNow = snapshotTree (outside);
+    browser->setPresetTag (inBank ("Swapped/A.Q19Preset").getFullPathName(), "warm");
+    EXPECT_EQ (status(), "Could not update that preset's tags.");
+    EXPECT_EQ (snapshotTree (outside), outsideNow);
     outside.deleteRecursively();
 }
 
