@@ -365,6 +365,25 @@ TEST_F (SaveAction, switchingTheRoleOffRenamesTheSavedFileAndItsStarAndSlotsFoll
     EXPECT_TRUE (browser->getScanner().isExcluded (pad.getFullPathName()));
 }
 
+TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
+{
+    useMode (1.0f);
+    const auto pad = writeMidPreset ("Pad");
+    juce::String message;
+    ASSERT_TRUE (q19p::toggleFavourite (pad, message));
+    load (pad);
+
+    {
+        // The third replace is the favourites list's: the preset's write and its rename went before.
+        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::rename, 2));
+        untickRoleAndSave();
+    }
+
+    EXPECT_EQ (status(), "Saved Pad (tone preset) Its star DID NOT FOLLOW the new name: the favorites list could not be saved.");
+    EXPECT_TRUE (inBank ("Pad.Q19Preset").existsAsFile());
+    EXPECT_FALSE (q19p::loadFavourites().contains ("Pad.Q19Preset"));
+}
+
 TEST_F (SaveAction, aFailedRenameKeepsTheNewSoundUnderTheOldNameAndTheNextSaveRenames)
 {
     useMode (1.0f);
