@@ -96,6 +96,17 @@ protected:
         };
     }
 
+    // A MID instance with a starred MID preset loaded.
+    juce::File loadStarredMidPreset (const juce::String& stem)
+    {
+        useMode (1.0f);
+        const auto file = writeMidPreset (stem);
+        juce::String message;
+        EXPECT_TRUE (q19p::toggleFavourite (file, message));
+        load (file);
+        return file;
+    }
+
     void untickRoleAndSave()
     {
         browser->openSavePanel (false);
@@ -344,11 +355,7 @@ TEST_F (SaveAction, saveNeverReplacesASiblingAnotherInstanceCreatedUnderTheNewNa
 
 TEST_F (SaveAction, switchingTheRoleOffRenamesTheSavedFileAndItsStarAndSlotsFollow)
 {
-    useMode (1.0f);
-    const auto pad = writeMidPreset ("Pad");
-    juce::String message;
-    ASSERT_TRUE (q19p::toggleFavourite (pad, message));
-    load (pad);
+    const auto pad = loadStarredMidPreset ("Pad");
     processor->getABSlotStore().switchToSlot (1); // slot A keeps the preset's identity
 
     untickRoleAndSave();
@@ -367,11 +374,7 @@ TEST_F (SaveAction, switchingTheRoleOffRenamesTheSavedFileAndItsStarAndSlotsFoll
 
 TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
 {
-    useMode (1.0f);
-    const auto pad = writeMidPreset ("Pad");
-    juce::String message;
-    ASSERT_TRUE (q19p::toggleFavourite (pad, message));
-    load (pad);
+    const auto pad = loadStarredMidPreset ("Pad");
 
     {
         // The third replace is the favourites list's: the preset's write and its rename went before.
