@@ -105,7 +105,7 @@ SaveOverCheck checkSave (const juce::File& loaded, juce::int64 loadedLastWriteMs
         return refused (checkLoadedPresetLocation (loaded));
 
     if (changedOnDisk (loaded, loadedLastWriteMs))
-        return refused ("Changed on disk since you loaded it (another instance, or Explorer). Reload it, or use SAVE AS.");
+        return refused ("Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
 
     const auto target = sameName ? loaded : fileInFolder (loaded.getParentDirectory(), name + ProductStrings::presetExtension);
 

@@ -89,11 +89,7 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
 
         repaint();
     };
-    tagsButton.onClick = [this]
-    {
-        if (! juce::isPositiveAndBelow (files.getSelectedRow(), lists.fileRows.size()))
-            showStatus ("Select a preset first; TAGS edits the tags of one preset.");
-    };
+    tagsButton.onClick = [this] { openTagMenuForSelection(); };
 
     countLabel.setJustificationType (juce::Justification::centredRight);
     countLabel.setFont (juce::Font (10.0f));

@@ -6,6 +6,7 @@
 #include "presetbank/BankScanner.h"
 #include "presetbank/BrowserHint.h"
 #include "presetbank/BrowserListBox.h"
+#include "presetbank/FileOperations.h"
 #include "presetbank/HoldToMenu.h"
 #include "editor/InlineMenu.h"
 #include "processor/PresetRecords.h"
@@ -268,6 +269,22 @@ public:
 
 private:
     void timerCallback() override;
+    // The save panel's name field made read-only, in the fixed-name colour, with its label.
+    void showFixedName (const juce::String& name, const juce::String& label);
+    void fillDescriptionAndTags (const juce::String& description, const juce::StringArray& tags);
+    // Shows the filled save panel in front and focuses one of its fields.
+    void showSavePanel (juce::Component& fieldToFocus);
+    // The status of a failed write: the save check's own refusal when it has one now (the name was
+    // taken or the loaded file changed meanwhile), else why the file cannot be written, else fallback.
+    juce::String saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,
+                                     const juce::String& name, const juce::File& file, const juce::String& fallback) const;
+    // Rewrites a preset file's description and tags in place; the loaded preset and the A/B slots
+    // that recorded the file's previous version take its new time. A failure is shown as a status.
+    bool rewriteDescriptionAndTags (const juce::File& file, const juce::String& description,
+                                    const juce::StringArray& tags, const juce::String& failureMessage);
+    // The selected preset's text and the favourites or search view after one of its files changed.
+    void refreshAfterEdit();
+    void openTagMenuForSelection();
     void wireLists();
     void wireLoader();
     void wirePanels();
@@ -356,6 +373,9 @@ private:
     std::unique_ptr<SaveScrim> scrim;
     OutsideCatcher catcher { *this };
     std::unique_ptr<WarningInlinePanel> warningPanel;
+    // The path the description panel edits and the version it was read from (message thread).
+    juce::String descriptionEditPath;
+    q19p::FileVersion descriptionEditVersion;
     int dragHoverRow = -1;
     int tickCount = 0;
     q19p::BankScanner scanner { q19p::getBankRoot() }; // last: its pass is stopped and joined first

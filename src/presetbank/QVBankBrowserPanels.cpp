@@ -3,6 +3,10 @@
 #include "editor/GuiPalette.h"
 #include "editor/WindowBlur.h"
 #include "presetbank/BrowserPanels.h"
+#include "presetbank/PresetFile.h"
+#include "presetbank/PresetNames.h"
+#include "processor/Identifiers.h"
+#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
@@ -13,6 +17,16 @@ double perceivedBrightness (juce::Colour colour)
 {
     const auto r = colour.getFloatRed(), g = colour.getFloatGreen(), b = colour.getFloatBlue();
     return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
+}
+
+// What the channel-mode parameter calls its lowest value; empty without that parameter.
+juce::String defaultModeText (PluginProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == ParamIDs::midside)
+            return ranged->getText (ranged->convertTo0to1 (ranged->getNormalisableRange().snapToLegalValue (0.0f)), 1024);
+
+    return {};
 }
 } // namespace
 
@@ -200,31 +214,91 @@ void QVBankBrowser::resetSavePanel()
 
 void QVBankBrowser::openSavePanel (bool saveAs)
 {
+    if (saveAs && lists.categoryMode != BankLists::folderView)
+    {
+        showStatus ("Pick a folder on the left to save into; " + loader.viewTitle()
+                    + " is a view, not a folder. SAVE (overwrite the loaded preset) still works from here.");
+        return;
+    }
+
     resetSavePanel();
+    const auto loaded = pluginProcessor.getCurrentPresetPath();
+
+    if (! saveAs)
+    {
+        if (loaded == juce::File())
+        {
+            showStatus ("Nothing loaded to overwrite. Use SAVE AS (or load a preset first).");
+            return;
+        }
+
+        if (! q19p::inspect (loaded).isFile)
+        {
+            showStatus (q19p::checkLoadedPresetLocation (loaded));
+            return;
+        }
+    }
 
     auto& panel = *savePanel;
+    const auto role = pluginProcessor.getRole();
+    const auto defaultMode = defaultModeText (pluginProcessor);
+
+    if (role != 0)
+        panel.setInformationText ("Role: " + roleName (role) + "  (loading will set instances to " + roleName (role) + ")");
+    else if (defaultMode.isNotEmpty())
+        panel.setInformationText ("Role: none - loading will set instances to " + defaultMode);
+    else
+        panel.setInformationText ("Role: none - loading sets the default channel mode");
+
+    panel.roleToggle.setVisible (role != 0);
+    panel.roleToggle.setToggleState (role != 0, juce::dontSendNotification);
 
     if (saveAs)
     {
         panel.nameField.clear();
+        fillDescriptionAndTags ({}, {});
     }
     else
     {
-        panel.nameField.setReadOnly (true);
-        panel.nameField.setColour (juce::TextEditor::textColourId, GuiPalette::get()[33]);
-        panel.nameField.setText (loader.loadedName, false);
-        panel.nameField.applyColourToAllText (GuiPalette::get()[33]);
-        panel.nameLabel.setText ("NAME (fixed - a different name is SAVE AS or RENAME)", juce::dontSendNotification);
+        showFixedName ({}, "NAME (fixed - a different name is SAVE AS or RENAME)");
+        refreshFixedSaveName();
+        panel.roleToggle.onClick = [this] { refreshFixedSaveName(); };
+
+        if (PresetData preset; q19p::readPresetFile (loaded, preset))
+            fillDescriptionAndTags (q19p::applyRoleSentence (preset.description, false, 0), preset.tags);
+        else
+            fillDescriptionAndTags ({}, {});
     }
 
-    panel.descriptionField.clear();
-    panel.updateDescriptionCounter();
-    panel.updateTagsCounter();
+    panel.okButton.onClick = [this, saveAs] { confirmSave (saveAs); };
+    showSavePanel (saveAs ? panel.nameField : panel.descriptionField);
+}
 
+void QVBankBrowser::showFixedName (const juce::String& name, const juce::String& label)
+{
+    auto& field = savePanel->nameField;
+    const auto colour = GuiPalette::get()[33];
+    field.setReadOnly (true);
+    field.setColour (juce::TextEditor::textColourId, colour);
+    field.setText (name, false);
+    field.applyColourToAllText (colour);
+    savePanel->nameLabel.setText (label, juce::dontSendNotification);
+}
+
+void QVBankBrowser::fillDescriptionAndTags (const juce::String& description, const juce::StringArray& tags)
+{
+    savePanel->descriptionField.setText (description, false);
+    savePanel->tagsField.setText (q19p::joinTags (tags), false);
+    savePanel->updateDescriptionCounter();
+    savePanel->updateTagsCounter();
+}
+
+void QVBankBrowser::showSavePanel (juce::Component& fieldToFocus)
+{
     // In front before it shows: the backdrop taken on showing goes directly behind it.
-    panel.toFront (false);
-    panel.setVisible (true);
-    (saveAs ? panel.nameField : panel.descriptionField).grabKeyboardFocus();
+    savePanel->toFront (false);
+    savePanel->setVisible (true);
+    fieldToFocus.grabKeyboardFocus();
 }
 
 //==============================================================================

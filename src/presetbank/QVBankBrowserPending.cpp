@@ -1,18 +1,6 @@
 // Placeholders of the bank actions while they are being built; each is removed with its action.
 #include "presetbank/QVBankBrowser.h"
 
-// save
-void QVBankBrowser::refreshFixedSaveName() {}
-void QVBankBrowser::confirmSave (bool) {}
-void QVBankBrowser::savePreset (const juce::String&, const juce::String&, const juce::String&, bool, bool) {}
-void QVBankBrowser::saveStartupDefault() {}
-void QVBankBrowser::openEditDescription() {}
-void QVBankBrowser::editDescriptionAndTags (const juce::String&) {}
-void QVBankBrowser::collectBankTags (std::vector<std::pair<juce::String, int>>&, std::map<juce::String, juce::String>&) const {}
-void QVBankBrowser::buildTagMenu (const juce::String&, InlineMenu::Page&, juce::StringArray&) const {}
-void QVBankBrowser::showTagMenu (const juce::String&, juce::Point<int>) {}
-void QVBankBrowser::handleTagMenuChoice (const juce::String&, const juce::StringArray&, int) {}
-void QVBankBrowser::setPresetTag (const juce::String&, const juce::String&) {}
 
 // trash
 void QVBankBrowser::deleteSelected() {}

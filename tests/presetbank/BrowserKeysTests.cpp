@@ -221,6 +221,7 @@ TEST_F (BrowserKeys, ctrlSOpensSaveAndCtrlShiftSOpensSaveAsInEitherLetterCase)
     };
 
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    browser->getLoader().loadPresetAt (0, false); // SAVE needs a loaded preset to write over
 
     for (const auto& c : { Case { 's', ctrl, true }, Case { 'S', ctrl, true }, Case { 'S', ctrl | shift, false }, Case { 's', ctrl | shift, false } })
     {
@@ -335,6 +336,7 @@ TEST_F (BrowserKeys, tabCyclesThroughThePanelAndWrapsBothWays)
 
 TEST_F (BrowserKeys, tabSkipsReadOnlyDisabledAndHiddenFields)
 {
+    browser->getLoader().loadPresetAt (0, false);
     browser->openSavePanel (false);
     auto& p = savePanel();
     p.tagsField.setEnabled (false);

@@ -183,7 +183,7 @@ TEST_F (SaveOver, saveRefusesWhatCannotBeSavedOver)
 
     setLastWriteMs (loaded, loadedMs + 1);
     EXPECT_EQ (save ("Warm").message,
-               "Changed on disk since you loaded it (another instance, or Explorer). Reload it, or use SAVE AS.");
+               "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
 
     loaded.deleteFile();
     EXPECT_EQ (save ("Warm").message, "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.");
