@@ -1,5 +1,7 @@
 #include "presetbank/BrowserListBox.h"
 
+#include "processor/Identifiers.h"
+
 bool BrowserListBox::keyPressed (const juce::KeyPress& key)
 {
     if (keyHook && keyHook (key))
@@ -17,14 +19,23 @@ bool BrowserListBox::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-bool CatListBox::isInterestedInDragSource (const SourceDetails&)
+bool CatListBox::isInterestedInDragSource (const SourceDetails& details)
 {
-    return onDrop != nullptr;
+    if (onDrop == nullptr || ! dragSources.contains (details.sourceComponent.get()) || ! details.description.isString())
+        return false;
+
+    const auto text = details.description.toString();
+    return text.endsWithIgnoreCase (ProductStrings::presetExtension) || text.startsWith (folderPrefix);
 }
 
 int CatListBox::rowAt (const SourceDetails& details) const
 {
     return getRowContainingPosition (details.localPosition.x, details.localPosition.y);
+}
+
+void CatListBox::itemDragEnter (const SourceDetails& details)
+{
+    itemDragMove (details);
 }
 
 void CatListBox::itemDragMove (const SourceDetails& details)

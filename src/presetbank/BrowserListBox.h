@@ -18,17 +18,26 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 };
 
-/** The folder list: a browser list that presets and folders can be dropped on. */
+/** The folder list: a browser list that presets and folders can be dropped on. A dragged preset
+    is described by its full path, a dragged folder by folderPrefix and its full path.
+*/
 class CatListBox : public BrowserListBox,
                    public juce::DragAndDropTarget
 {
 public:
     using BrowserListBox::BrowserListBox;
 
+    static constexpr const char* folderPrefix = "Q19FOLDER:";
+
+    /** Gets the description and the row under the pointer (-1 when none). */
     std::function<void (const juce::String&, int)> onDrop;
+    /** Gets the row under a drag in progress, -1 when the drag left or ended. */
     std::function<void (int)> onDragHover;
+    /** The only components whose drags are taken; a drag from anywhere else is refused. */
+    juce::Array<const juce::Component*> dragSources;
 
     bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
     void itemDragMove (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;

@@ -156,6 +156,8 @@ void QVBankBrowser::wireLists()
             cats.repaint();
         }
     };
+    cats.onDrop = [this] (const juce::String& description, int row) { handleDrop (description, row); };
+    cats.dragSources = { &files, &cats };
     cats.onKeySelection = [this] (int row) { folderKeySelection (row); };
     files.onKeySelection = [this] (int row)
     {

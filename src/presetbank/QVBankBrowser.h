@@ -76,6 +76,7 @@ public:
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+        void backgroundClicked (const juce::MouseEvent&) override;
         juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
     };
 
@@ -180,10 +181,19 @@ public:
     /** Adds the tag when the preset lacks it, else removes it. */
     void setPresetTag (const juce::String& path, const juce::String& tag);
 
+    /** A preset or folder dropped on a row of "cats" (-1: below the rows). */
     void handleDrop (const juce::String& description, int catsRow);
+    /** The context menu of "files" for a row, or for the empty area (-1). */
     void showPresetMenu (int row, const juce::MouseEvent&);
     InlineMenu::Page buildPresetMenu (int row) const;
+    /** A choice of the preset menu that was opened for path (empty without a row) in targetFolder. */
+    void handlePresetMenuChoice (int id, const juce::String& path, const juce::String& targetFolder, bool hasRow);
+    /** The context menu of "cats" for a row, or for the empty area (-1). */
     void showFolderMenu (int catsRow, const juce::MouseEvent&);
+    InlineMenu::Page buildFolderMenu (int catsRow) const;
+    void handleFolderMenuChoice (int id, const juce::String& folder, bool hasFolder);
+    /** A choice of the menu of the Favorites and Search rows. */
+    void handleBankMenuChoice (int id);
     void showMenuForEvent (const juce::MouseEvent&, InlineMenu::Page items, std::function<void (int)> onResult);
     void showMenuAt (juce::Point<int> pointInWindow, InlineMenu::Page items, std::function<void (int)> onResult);
 
@@ -234,6 +244,7 @@ public:
     BrowserListBox& getFileList() noexcept { return files; }
     CatListBox& getFolderList() noexcept { return cats; }
     HoldToMenu& getFileHold() noexcept { return filesHold; }
+    HoldToMenu& getFolderHold() noexcept { return catsHold; }
     juce::TextButton& getStar() noexcept { return star; }
     OutsideCatcher& getOutsideCatcher() noexcept { return catcher; }
 
@@ -247,6 +258,7 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void backgroundClicked (const juce::MouseEvent&) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
 
     //==============================================================================
@@ -301,6 +313,13 @@ private:
     void focusCurrentView();
     void updateOutsideCatcher();
     void deliverHold (juce::ListBox&, juce::ListBoxModel&, const juce::MouseEvent&);
+    void starDroppedPreset (const juce::String& path);
+    /** Selects the row that holds path for an action on the selected preset; reports and gives -1 when none does. */
+    int selectMenuRow (const juce::String& path, const juce::String& notDone);
+    /** Opens a folder of the bank (or the bank itself) in the desktop's file manager. */
+    void openInFileManager (const juce::String& folder) const;
+    /** Where the window's in-window menu stood when it was last shown, in the window's coordinates. */
+    juce::Point<int> lastMenuPosition() const;
     void folderKeySelection (int row);
     void toggleStar (int row);
     /** Rebuilds the favourites or search view later on the message thread, keeping the selection. */

@@ -102,6 +102,15 @@ void QVBankBrowser::CatModel::listBoxItemClicked (int row, const juce::MouseEven
     }
 
     bankLists.selectFolderRow (row);
+
+    if (event.mods.isRightButtonDown())
+        browser.showFolderMenu (row, event);
+}
+
+void QVBankBrowser::CatModel::backgroundClicked (const juce::MouseEvent& event)
+{
+    if (owner != nullptr && event.mods.isRightButtonDown())
+        owner->showFolderMenu (-1, event);
 }
 
 //============================================================================== "files"
@@ -181,6 +190,7 @@ void QVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)
     if (event.mods.isRightButtonDown())
     {
         lists.selectFileRow (row, true);
+        showPresetMenu (row, event);
         lists.updateSelectionText (row);
         return;
     }
@@ -225,6 +235,12 @@ void QVBankBrowser::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e
         setOpen (false);
     else
         loader.loadPresetAt (row, true);
+}
+
+void QVBankBrowser::backgroundClicked (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        showPresetMenu (-1, event);
 }
 
 void QVBankBrowser::selectedRowsChanged (int)

@@ -90,6 +90,13 @@ public:
         release (at);
     }
 
+    /** A press released at once: JUCE takes a press held over 300 ms for a long press, not a click. */
+    void quickClick (juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        press (at, mods);
+        send (at, {}, 20);
+    }
+
     void doubleClick (juce::Point<int> at)
     {
         const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier), up;
