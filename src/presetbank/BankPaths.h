@@ -27,6 +27,11 @@ juce::String bankPathOf (const juce::File& file);
 // Whether the deepest existing part of file's path, with its symbolic links followed, lies in root.
 bool resolvesInsideBank (const juce::File& file, const juce::File& root);
 
+// Whether the entry at the path lies below the bank root (never the root itself) with only real
+// folders between them: what the browser may move to the Trash. The entry itself may be a link;
+// moving it never touches what it leads to.
+bool isStrictlyInsideBank (const juce::File& file);
+
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);
 
