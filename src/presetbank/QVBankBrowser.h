@@ -281,6 +281,10 @@ private:
     void updateOutsideCatcher();
     void deliverHold (juce::ListBox&, juce::ListBoxModel&, const juce::MouseEvent&);
     void folderKeySelection (int row);
+    /** A folder that exists as itself (not a link) strictly inside the bank, so DELETE may take it. */
+    bool isTrashableFolder (const juce::File& folder) const;
+    /** After a folder deletion, or its refusal because it is gone: the parent shows, presets are the target. */
+    void showParentOfTrashedFolder (const juce::String& folder);
     void toggleStar (int row);
     /** Rebuilds the favourites or search view later on the message thread, keeping the selection. */
     void requestViewRefresh();

@@ -24,13 +24,6 @@ void QVBankBrowser::moveFolder (const juce::String&, int) {}
 void QVBankBrowser::movePreset (const juce::String&, int) {}
 bool QVBankBrowser::overClickableDescription (juce::Point<int>) const { return false; }
 
-// trash
-void QVBankBrowser::deleteSelected() {}
-void QVBankBrowser::confirmTrashFolder (const juce::String&) {}
-void QVBankBrowser::trashPreset (const juce::String&) {}
-void QVBankBrowser::trashFolder (const juce::String&) {}
-void QVBankBrowser::markLoadedPresetTrashed (const juce::String&, const juce::String&) {}
-
 // menus
 juce::var QVBankBrowser::getDragSourceDescription (const juce::SparseSet<int>&) { return {}; }
 juce::var QVBankBrowser::CatModel::getDragSourceDescription (const juce::SparseSet<int>&) { return {}; }
