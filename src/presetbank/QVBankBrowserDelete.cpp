@@ -12,9 +12,22 @@
 
 namespace
 {
+const juce::String bankRootIsNoFolder = "That is the preset bank itself, not a folder. Select a folder to delete it.";
+
+// The lists hold full paths; anything else (even "~", which the file class would expand) names no entry.
+juce::File entryAt (const juce::String& path)
+{
+    return path.startsWithChar ('/') ? juce::File (path) : juce::File();
+}
+
 juce::String quoted (const juce::String& text)
 {
     return "\"" + text + "\"";
+}
+
+juce::String folderGone (const juce::File& folder, const juce::String& consequence)
+{
+    return "The folder " + quoted (folder.getFileName()) + " is gone (renamed, moved or deleted outside Q19). " + consequence;
 }
 
 juce::String plural (int count, const juce::String& noun)
@@ -41,9 +54,9 @@ juce::String folderQuestion (const juce::File& folder)
          + " You can put them back from the Trash.";
 }
 
-bool isInside (const juce::String& path, const juce::File& folder)
+bool isSameOrInside (const juce::String& path, const juce::File& entry)
 {
-    return juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (folder);
+    return entryAt (path) != juce::File() && (path == entry.getFullPathName() || juce::File (path).isAChildOf (entry));
 }
 
 void checkEveryBarIn (juce::Component& component)
@@ -77,7 +90,7 @@ void QVBankBrowser::deleteSelected()
     if (lists.categoryMode == BankLists::folderView)
     {
         if (lists.currentFolder < 1 || lists.currentFolder >= lists.folders.size())
-            showStatus ("That is the preset bank itself, not a folder. Select a folder to delete it.");
+            showStatus (bankRootIsNoFolder);
         else
             confirmTrashFolder (lists.folders[lists.currentFolder]);
 
@@ -90,18 +103,17 @@ void QVBankBrowser::deleteSelected()
 
 void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
 {
-    const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    const auto file = entryAt (folder);
 
     if (file != juce::File() && q19p::samePath (file, scanner.getBankRoot()))
     {
-        showStatus ("That is the preset bank itself, not a folder. Select a folder to delete it.");
+        showStatus (bankRootIsNoFolder);
         return;
     }
 
     if (! isTrashableFolder (file))
     {
-        showStatus ("The folder " + quoted (file.getFileName()) + " is gone (renamed, moved or deleted outside Q19). "
-                                                                  "Nothing was deleted.");
+        showStatus (folderGone (file, "Nothing was deleted."));
         scanner.excludeFolder (folder);
         refreshBank();
         return;
@@ -112,7 +124,7 @@ void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
 
 void QVBankBrowser::trashPreset (const juce::String& path)
 {
-    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const auto file = entryAt (path);
 
     if (! q19p::inspect (file).isFile || ! q19p::isStrictlyInsideBank (file))
     {
@@ -129,16 +141,7 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         return;
     }
 
-    scanner.noteOwnWrite();
-
-    if (const auto loaded = pluginProcessor.getCurrentPresetIdentity(); loaded.path == file.getFullPathName())
-        markLoadedPresetTrashed (loaded.path, loaded.name);
-
-    pluginProcessor.dropStateBeforeLoadFor (file);
-
-    juce::String favouritesMessage;
-    q19p::dropFavourites (file, favouritesMessage);
-
+    const auto favouritesMessage = followTrashedEntry (file);
     scanner.excludePath (path);
     refreshBank();
     showStatus (juce::String ("Deleted (moved to the Trash).")
@@ -147,12 +150,11 @@ void QVBankBrowser::trashPreset (const juce::String& path)
 
 void QVBankBrowser::trashFolder (const juce::String& folder)
 {
-    const auto file = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    const auto file = entryAt (folder);
 
     if (! isTrashableFolder (file))
     {
-        showStatus ("The folder " + quoted (file.getFileName()) + " is gone (renamed, moved or deleted outside Q19). "
-                                                                  "It was NOT moved to the Trash, and no stars were changed.");
+        showStatus (folderGone (file, "It was NOT moved to the Trash, and no stars were changed."));
         showParentOfTrashedFolder (folder);
         return;
     }
@@ -163,16 +165,7 @@ void QVBankBrowser::trashFolder (const juce::String& folder)
         return;
     }
 
-    scanner.noteOwnWrite();
-
-    if (const auto loaded = pluginProcessor.getCurrentPresetIdentity(); isInside (loaded.path, file))
-        markLoadedPresetTrashed (loaded.path, loaded.name);
-
-    pluginProcessor.dropStateBeforeLoadFor (file);
-
-    juce::String favouritesMessage;
-    q19p::dropFavourites (file, favouritesMessage);
-
+    const auto favouritesMessage = followTrashedEntry (file);
     showParentOfTrashedFolder (folder);
     showStatus ("Folder " + quoted (file.getFileName()) + " moved to the Trash."
                 + (favouritesMessage.isEmpty() ? "" : " Its stars are still listed: the favorites list could not be saved."));
@@ -185,6 +178,20 @@ void QVBankBrowser::markLoadedPresetTrashed (const juce::String& path, const juc
 
     // The bar would notice at its next poll; it shows the preset as deleted at once instead.
     checkEveryBarIn (*getTopLevelComponent());
+}
+
+juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
+{
+    scanner.noteOwnWrite();
+
+    if (const auto loaded = pluginProcessor.getCurrentPresetIdentity(); isSameOrInside (loaded.path, trashed))
+        markLoadedPresetTrashed (loaded.path, loaded.name);
+
+    pluginProcessor.dropStateBeforeLoadFor (trashed);
+
+    juce::String favouritesMessage;
+    q19p::dropFavourites (trashed, favouritesMessage);
+    return favouritesMessage;
 }
 
 bool QVBankBrowser::isTrashableFolder (const juce::File& folder) const

@@ -496,6 +496,7 @@ TEST_F (DeleteAction, nothingOutsideTheBankOrBehindALinkIsEverTrashed)
         { "a preset behind a linked folder", [&] { browser->trashPreset (inBank ("Linked/X.Q19Preset").getFullPathName()); }, "\"X\"" + presetGone },
         { "a preset outside the bank", [&] { browser->trashPreset (outside.getChildFile ("X.Q19Preset").getFullPathName()); }, "\"X\"" + presetGone },
         { "a path climbing out of the bank", [&] { browser->trashPreset (root.getFullPathName() + "/../Outside/X.Q19Preset"); }, "\"X\"" + presetGone },
+        { "a path written from the home folder", [&] { browser->trashPreset ("~/" + first.getRelativePathFrom (homeFolder())); }, "\"A\"" + presetGone },
         { "a linked folder", [&] { browser->trashFolder (inBank ("Linked").getFullPathName()); }, "The folder \"Linked\"" + folderGoneAtOk },
         { "the bank root", [&] { browser->confirmTrashFolder (root.getFullPathName()); },
           "That is the preset bank itself, not a folder. Select a folder to delete it." },
@@ -511,6 +512,7 @@ TEST_F (DeleteAction, nothingOutsideTheBankOrBehindALinkIsEverTrashed)
         EXPECT_EQ (treeOf (outside), outsideBefore);
     }
 
+    EXPECT_TRUE (first.existsAsFile());
     EXPECT_EQ (trashedNames(), juce::StringArray ({ "Link.Q19Preset" }));
     EXPECT_TRUE (q19p::inspectEntryItself (q19p::homeTrash().folder.getChildFile ("files/Link.Q19Preset")).isLink);
 }
