@@ -44,13 +44,17 @@ juce::File mountTopOf (juce::File folder)
 }
 
 // A trash folder that is missing is created for its owner only. The home trash may be reached
-// through a link the user made; a mount's trash is shared ground, so a link there is refused.
+// through a link the user made; a mount's trash is shared ground, so a link there, or a folder
+// that another user made, is refused.
 bool ensureFolder (const juce::File& folder, bool linkAllowed)
 {
     const auto itself = inspectEntryItself (folder);
 
+    if (itself.exists && linkAllowed)
+        return itself.isFolder || (itself.isLink && inspect (folder).isFolder);
+
     if (itself.exists)
-        return itself.isFolder || (linkAllowed && itself.isLink && inspect (folder).isFolder);
+        return itself.isFolder && itself.owner == static_cast<juce::uint32> (::getuid());
 
     const auto parent = folder.getParentDirectory();
 

@@ -38,6 +38,7 @@ DiskEntry entryFromStat (const struct stat& info)
                       + static_cast<juce::int64> (info.st_mtim.tv_nsec / 1000000);
     entry.device = static_cast<juce::uint64> (info.st_dev);
     entry.inode = static_cast<juce::uint64> (info.st_ino);
+    entry.owner = static_cast<juce::uint32> (info.st_uid);
     return entry;
 }
 

@@ -51,6 +51,7 @@ struct DiskEntry
     juce::int64 lastWriteMs = 0; // milliseconds since 1970, sub-second part kept
     juce::uint64 device = 0;
     juce::uint64 inode = 0;
+    juce::uint32 owner = 0; // the owning user's id
 };
 
 DiskEntry inspect (const juce::File& file);

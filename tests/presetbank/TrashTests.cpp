@@ -256,7 +256,7 @@ TEST_F (DesktopTrash, aTrashOnAnotherFileSystemIsRefusedRatherThanCopiedInto)
     otherMount.deleteRecursively();
 }
 
-TEST_F (DesktopTrash, aMountsTrashRecordsPathsFromItsTopAndIsNeverALink)
+TEST_F (DesktopTrash, aMountsTrashRecordsPathsFromItsTopAndIsNeverALinkNorAnotherUsers)
 {
     const auto top = root.getChildFile ("Mount");
     ASSERT_TRUE (top.createDirectory().wasOk());
@@ -278,6 +278,17 @@ TEST_F (DesktopTrash, aMountsTrashRecordsPathsFromItsTopAndIsNeverALink)
     EXPECT_TRUE (namesIn (elsewhere).isEmpty());
 
     ASSERT_TRUE (trashLink.deleteFile());
+
+    // Nor into one that another user made there.
+    if (::getuid() == 0)
+    {
+        ASSERT_TRUE (trashLink.createDirectory().wasOk());
+        ASSERT_EQ (::chown (trashLink.getFullPathName().toRawUTF8(), 4242, 4242), 0);
+        EXPECT_FALSE (q19p::moveToTrash (entry, q19p::topDirectoryTrash (top)));
+        EXPECT_TRUE (namesIn (trashLink).isEmpty());
+        ASSERT_TRUE (trashLink.deleteRecursively());
+    }
+
     ASSERT_TRUE (q19p::moveToTrash (entry, q19p::topDirectoryTrash (top)));
     expectRecord (trashLink.getChildFile ("info/A b.Q19Preset.trashinfo"), "Pads/A%20b.Q19Preset");
     EXPECT_EQ (permissionsOf (trashLink), 0700);
