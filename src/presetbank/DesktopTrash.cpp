@@ -23,7 +23,7 @@ juce::File absoluteFolderFromVariable (const char* name)
     return juce::File (juce::String::fromUTF8 (value));
 }
 
-juce::File nearestExistingFolder (juce::File folder)
+juce::File nearestExistingEntry (juce::File folder)
 {
     while (! somethingExistsAt (folder) && ! samePath (folder.getParentDirectory(), folder))
         folder = folder.getParentDirectory();
@@ -43,25 +43,30 @@ juce::File mountTopOf (juce::File folder)
     return folder;
 }
 
-// A trash folder that is missing is created for its owner only. The home trash may be reached
-// through a link the user made; a mount's trash is shared ground, so a link there, or a folder
-// that another user made, is refused.
-bool ensureFolder (const juce::File& folder, bool linkAllowed)
+// The home trash may be reached through a link the user made; a mount's trash is shared ground,
+// so a link there, or a folder that another user made, is refused.
+bool isUsableTrashFolder (const juce::File& folder, bool linkAllowed)
 {
     const auto itself = inspectEntryItself (folder);
 
-    if (itself.exists && linkAllowed)
+    if (linkAllowed)
         return itself.isFolder || (itself.isLink && inspect (folder).isFolder);
 
-    if (itself.exists)
-        return itself.isFolder && itself.owner == static_cast<juce::uint32> (::getuid());
+    return itself.isFolder && itself.owner == static_cast<juce::uint32> (::getuid());
+}
+
+// A trash folder that is missing is created for its owner only.
+bool ensureFolder (const juce::File& folder, bool linkAllowed)
+{
+    if (somethingExistsAt (folder))
+        return isUsableTrashFolder (folder, linkAllowed);
 
     const auto parent = folder.getParentDirectory();
 
     if (linkAllowed && ! samePath (parent, folder) && ! ensureFolder (parent, true))
         return false;
 
-    return makePrivateFolder (folder) && inspectEntryItself (folder).isFolder;
+    return makePrivateFolder (folder) && isUsableTrashFolder (folder, linkAllowed);
 }
 
 bool prepareTrashFolder (const TrashFolder& trash)
@@ -132,7 +137,7 @@ TrashFolder trashFolderFor (const juce::File& entry)
     const auto home = homeTrash();
     const auto source = inspectEntryItself (entry);
 
-    if (! source.exists || (home.folder != juce::File() && inspect (nearestExistingFolder (home.folder)).device == source.device))
+    if (! source.exists || (home.folder != juce::File() && inspect (nearestExistingEntry (home.folder)).device == source.device))
         return home;
 
     const auto folder = resolvedPath (entry.getParentDirectory());
