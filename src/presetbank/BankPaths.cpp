@@ -4,7 +4,6 @@
 #include "presetbank/PresetNames.h"
 #include "processor/Identifiers.h"
 
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -13,13 +12,6 @@ namespace q19p
 {
 namespace
 {
-juce::String realPathOf (const juce::File& file)
-{
-    char resolved[PATH_MAX];
-    return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
-                                                                             : juce::String();
-}
-
 bool isSameOrInside (const juce::File& file, const juce::File& folder)
 {
     return samePath (file, folder) || file.isAChildOf (folder);
@@ -83,10 +75,9 @@ bool resolvesInsideBank (const juce::File& file, const juce::File& root)
     if (samePath (existing, root))
         return true;
 
-    const auto realRoot = realPathOf (root);
-    const auto realExisting = realPathOf (existing);
-    return realRoot.isNotEmpty() && realExisting.isNotEmpty()
-        && isSameOrInside (juce::File (realExisting), juce::File (realRoot));
+    const auto realRoot = resolvedPath (root);
+    const auto realExisting = resolvedPath (existing);
+    return realRoot != juce::File() && realExisting != juce::File() && isSameOrInside (realExisting, realRoot);
 }
 
 juce::File computeBankRoot()
@@ -143,6 +134,11 @@ juce::String bankPathOf (const juce::File& file)
         return {};
 
     return relative;
+}
+
+bool isStrictlyInsideBank (const juce::File& file)
+{
+    return inspectBankEntry (file, getBankRoot()) != BankEntryKind::outside;
 }
 
 juce::File fileFromBankPath (const juce::String& bankPath)

@@ -42,6 +42,11 @@ enum class BankEntryKind
 
 BankEntryKind inspectBankEntry (const juce::File& entry, const juce::File& root);
 
+// Whether the entry at the path lies below the bank root (never the root itself) with only real
+// folders between them: what the browser may move to the Trash. The entry itself may be a link;
+// moving it never touches what it leads to.
+bool isStrictlyInsideBank (const juce::File& file);
+
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);
 

@@ -1,6 +1,8 @@
 #include "presetbank/FileOperations.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,6 +38,7 @@ DiskEntry entryFromStat (const struct stat& info)
                       + static_cast<juce::int64> (info.st_mtim.tv_nsec / 1000000);
     entry.device = static_cast<juce::uint64> (info.st_dev);
     entry.inode = static_cast<juce::uint64> (info.st_ino);
+    entry.owner = static_cast<juce::uint32> (info.st_uid);
     return entry;
 }
 
@@ -108,6 +111,14 @@ bool linkThenUnlink (const juce::File& from, const juce::File& to)
     // The file has two names now: take the new one back, so the move leaves no duplicate.
     deleteIfSameInode (to, versionOf (source));
     return false;
+}
+
+bool makeFolderWithMode (const juce::File& folder, mode_t mode)
+{
+    if (! stepAllowed (FileStep::makeFolder))
+        return false;
+
+    return ::mkdir (pathOf (folder), mode) == 0 || (errno == EEXIST && inspect (folder).isFolder);
 }
 
 enum class NoReplaceRename
@@ -330,7 +341,22 @@ bool deleteIfSameInode (const juce::File& file, const FileVersion& version)
 
 bool makeFolder (const juce::File& folder)
 {
-    return ::mkdir (pathOf (folder), 0777) == 0 || (errno == EEXIST && inspect (folder).isFolder);
+    return makeFolderWithMode (folder, 0777);
+}
+
+bool makePrivateFolder (const juce::File& folder)
+{
+    return makeFolderWithMode (folder, 0700);
+}
+
+juce::File resolvedPath (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+
+    if (file.getFullPathName().isEmpty() || ::realpath (pathOf (file), resolved) == nullptr)
+        return {};
+
+    return juce::File (juce::String::fromUTF8 (resolved));
 }
 
 bool makeOwnerWritable (const juce::File& file)

@@ -18,7 +18,8 @@ enum class FileStep
     sizeCheck,
     rename,
     noReplaceRename, // failing it stands for a file system without one: the link-then-unlink fallback runs
-    unlinkSource     // the fallback's removal of the moved file's old name
+    unlinkSource,    // the fallback's removal of the moved file's old name
+    makeFolder       // the creation of one folder
 };
 
 // Called before each step on the calling thread; returning false makes that step fail. Tests also
@@ -50,6 +51,7 @@ struct DiskEntry
     juce::int64 lastWriteMs = 0; // milliseconds since 1970, sub-second part kept
     juce::uint64 device = 0;
     juce::uint64 inode = 0;
+    juce::uint32 owner = 0; // the owning user's id
 };
 
 DiskEntry inspect (const juce::File& file);
@@ -121,6 +123,12 @@ bool deleteIfSameInode (const juce::File& file, const FileVersion& version);
 // Creates one folder; a folder that already stands there (made by another instance a moment ago)
 // is success too.
 bool makeFolder (const juce::File& folder);
+
+// Creates one folder that only its owner may enter (mode 0700); an existing folder is success too.
+bool makePrivateFolder (const juce::File& folder);
+
+// The path with every symbolic link in it resolved, or the empty file when some part is missing.
+juce::File resolvedPath (const juce::File& file);
 
 // Gives the owner write permission again; others' permissions are left alone.
 bool makeOwnerWritable (const juce::File& file);

@@ -68,6 +68,7 @@ QVBankBrowser::QVBankBrowser (PluginProcessor& p) : pluginProcessor (p)
     for (auto* button : getActionButtons())
         addAndMakeVisible (*button);
 
+    deleteButton.onClick = [this] { deleteSelected(); };
     closeButton.onClick = [this] { setOpen (false); };
     scanner.onPassAdopted = [this] (const q19p::BankScanner::Adoption& adoption) { passAdopted (adoption); };
     lists.runSearch = [this] { runSearch(); };

@@ -94,6 +94,7 @@ bool QVBankBrowser::handleKey (const juce::KeyPress& key, juce::Component* sourc
         else if (source == &files)
             lists.folderIsTarget = lists.fileRows.isEmpty();
 
+        deleteSelected();
         return true;
     }
 

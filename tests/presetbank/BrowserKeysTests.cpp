@@ -207,6 +207,10 @@ TEST_F (BrowserKeys, deleteTargetsTheFolderFromTheFoldersAndFromAnEmptyPresetLis
             c.source().grabKeyboardFocus();
             EXPECT_TRUE (press (juce::KeyPress (key)));
             EXPECT_EQ (browser->getLists().folderIsTarget, c.folderIsTarget);
+
+            // The key went on to DELETE; its question is answered no for the next key.
+            if (warning().isVisible())
+                warning().onCancel();
         }
     }
 }

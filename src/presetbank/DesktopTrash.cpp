@@ -1,0 +1,215 @@
+#include "presetbank/DesktopTrash.h"
+
+#include "presetbank/BankPaths.h"
+#include "presetbank/FileOperations.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace q19p
+{
+namespace
+{
+constexpr int maxNumberedNames = 10000;
+const juce::String infoExtension = ".trashinfo";
+
+juce::File absoluteFolderFromVariable (const char* name)
+{
+    const auto* value = std::getenv (name);
+
+    if (value == nullptr || *value != '/')
+        return {};
+
+    return juce::File (juce::String::fromUTF8 (value));
+}
+
+juce::File nearestExistingEntry (juce::File folder)
+{
+    while (! somethingExistsAt (folder) && ! samePath (folder.getParentDirectory(), folder))
+        folder = folder.getParentDirectory();
+
+    return folder;
+}
+
+// The highest folder above and including folder that lies on folder's file system.
+juce::File mountTopOf (juce::File folder)
+{
+    const auto device = inspect (folder).device;
+
+    for (auto parent = folder.getParentDirectory(); ! samePath (parent, folder) && inspect (parent).device == device;
+         parent = folder.getParentDirectory())
+        folder = parent;
+
+    return folder;
+}
+
+// The home trash may be reached through a link the user made; a mount's trash is shared ground,
+// so a link there, or a folder that another user made, is refused.
+bool isUsableTrashFolder (const juce::File& folder, bool linkAllowed)
+{
+    const auto itself = inspectEntryItself (folder);
+
+    if (linkAllowed)
+        return itself.isFolder || (itself.isLink && inspect (folder).isFolder);
+
+    return itself.isFolder && itself.owner == static_cast<juce::uint32> (::getuid());
+}
+
+// A trash folder that is missing is created for its owner only.
+bool ensureFolder (const juce::File& folder, bool linkAllowed)
+{
+    if (somethingExistsAt (folder))
+        return isUsableTrashFolder (folder, linkAllowed);
+
+    const auto parent = folder.getParentDirectory();
+
+    if (linkAllowed && ! samePath (parent, folder) && ! ensureFolder (parent, true))
+        return false;
+
+    return makePrivateFolder (folder) && isUsableTrashFolder (folder, linkAllowed);
+}
+
+bool prepareTrashFolder (const TrashFolder& trash)
+{
+    const auto isHomeTrash = trash.topDirectory == juce::File();
+
+    return trash.folder != juce::File() && ensureFolder (trash.folder, isHomeTrash)
+        && ensureFolder (trash.folder.getChildFile ("files"), false)
+        && ensureFolder (trash.folder.getChildFile ("info"), false);
+}
+
+// Percent-encodes every byte of the UTF-8 path except letters, digits, "-", ".", "_", "~" and "/".
+juce::String percentEncoded (const juce::String& path)
+{
+    juce::String encoded;
+
+    for (const auto* byte = path.toRawUTF8(); *byte != 0; ++byte)
+    {
+        const auto c = static_cast<unsigned char> (*byte);
+        const auto plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                        || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+
+        if (plain)
+            encoded << (char) c;
+        else
+            encoded << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+
+    return encoded;
+}
+
+juce::String trashInfoText (const juce::File& entry, const TrashFolder& trash)
+{
+    return "[Trash Info]\nPath=" + trashInfoPath (entry, trash)
+         + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+}
+
+// The same entry still: an inode number can be reused at once by whatever takes the name, so the
+// kind, and for a file or link its size and time, must match too.
+bool isSameEntry (const DiskEntry& a, const DiskEntry& b)
+{
+    return a.exists && b.exists && a.isFolder == b.isFolder && a.isLink == b.isLink
+        && (a.isFolder || versionOf (a) == versionOf (b)) && a.device == b.device && a.inode == b.inode;
+}
+} // namespace
+
+TrashFolder homeTrash()
+{
+    if (const auto dataHome = absoluteFolderFromVariable ("XDG_DATA_HOME"); dataHome != juce::File())
+        return { fileInFolder (dataHome, "Trash"), {} };
+
+    if (const auto home = absoluteFolderFromVariable ("HOME"); home != juce::File())
+        return { fileInFolder (home, ".local/share/Trash"), {} };
+
+    return {};
+}
+
+TrashFolder topDirectoryTrash (const juce::File& topDirectory)
+{
+    if (topDirectory == juce::File())
+        return {};
+
+    return { fileInFolder (topDirectory, ".Trash-" + juce::String ((juce::int64) ::getuid())), topDirectory };
+}
+
+TrashFolder trashFolderFor (const juce::File& entry)
+{
+    const auto home = homeTrash();
+    const auto source = inspectEntryItself (entry);
+
+    if (! source.exists || (home.folder != juce::File() && inspect (nearestExistingEntry (home.folder)).device == source.device))
+        return home;
+
+    const auto folder = resolvedPath (entry.getParentDirectory());
+    return folder != juce::File() ? topDirectoryTrash (mountTopOf (folder)) : TrashFolder();
+}
+
+juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash)
+{
+    if (trash.topDirectory == juce::File())
+        return percentEncoded (entry.getFullPathName());
+
+    // Relative to the top of the mount, from the entry's real folder: right wherever the mount is later.
+    const auto folder = resolvedPath (entry.getParentDirectory());
+    const auto path = fileInFolder (folder, entry.getFileName()).getFullPathName();
+    const auto top = juce::File::addTrailingSeparator (trash.topDirectory.getFullPathName());
+
+    return percentEncoded (folder != juce::File() && path.startsWith (top) ? path.substring (top.length()) : path);
+}
+
+bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
+{
+    const auto source = inspectEntryItself (entry);
+    const auto name = entry.getFileName();
+
+    if (! source.exists || name.isEmpty() || ! entry.getFullPathName().startsWithChar ('/') || ! prepareTrashFolder (trash))
+        return false;
+
+    const auto files = trash.folder.getChildFile ("files");
+    const auto info = trash.folder.getChildFile ("info");
+
+    // The trash must lie on the entry's file system: a move there is one rename, never a copy.
+    if (inspect (files).device != source.device)
+        return false;
+
+    const auto text = trashInfoText (entry, trash);
+
+    for (int number = 1; number <= maxNumberedNames; ++number)
+    {
+        const auto trashName = number == 1 ? name : name + "." + juce::String (number);
+        const auto target = fileInFolder (files, trashName);
+        const auto record = fileInFolder (info, trashName + infoExtension);
+
+        if (somethingExistsAt (target))
+            continue;
+
+        // The record is the claim on the name: whoever creates it first owns it.
+        if (! writeNewFile (record, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        {
+            if (somethingExistsAt (record))
+                continue;
+
+            return false;
+        }
+
+        const auto written = versionOf (inspectEntryItself (record));
+        const auto now = inspectEntryItself (entry);
+
+        if (isSameEntry (now, source) && renameWithoutReplacing (entry, target))
+            return true;
+
+        deleteIfSameInode (record, written);
+
+        // Only a name taken meanwhile is worth another try; anything else stays refused.
+        if (! (isSameEntry (inspectEntryItself (entry), source) && somethingExistsAt (target)))
+            return false;
+    }
+
+    return false;
+}
+
+bool moveToTrash (const juce::File& entry)
+{
+    return moveToTrash (entry, trashFolderFor (entry));
+}
+} // namespace q19p

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The desktop's Trash as the freedesktop.org Trash specification 1.0 lays it out, so that file
+// managers and trash tools list what went there and can put it back: a trash folder holds the
+// entries in "files" and, for each, a ".trashinfo" of the same name in "info" that says where it
+// came from and when. Everything goes through the file-operations layer; nothing is ever copied,
+// replaced or erased, and no symbolic link is followed.
+namespace q19p
+{
+struct TrashFolder
+{
+    juce::File folder;       // holds "files" and "info"
+    juce::File topDirectory; // the mount's top folder that the recorded paths are relative to; empty: absolute paths
+};
+
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash; an empty folder when neither gives an absolute path.
+TrashFolder homeTrash();
+
+// The trash of a mount for one user: topDirectory/.Trash-<uid>.
+TrashFolder topDirectoryTrash (const juce::File& topDirectory);
+
+// The home trash when the entry lies on its file system, else the trash at the top of the
+// entry's own mount.
+TrashFolder trashFolderFor (const juce::File& entry);
+
+// The text of the Path line for an entry: percent-encoded UTF-8, relative to the trash's top
+// folder when it has one.
+juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash);
+
+// Moves the entry itself (a file, a folder with everything in it, or a symbolic link) into the
+// trash folder, under its own name or the first free one of "name.2", "name.3", ... The
+// ".trashinfo" is created first and never replaces one; when the move then fails it is removed
+// again and the disk is as before. A move to another file system is refused.
+bool moveToTrash (const juce::File& entry, const TrashFolder& trash);
+
+// The same into the trash folder that trashFolderFor chooses.
+bool moveToTrash (const juce::File& entry);
+} // namespace q19p

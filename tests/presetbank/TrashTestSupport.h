@@ -1,0 +1,104 @@
+#pragma once
+
+#include "presetbank/BankTestSupport.h"
+#include "presetbank/DesktopTrash.h"
+
+#include <map>
+
+namespace trashtest
+{
+// Everything below a folder: each entry's path relative to it with its kind and, for a file, its
+// bytes, for a link, where it leads. Links are listed, never followed.
+inline std::map<juce::String, juce::String> treeOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> tree;
+
+    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
+    {
+        const auto file = folder.getChildFile (entry.name);
+
+        if (entry.itself.isLink)
+        {
+            tree[entry.name] = "link to " + file.getLinkedTarget().getFullPathName();
+        }
+        else if (entry.itself.isFolder)
+        {
+            tree[entry.name + "/"] = "folder";
+
+            for (const auto& [path, what] : treeOf (file))
+                tree[entry.name + "/" + path] = what;
+        }
+        else
+        {
+            tree[entry.name] = "file " + banktest::readBytes (file).toBase64Encoding();
+        }
+
+        return true;
+    });
+
+    return tree;
+}
+
+inline juce::File homeFolder()
+{
+    return juce::File (juce::String::fromUTF8 (std::getenv ("HOME")));
+}
+
+// What a desktop tool finds in the home trash: the names in "files" and in "info".
+inline juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry) { names.add (entry.name); return true; });
+    names.sort (false);
+    return names;
+}
+
+// Runs a command line through the shell with the test's environment (the redirected HOME and
+// XDG_DATA_HOME) and gives its standard output; arguments reach the command as $1, $2, ...
+inline juce::String runShell (const juce::String& script, const juce::StringArray& arguments, int& exitCode)
+{
+    juce::StringArray command { "/bin/sh", "-c", script, "sh" };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    {
+        exitCode = -1;
+        return {};
+    }
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    exitCode = (int) process.getExitCode();
+    return output;
+}
+
+inline bool hasTrashTools()
+{
+    return juce::File ("/usr/bin/trash-list").existsAsFile() && juce::File ("/usr/bin/trash-restore").existsAsFile();
+}
+
+// The original paths that trash-list reports (each line: date, time, path).
+inline juce::StringArray listedOriginals()
+{
+    int exitCode = 0;
+    const auto output = runShell ("trash-list", {}, exitCode);
+    juce::StringArray paths;
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.length() > 20)
+            paths.add (line.substring (20));
+
+    paths.sort (false);
+    return paths;
+}
+
+// Answers trash-restore's question with the first (only) entry trashed from exactly that path.
+inline int restoreWithTrashCli (const juce::File& original)
+{
+    int exitCode = 0;
+    runShell ("printf '0\\n' | trash-restore \"$1\"", { original.getFullPathName() }, exitCode);
+    return exitCode;
+}
+} // namespace trashtest
