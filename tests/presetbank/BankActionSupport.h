@@ -1,60 +1,20 @@
 #pragma once
 
+#include "presetbank/BankTree.h"
 #include "presetbank/OpenBrowserFixture.h"
 
 #include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetNames.h"
 
-#include <climits>
 #include <map>
 #include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace presettest
 {
-// Everything below a folder as lstat sees it: each relative path with its kind and, for a file, its
-// bytes, for a link its target. Two equal trees mean nothing was created, moved, written or deleted.
-using DiskTree = std::map<juce::String, juce::String>;
-
-inline void addTree (const juce::File& folder, const juce::String& prefix, DiskTree& tree)
-{
-    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto file = listed.getFile();
-        const auto relative = prefix + file.getFileName();
-        struct stat info {};
-
-        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            continue;
-
-        if (S_ISLNK (info.st_mode))
-        {
-            char target[PATH_MAX] = {};
-            const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
-            tree[relative] = "link " + juce::String::fromUTF8 (target, (int) juce::jmax ((ssize_t) 0, length));
-        }
-        else if (S_ISDIR (info.st_mode))
-        {
-            tree[relative] = "folder";
-            addTree (file, relative + "/", tree);
-        }
-        else
-        {
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
-            tree[relative] = "file " + bytes.toBase64Encoding();
-        }
-    }
-}
-
-inline DiskTree treeOf (const juce::File& folder)
-{
-    DiskTree tree;
-    addTree (folder, {}, tree);
-    return tree;
-}
+using banktest::DiskTree;
+using banktest::treeOf;
 
 inline void makeLink (const juce::File& link, const juce::File& target)
 {

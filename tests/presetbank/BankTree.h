@@ -1,27 +1,50 @@
 #pragma once
 
+#include "presetbank/FileOperations.h"
+
 #include <juce_core/juce_core.h>
 
+#include <climits>
 #include <map>
+#include <unistd.h>
 
 namespace banktest
 {
-// Every entry below a folder with its bytes (a folder as "/"), links not followed: two equal trees
-// show that nothing was written, moved or deleted there.
-inline std::map<juce::String, juce::String> treeOf (const juce::File& folder)
+using DiskTree = std::map<juce::String, juce::String>;
+
+// Every entry below a folder as lstat sees it: its path relative to the folder with "folder",
+// "link to " and where the link leads (never followed), or "file " and its bytes. Two equal trees
+// show that nothing was created, written, moved or deleted there.
+inline DiskTree treeOf (const juce::File& folder)
 {
-    std::map<juce::String, juce::String> tree;
+    DiskTree tree;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
     {
-        const auto file = entry.getFile();
-        juce::MemoryBlock bytes;
+        const auto file = folder.getChildFile (entry.name);
 
-        if (! entry.isDirectory())
+        if (entry.itself.isLink)
+        {
+            char target[PATH_MAX] = {};
+            const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+            tree[entry.name] = "link to " + juce::String::fromUTF8 (target, (int) juce::jmax ((ssize_t) 0, length));
+        }
+        else if (entry.itself.isFolder)
+        {
+            tree[entry.name] = "folder";
+
+            for (const auto& [path, what] : treeOf (file))
+                tree[entry.name + "/" + path] = what;
+        }
+        else
+        {
+            juce::MemoryBlock bytes;
             file.loadFileAsData (bytes);
+            tree[entry.name] = "file " + bytes.toBase64Encoding();
+        }
 
-        tree[file.getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("/") : bytes.toBase64Encoding();
-    }
+        return true;
+    });
 
     return tree;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presetbank/BankTree.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
@@ -7,51 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <map>
-#include <string>
-#include <unistd.h>
 
 namespace banktest
 {
-// Every entry below a folder, seen without following links: relative path -> "folder", "link to ..."
-// or the file's bytes. Two equal snapshots mean that nothing under the folder was written.
-using TreeSnapshot = std::map<juce::String, std::string>;
-
-inline TreeSnapshot snapshotTree (const juce::File& folder)
-{
-    TreeSnapshot tree;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                             juce::File::FollowSymlinks::no))
-    {
-        const auto file = entry.getFile();
-        const auto itself = q19p::inspectEntryItself (file);
-        auto& value = tree[file.getRelativePathFrom (folder)];
-
-        if (itself.isLink)
-        {
-            char target[PATH_MAX] = {};
-            const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
-            value = "link to " + std::string (target, (size_t) juce::jmax ((ssize_t) 0, length));
-        }
-        else if (itself.isFolder)
-        {
-            value = "folder";
-        }
-        else
-        {
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
-            value = std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-        }
-    }
-
-    return tree;
-}
-
 // The names in a snapshot that mark a write's leftover temporary.
-inline juce::StringArray temporariesInTree (const TreeSnapshot& tree)
+inline juce::StringArray temporariesInTree (const DiskTree& tree)
 {
     juce::StringArray names;
 

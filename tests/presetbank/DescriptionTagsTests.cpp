@@ -5,7 +5,7 @@
 #include "presetbank/Favourites.h"
 
 using namespace presettest;
-using banktest::snapshotTree;
+using banktest::treeOf;
 
 namespace
 {
@@ -117,7 +117,7 @@ TEST_F (DescriptionAndTags, okRewritesOnlyTheDescriptionAndTagsWithTheFilesOwnRo
         EXPECT_EQ (status(), "Description and tags updated for \"Soft\".");
         EXPECT_FALSE (savePanel().isVisible());
         EXPECT_FALSE (browser->editingDescription);
-        EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+        EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F (DescriptionAndTags, refusalsSaySoAndWriteNothing)
         SetUp();
         open (first);
         c.betweenOpenAndOk();
-        const auto before = snapshotTree (root);
+        const auto before = treeOf (root);
 
         savePanel().descriptionField.setText (c.description != nullptr ? juce::String (c.description) : juce::String::repeatedString ("d", 201));
         savePanel().tagsField.setText (c.tags);
@@ -167,7 +167,7 @@ TEST_F (DescriptionAndTags, refusalsSaySoAndWriteNothing)
 
         EXPECT_EQ (status(), c.message);
         EXPECT_EQ (savePanel().isVisible(), c.panelStaysOpen);
-        EXPECT_EQ (snapshotTree (root), before);
+        EXPECT_EQ (treeOf (root), before);
         ::chmod (first.getFullPathName().toRawUTF8(), 0644);
     }
 }
@@ -199,7 +199,7 @@ TEST_F (DescriptionAndTags, aFailingFileStepLeavesTheFileByteForByteAndNoTempora
     {
         SCOPED_TRACE (step.name);
         open (first);
-        const auto before = snapshotTree (root);
+        const auto before = treeOf (root);
         savePanel().descriptionField.setText ("New words");
         {
             const q19p::ScopedFileStepHook failing (banktest::failingAt (step.step));
@@ -207,7 +207,7 @@ TEST_F (DescriptionAndTags, aFailingFileStepLeavesTheFileByteForByteAndNoTempora
         }
         EXPECT_EQ (status(), "Could not update that preset's description and tags.");
         EXPECT_TRUE (savePanel().isVisible());
-        EXPECT_EQ (snapshotTree (root), before);
+        EXPECT_EQ (treeOf (root), before);
     }
 }
 

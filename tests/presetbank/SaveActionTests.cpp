@@ -6,7 +6,7 @@
 #include "presetbank/SafeWrites.h"
 
 using namespace presettest;
-using banktest::snapshotTree;
+using banktest::treeOf;
 
 namespace
 {
@@ -171,13 +171,13 @@ TEST_F (SaveAction, refusalsSaySoInOneSentenceAndLeaveTheBankAsItWas)
         TearDown();
         SetUp();
         c.arrange();
-        const auto before = snapshotTree (root);
+        const auto before = treeOf (root);
 
         c.act();
 
         EXPECT_EQ (status(), c.message);
         EXPECT_EQ (savePanel().isVisible(), c.panelStaysOpen);
-        EXPECT_EQ (snapshotTree (root), before);
+        EXPECT_EQ (treeOf (root), before);
         ::chmod (first.getFullPathName().toRawUTF8(), 0644);
     }
 }
@@ -196,7 +196,7 @@ TEST_F (SaveAction, namesThatCouldLeaveTheFolderOrHideAreRefusedAndNothingIsWrit
     };
 
     const auto home = root.getParentDirectory();
-    const auto before = snapshotTree (home);
+    const auto before = treeOf (home);
 
     for (const auto& c : cases)
     {
@@ -204,7 +204,7 @@ TEST_F (SaveAction, namesThatCouldLeaveTheFolderOrHideAreRefusedAndNothingIsWrit
         saveAs (c.name);
         EXPECT_EQ (status(), c.message);
         EXPECT_TRUE (savePanel().isVisible());
-        EXPECT_EQ (snapshotTree (home), before);
+        EXPECT_EQ (treeOf (home), before);
     }
 }
 
@@ -214,14 +214,14 @@ TEST_F (SaveAction, saveOverALoadedLinkReplacesTheLinkAndLeavesItsTargetOutsideT
     ASSERT_TRUE (q19p::writePresetFile (target, presetWith ({ { ParamIDs::trim, 1.0f } }), nullptr, {}, false));
     const auto link = inBank ("Linked.Q19Preset");
     ASSERT_TRUE (target.createSymbolicLink (link, false));
-    const auto outsideBefore = snapshotTree (outside);
+    const auto outsideBefore = treeOf (outside);
 
     load (link);
     setPlain (*processor, ParamIDs::trim, 3.0f);
     save();
 
     EXPECT_EQ (status(), "Saved Linked (tone preset)");
-    EXPECT_EQ (snapshotTree (outside), outsideBefore);
+    EXPECT_EQ (treeOf (outside), outsideBefore);
     EXPECT_FALSE (q19p::inspectEntryItself (link).isLink);
     EXPECT_EQ (banktest::readBack (link).values.at (ParamIDs::trim), plain (*processor, ParamIDs::trim));
 }
@@ -232,12 +232,12 @@ TEST_F (SaveAction, aFolderSwappedForALinkOutsideAfterListingIsNotSavedInto)
     lists.selectFolder (lists.findFolderIndex (inBank ("Empty").getFullPathName()));
     ASSERT_TRUE (inBank ("Empty").deleteRecursively());
     ASSERT_TRUE (outside.createSymbolicLink (inBank ("Empty"), false));
-    const auto outsideBefore = snapshotTree (outside);
+    const auto outsideBefore = treeOf (outside);
 
     saveAs ("Escaped");
 
     EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (replaced or moved outside Q19). Nothing was saved.");
-    EXPECT_EQ (snapshotTree (outside), outsideBefore);
+    EXPECT_EQ (treeOf (outside), outsideBefore);
 }
 
 //==============================================================================
@@ -264,7 +264,7 @@ TEST_F (SaveAction, saveAsThroughThePanelWritesANewPresetThatBecomesTheLoadedOne
     EXPECT_EQ (browser->getLoadedName(), "Fresh");
     EXPECT_EQ (barNames, juce::StringArray ("Fresh"));
     EXPECT_EQ (browser->getLists().selectedPath(), fresh.getFullPathName());
-    EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+    EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
 TEST_F (SaveAction, theSavePanelShowsTheLoadedPresetsTextsAndItsRole)
@@ -350,7 +350,7 @@ TEST_F (SaveAction, saveNeverReplacesASiblingAnotherInstanceCreatedUnderTheNewNa
     EXPECT_EQ (status(), "Renaming to \"Default" + em + "MID\" would overwrite an existing preset. Rename or delete it first.");
     EXPECT_EQ (banktest::readBytes (sibling), theirs);
     EXPECT_TRUE (savePanel().isVisible());
-    EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+    EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
 TEST_F (SaveAction, switchingTheRoleOffRenamesTheSavedFileAndItsStarAndSlotsFollow)
@@ -436,13 +436,13 @@ TEST_F (SaveAction, aFailingFileStepLeavesTheBankByteForByteAndNoTemporary)
             SCOPED_TRACE (juce::String (action.what) + ", " + step.name);
             TearDown();
             SetUp();
-            const auto before = snapshotTree (root);
+            const auto before = treeOf (root);
             {
                 const q19p::ScopedFileStepHook failing (banktest::failingAt (step.step));
                 action.act();
             }
             EXPECT_EQ (status(), action.message);
-            EXPECT_EQ (snapshotTree (root), before);
+            EXPECT_EQ (treeOf (root), before);
             EXPECT_TRUE (savePanel().isVisible());
         }
     }
@@ -464,10 +464,10 @@ TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOv
         load (first);
         browser->openSavePanel (false);
         c.change();
-        const auto after = snapshotTree (root);
+        const auto after = treeOf (root);
         clickOk();
         EXPECT_EQ (status(), c.message);
-        EXPECT_EQ (snapshotTree (root), after);
+        EXPECT_EQ (treeOf (root), after);
     }
 
     // Changed while the write is under way: the replace is refused at the last moment.
@@ -487,7 +487,7 @@ TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOv
     clickOk();
     EXPECT_EQ (status(), "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
     EXPECT_EQ (banktest::readBytes (first), theirs);
-    EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+    EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
 TEST_F (SaveAction, saveAsOfANameAnotherInstanceCreatesMeanwhileReportsItTakenAndLeavesItAlone)
@@ -500,7 +500,7 @@ TEST_F (SaveAction, saveAsOfANameAnotherInstanceCreatesMeanwhileReportsItTakenAn
     EXPECT_EQ (status(), "\"Fresh\" is taken here. Pick another name, or rename the other one first.");
     EXPECT_EQ (banktest::readBytes (target), theirs);
     EXPECT_TRUE (savePanel().isVisible());
-    EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+    EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
 TEST_F (SaveAction, inMonoSaveStoresNoRoleAndSetsTheInstanceToThatMode)
@@ -574,13 +574,13 @@ TEST_F (SaveAction, aStartupDefaultThatCannotBeWrittenSaysWhy)
     EXPECT_EQ (status(), "\"Default.Q19Preset\" is a folder on disk, not a preset. Move it or remove it, then try again.");
 
     ASSERT_TRUE (defaultFile.deleteRecursively());
-    const auto before = snapshotTree (root);
+    const auto before = treeOf (root);
     {
         const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::rename));
         browser->saveStartupDefault();
     }
     EXPECT_EQ (status(), "Could not write the startup default.");
-    EXPECT_EQ (snapshotTree (root), before);
+    EXPECT_EQ (treeOf (root), before);
 }
 
 //==============================================================================

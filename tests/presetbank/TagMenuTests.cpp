@@ -6,7 +6,7 @@
 #include "presetbank/Favourites.h"
 
 using namespace presettest;
-using banktest::snapshotTree;
+using banktest::treeOf;
 
 namespace
 {
@@ -172,10 +172,10 @@ TEST_F (TagMenu, anUnreadablePresetGetsAMenuThatSaysSoAndATagChangeThatWritesNot
     scanBank();
     EXPECT_EQ (menuOf (first), juce::StringArray ({ "0 A - tags [off] [title]", "0 (could not read that preset) [off]" }));
 
-    const auto before = snapshotTree (root);
+    const auto before = treeOf (root);
     browser->setPresetTag (first.getFullPathName(), "warm");
     EXPECT_EQ (status(), "Could not read that preset.");
-    EXPECT_EQ (snapshotTree (root), before);
+    EXPECT_EQ (treeOf (root), before);
 }
 
 //==============================================================================
@@ -193,7 +193,7 @@ TEST_F (TagMenu, choosingATickedTagRemovesItAndAnUntickedOneAddsIt)
     EXPECT_EQ (status(), "\"dark\" added to \"Soft\".");
     EXPECT_EQ (banktest::readBack (preset).tags, juce::StringArray ({ "bright", "dark" }));
     EXPECT_EQ (banktest::readBack (preset).description, "Round");
-    EXPECT_TRUE (banktest::temporariesInTree (snapshotTree (root)).isEmpty());
+    EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
 TEST_F (TagMenu, aTagThatBreaksARuleIsRefusedAndNothingIsWritten)
@@ -213,10 +213,10 @@ TEST_F (TagMenu, aTagThatBreaksARuleIsRefusedAndNothingIsWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto before = snapshotTree (root);
+        const auto before = treeOf (root);
         browser->setPresetTag (c.file.getFullPathName(), c.tag);
         EXPECT_EQ (status(), c.message);
-        EXPECT_EQ (snapshotTree (root), before);
+        EXPECT_EQ (treeOf (root), before);
     }
 }
 
@@ -225,20 +225,20 @@ TEST_F (TagMenu, aFailedRewriteLeavesTheFileAsItWasAndSaysWhy)
     for (const auto& step : banktest::writeSteps)
     {
         SCOPED_TRACE (step.name);
-        const auto before = snapshotTree (root);
+        const auto before = treeOf (root);
         {
             const q19p::ScopedFileStepHook failing (banktest::failingAt (step.step));
             browser->setPresetTag (first.getFullPathName(), "warm");
         }
         EXPECT_EQ (status(), "Could not update that preset's tags.");
-        EXPECT_EQ (snapshotTree (root), before);
+        EXPECT_EQ (treeOf (root), before);
     }
 
     banktest::setOwnerWritable (first, false);
-    const auto before = snapshotTree (root);
+    const auto before = treeOf (root);
     browser->setPresetTag (first.getFullPathName(), "warm");
     EXPECT_EQ (status(), "\"A\" is locked (read-only). Unlock it, then save again.");
-    EXPECT_EQ (snapshotTree (root), before);
+    EXPECT_EQ (treeOf (root), before);
     banktest::setOwnerWritable (first, true);
 }
 
@@ -250,20 +250,20 @@ TEST_F (TagMenu, nothingOutsideTheBankIsWrittenThroughALinkedPresetOrFolder)
     ASSERT_TRUE (q19p::writePresetFile (target, presetWith ({ { ParamIDs::trim, 1.0f } }), nullptr, {}, false));
     const auto link = inBank ("Linked.Q19Preset");
     ASSERT_TRUE (target.createSymbolicLink (link, false));
-    const auto before = snapshotTree (outside);
+    const auto before = treeOf (outside);
 
     browser->setPresetTag (link.getFullPathName(), "warm");
 
-    EXPECT_EQ (snapshotTree (outside), before);
+    EXPECT_EQ (treeOf (outside), before);
     EXPECT_EQ (banktest::readBack (link).tags, juce::StringArray ("warm"));
 
     // A folder swapped for a link to the outside after the menu was built: nothing is written there.
     ASSERT_TRUE (target.copyFileTo (outside.getChildFile ("A.Q19Preset")));
     ASSERT_TRUE (outside.createSymbolicLink (inBank ("Swapped"), false));
-    const auto outsideNow = snapshotTree (outside);
+    const auto outsideNow = treeOf (outside);
     browser->setPresetTag (inBank ("Swapped/A.Q19Preset").getFullPathName(), "warm");
     EXPECT_EQ (status(), "Could not update that preset's tags.");
-    EXPECT_EQ (snapshotTree (outside), outsideNow);
+    EXPECT_EQ (treeOf (outside), outsideNow);
     outside.deleteRecursively();
 }
 
@@ -309,12 +309,12 @@ TEST_F (TagMenu, aChoiceOutsideTheTagItemsChangesNothing)
 {
     scanBank();
     juce::StringArray tagList { "warm" };
-    const auto before = snapshotTree (root);
+    const auto before = treeOf (root);
 
     for (const auto id : { 0, 2, 99, 101, -1 })
         browser->handleTagMenuChoice (first.getFullPathName(), tagList, id);
 
-    EXPECT_EQ (snapshotTree (root), before);
+    EXPECT_EQ (treeOf (root), before);
     EXPECT_FALSE (savePanel().isVisible());
 }
 

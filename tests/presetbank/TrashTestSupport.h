@@ -1,43 +1,14 @@
 #pragma once
 
 #include "presetbank/BankTestSupport.h"
+#include "presetbank/BankTree.h"
 #include "presetbank/DesktopTrash.h"
 
 #include <map>
 
 namespace trashtest
 {
-// Everything below a folder: each entry's path relative to it with its kind and, for a file, its
-// bytes, for a link, where it leads. Links are listed, never followed.
-inline std::map<juce::String, juce::String> treeOf (const juce::File& folder)
-{
-    std::map<juce::String, juce::String> tree;
-
-    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
-    {
-        const auto file = folder.getChildFile (entry.name);
-
-        if (entry.itself.isLink)
-        {
-            tree[entry.name] = "link to " + file.getLinkedTarget().getFullPathName();
-        }
-        else if (entry.itself.isFolder)
-        {
-            tree[entry.name + "/"] = "folder";
-
-            for (const auto& [path, what] : treeOf (file))
-                tree[entry.name + "/" + path] = what;
-        }
-        else
-        {
-            tree[entry.name] = "file " + banktest::readBytes (file).toBase64Encoding();
-        }
-
-        return true;
-    });
-
-    return tree;
-}
+using banktest::treeOf;
 
 inline juce::File homeFolder()
 {
