@@ -34,6 +34,11 @@ public:
     // leaves the host's window at the size asked for.
     bool windowTakesPluginConstraints() const noexcept { return scale == HostScale::pluginRange; }
 
+    // On a display without a window manager, key presses reach the view that JUCE's VST3 host embeds
+    // once it was clicked; the LV2 UI that JUCE's LV2 host embeds in a window of its own gets them
+    // only now and then there.
+    bool embeddedViewTakesKeys() const noexcept { return scale == HostScale::pluginRange; }
+
     // LV2 hosts know a parameter by a URI that ends in its id, and list parameters sorted by URI;
     // VST3 hosts know it by a hashed number and keep the plug-in's order.
     bool exposesParameterIds() const noexcept { return parameterIdPrefix.isNotEmpty(); }

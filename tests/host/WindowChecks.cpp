@@ -413,6 +413,58 @@ CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
         return CheckOutcome::requireNone (problems);
     });
 }
+
+// A person saving and deleting: a click on the preset bar (its middle at (300, 12)) opens the bank
+// browser, which widens the window to 720 pixels; a click on SAVE AS (301, 367) opens the save panel
+// with the name field focused, and the typed name and Return save a preset into the bank. DELETE
+// (531, 367) and Return then move the saved preset, still selected, to the Trash.
+CheckOutcome checkBrowserSavesAndDeletesWithRealKeys (const PluginUnderTest& plugin)
+{
+    if (! plugin.format.embeddedViewTakesKeys())
+        return CheckOutcome::skip ("the host's embedded view gets no dependable key presses without a window manager");
+
+    return withOpenWindow (plugin.format, [] (juce::AudioPluginInstance&, OpenWindow& window, auto&)
+    {
+        if (! pointer ({ "version" }))
+            return CheckOutcome::skip ("xdotool is not installed");
+
+        const auto bank = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                              .getChildFile ("Orvane/Q19 Zarith/Presets");
+        const auto saved = bank.getChildFile ("Typed By Hand.Q19Preset");
+        const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        const auto trashed = juce::File (dataHome).getChildFile ("Trash/files/Typed By Hand.Q19Preset");
+        const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (400); };
+        const auto clickAt = [&window, &settle] (int x, int y)
+        {
+            pointerTo (window.screenPosition() + juce::Point<int> (x, y));
+            settle();
+            pointer ({ "click", "1" });
+            settle();
+        };
+
+        clickAt (300, 12);
+        clickAt (301, 367);
+        pointer ({ "type", "--delay", "20", "Typed By Hand" });
+        settle();
+        pointer ({ "key", "Return" });
+        settle();
+
+        if (! saved.existsAsFile())
+        if (! saved.existsAsFile())
+            return CheckOutcome::fail ("SAVE AS typed with the keyboard wrote no " + saved.getFullPathName());
+
+        clickAt (531, 367);
+        pointer ({ "key", "Return" });
+        settle();
+
+        juce::StringArray problems;
+        if (saved.exists())
+            problems.add ("DELETE and Return left " + saved.getFullPathName() + " in the bank");
+        if (dataHome.isEmpty() || ! trashed.existsAsFile())
+            problems.add ("the deleted preset is not in the Trash at " + trashed.getFullPathName());
+        return CheckOutcome::requireNone (problems);
+    });
+}
 } // namespace
 
 std::vector<HostCheck> windowChecks()
@@ -427,5 +479,7 @@ std::vector<HostCheck> windowChecks()
           checkReopensAtResizedWidthAndClosesCleanly },
         { "a click and a drag of the real pointer move the polarity switch and the saturation knob",
           checkMouseMovesControls },
+        { "the bank browser saves a preset typed on the real keyboard and deletes it to the Trash",
+          checkBrowserSavesAndDeletesWithRealKeys },
     };
 }

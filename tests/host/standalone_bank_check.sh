@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# A person organising presets in the Standalone: on a virtual display, with a fresh home, the
+# keyboard and the pointer save a preset with SAVE AS, rename it with RENAME, make a folder with
+# NEW FOLDER and delete the preset to the Trash; afterwards the bank and the Trash on disk must
+# show exactly that.
+# Usage: standalone_bank_check.sh <the Standalone executable>
+# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+set -euo pipefail
+
+readonly time_limit=90 # seconds for the whole run, Xvfb included
+
+source "$(dirname "$0")/../../scripts/lib/headless.sh"
+
+if [ "${1:-}" != "--inside-xvfb" ]; then
+  require_tools xvfb-run xauth timeout xdotool
+  run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$1"
+  exit
+fi
+
+standalone=$2
+title='^Q19 Zarith$'
+
+begin_session
+start standalone.log "$standalone"
+wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
+window=$(visible_window "$title")
+xdotool windowmove "$window" 0 0
+sleep 2
+
+read -r window_width window_height < <(window_size "$window")
+left=$(((window_width - 580) / 2))
+top=$((window_height - 559 - left))
+
+click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
+keys() { xdotool key "$@"; sleep 0.5; }
+typed() { xdotool type --delay 30 "$1"; sleep 0.3; }
+
+click_at 300 12                    # the preset bar opens the browser on the bank's top folder
+
+# The browser below the bar grows with the plug-in window, which may widen as it opens. Positions
+# measured in a plug-in window 720 pixels wide: the six buttons in a row at y 367 (NEW FOLDER at
+# x 71, then every 115 pixels), the folder list's rows at x 110 and the preset list's at x 400, both
+# 24 pixels high from y 67. Elsewhere they scale with the width, from the browser's top at y 28.
+read -r window_width _ < <(window_size "$window")
+plugin_width=$((window_width - 2 * left))
+click_browser() { click_at "$(($1 * plugin_width / 720))" "$((28 + ($2 - 28) * plugin_width / 720))"; }
+button() { click_browser "$((71 + 115 * $1))" 367; }
+
+keys ctrl+shift+s                  # SAVE AS, the name field focused
+typed "Night Drive"; keys Return
+button 3                           # RENAME the saved (selected) preset
+keys ctrl+a; typed "Night Ride"; keys Return
+button 0                           # NEW FOLDER inside the top folder
+typed "Tapes"; keys Return
+click_browser 110 127              # the top folder again ("All / root", the folder list's third row)
+click_browser 400 103              # the preset list's second row: Default first, then Night Ride
+keys Delete; keys Return           # confirm moving it to the Trash
+
+xdotool key --window "$window" alt+F4
+wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+
+documents=$HOME/Documents
+bank="$documents/Orvane/Q19 Zarith/Presets"
+trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
+status=0
+check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }
+check "the preset saved as Night Drive was renamed away" '[ ! -e "$bank/Night Drive.Q19Preset" ]'
+check "the renamed preset left the bank for the Trash" '[ ! -e "$bank/Night Ride.Q19Preset" ]'
+check "the Trash holds the preset" '[ -f "$trash/files/Night Ride.Q19Preset" ]'
+check "the Trash knows where it came from" \
+  'grep -qx "Path=$(python3 -c "import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))" "$bank/Night Ride.Q19Preset")" "$trash/info/Night Ride.Q19Preset.trashinfo"'
+check "the new folder stands in the bank" '[ -d "$bank/Tapes" ]'
+check "the startup Default is still there" '[ -f "$bank/Default.Q19Preset" ]'
+[ $status -eq 0 ] || { ls -laR "$bank" "$trash" 2>&1 | head -40; }
+exit $status
