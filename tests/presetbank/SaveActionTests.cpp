@@ -304,6 +304,39 @@ TEST_F (SaveAction, theSavePanelShowsTheLoadedPresetsTextsAndItsRole)
     EXPECT_EQ (focused(), &panel.nameField);
 }
 
+TEST_F (SaveAction, saveAndSaveAsOpenWithNoModeLeftOverFromAnotherPanel)
+{
+    const auto empty = inBank ("Empty").getFullPathName();
+    const struct { const char* what; std::function<void()> openOther; } others[] = {
+        { "a folder rename", [&] { browser->openRenameFolderPanel (empty); } },
+        { "a new folder", [&] { browser->getLists().selectFolder (browser->getLists().findFolderIndex (empty)); browser->openNewFolderPanel(); } },
+        { "a preset rename", [this] { browser->getLists().selectFileRow (rowOf (second), true); browser->openRename(); } },
+        { "a description edit", [this] { browser->getLists().selectFileRow (rowOf (second), true); browser->openEditDescription(); } },
+    };
+
+    load (first);
+
+    for (const auto saveAs : { false, true })
+    {
+        for (const auto& other : others)
+        {
+            SCOPED_TRACE (juce::String (other.what) + (saveAs ? ", then SAVE AS" : ", then SAVE"));
+            browser->getLists().selectFolder (0);
+            other.openOther();
+            ASSERT_TRUE (savePanel().isVisible());
+            savePanel().cancelButton.triggerClick();
+
+            browser->openSavePanel (saveAs);
+
+            ASSERT_TRUE (savePanel().isVisible());
+            EXPECT_FALSE (browser->renamingPreset || browser->editingDescription || browser->folderPanel);
+            EXPECT_EQ (browser->renamingFolder, "");
+            EXPECT_EQ (browser->newFolderParent, "");
+            browser->hideSavePanel();
+        }
+    }
+}
+
 TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
 {
     const struct { float mode; const char* text; } cases[] = {
