@@ -163,6 +163,9 @@ TEST_F (SaveAction, refusalsSaySoInOneSentenceAndLeaveTheBankAsItWas)
           "That is 13 tags; the limit is 12.", true },
         { "a locked loaded file", [this] { load (first); banktest::setOwnerWritable (first, false); }, [this] { save(); },
           "\"A\" is locked (read-only). Unlock it, then save again.", true },
+        { "a locked loaded file whose name takes a role",
+          [this] { useMode (1.0f); load (first); banktest::setOwnerWritable (first, false); }, [this] { save(); },
+          "\"A\" is locked (read-only). Unlock it, then save again.", true },
     };
 
     for (const auto& c : cases)
@@ -350,6 +353,25 @@ TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
         useMode (c.mode);
         browser->openSavePanel (true);
         EXPECT_EQ (savePanel().getInformationText(), c.text) << c.mode;
+    }
+}
+
+TEST_F (SaveAction, aSaveFromARoleNamesTheRoleInTheFileTheDescriptionAndTheReport)
+{
+    const struct { float mode; const char* role; } cases[] = { { 1.0f, "MID" }, { 2.0f, "SIDE" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.role);
+        useMode (c.mode);
+        saveAs ("Lead", "Bright");
+
+        const auto file = inBank ("Lead" + em + c.role + ".Q19Preset");
+        const auto stored = banktest::readBack (file);
+        EXPECT_EQ (status(), "Saved Lead" + em + c.role + " (role " + c.role + ")");
+        EXPECT_EQ (stored.description, "Saved in " + juce::String (c.role) + " mode. Bright");
+        EXPECT_EQ (stored.values.at (ParamIDs::midside), c.mode);
+        EXPECT_EQ (loadedPath(), file.getFullPathName());
     }
 }
 
