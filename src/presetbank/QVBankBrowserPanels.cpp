@@ -192,6 +192,8 @@ void QVBankBrowser::resetSavePanel()
     warningPanel->setVisible (false);
     savePanel->setVisible (false);
     renamingPreset = editingDescription = folderPanel = false;
+    renamingFolder = {};
+    newFolderParent = {};
 
     auto& panel = *savePanel;
     panel.nameField.setReadOnly (false);

@@ -88,6 +88,8 @@ TEST_F (DescriptionAndTags, thePanelShowsTheFilesTextsWithoutItsRoleSentence)
         EXPECT_EQ (panel.getInformationText(), c.information);
         EXPECT_EQ (focused(), &panel.descriptionField);
         EXPECT_EQ (panel.tagsCounter.getText(), "2 / 12");
+        EXPECT_EQ (browser->panelHelpAt (panel.nameField.getBounds().getCentre()),
+                   "Edit the description and tags here. Use Rename to change the name.");
     }
 }
 

@@ -556,6 +556,38 @@ TEST_F (RenameAction, folderRenameRefusalsAndTheUnchangedName)
     }
 }
 
+TEST_F (RenameAction, starsInsideARenamedFolderThatCannotFollowAreReportedAndTheRenameStands)
+{
+    makePadsFolder();
+    star (warm);
+    openFolderRename (pads);
+    typeName ("Keys");
+
+    {
+        // The move is the first rename step; the favourites list cannot be written.
+        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        ok();
+    }
+
+    EXPECT_TRUE (inBank ("Keys/Warm.Q19Preset").existsAsFile());
+    EXPECT_EQ (status(), "Folder renamed to \"Keys\". The stars inside DID NOT FOLLOW: the favorites list could not be saved.");
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Pads/Warm.Q19Preset" }));
+}
+
+TEST_F (RenameAction, keepingTheNameRewritesOnlyTheDescriptionAndTags)
+{
+    openRenameFor (first);
+    type (savePanel().descriptionField, "Kept name, new words.");
+    type (savePanel().tagsField, "one");
+    ok();
+
+    EXPECT_EQ (status(), "Renamed to A");
+    EXPECT_FALSE (savePanel().isVisible());
+    EXPECT_EQ (readBack (first).description, "Kept name, new words.");
+    EXPECT_EQ (readBack (first).tags, juce::StringArray ("one"));
+    EXPECT_FALSE (browser->getScanner().isExcluded (first.getFullPathName())) << "the file kept its path";
+}
+
 TEST_F (RenameAction, aFolderRenameTheFileSystemRefusesChangesNothing)
 {
     makePadsFolder();

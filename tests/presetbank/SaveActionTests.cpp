@@ -163,6 +163,9 @@ TEST_F (SaveAction, refusalsSaySoInOneSentenceAndLeaveTheBankAsItWas)
           "That is 13 tags; the limit is 12.", true },
         { "a locked loaded file", [this] { load (first); banktest::setOwnerWritable (first, false); }, [this] { save(); },
           "\"A\" is locked (read-only). Unlock it, then save again.", true },
+        { "a locked loaded file whose name takes a role",
+          [this] { useMode (1.0f); load (first); banktest::setOwnerWritable (first, false); }, [this] { save(); },
+          "\"A\" is locked (read-only). Unlock it, then save again.", true },
     };
 
     for (const auto& c : cases)
@@ -304,6 +307,39 @@ TEST_F (SaveAction, theSavePanelShowsTheLoadedPresetsTextsAndItsRole)
     EXPECT_EQ (focused(), &panel.nameField);
 }
 
+TEST_F (SaveAction, saveAndSaveAsOpenWithNoModeLeftOverFromAnotherPanel)
+{
+    const auto empty = inBank ("Empty").getFullPathName();
+    const struct { const char* what; std::function<void()> openOther; } others[] = {
+        { "a folder rename", [&] { browser->openRenameFolderPanel (empty); } },
+        { "a new folder", [&] { browser->getLists().selectFolder (browser->getLists().findFolderIndex (empty)); browser->openNewFolderPanel(); } },
+        { "a preset rename", [this] { browser->getLists().selectFileRow (rowOf (second), true); browser->openRename(); } },
+        { "a description edit", [this] { browser->getLists().selectFileRow (rowOf (second), true); browser->openEditDescription(); } },
+    };
+
+    load (first);
+
+    for (const auto saveAs : { false, true })
+    {
+        for (const auto& other : others)
+        {
+            SCOPED_TRACE (juce::String (other.what) + (saveAs ? ", then SAVE AS" : ", then SAVE"));
+            browser->getLists().selectFolder (0);
+            other.openOther();
+            ASSERT_TRUE (savePanel().isVisible());
+            savePanel().cancelButton.triggerClick();
+
+            browser->openSavePanel (saveAs);
+
+            ASSERT_TRUE (savePanel().isVisible());
+            EXPECT_FALSE (browser->renamingPreset || browser->editingDescription || browser->folderPanel);
+            EXPECT_EQ (browser->renamingFolder, "");
+            EXPECT_EQ (browser->newFolderParent, "");
+            browser->hideSavePanel();
+        }
+    }
+}
+
 TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
 {
     const struct { float mode; const char* text; } cases[] = {
@@ -317,6 +353,25 @@ TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
         useMode (c.mode);
         browser->openSavePanel (true);
         EXPECT_EQ (savePanel().getInformationText(), c.text) << c.mode;
+    }
+}
+
+TEST_F (SaveAction, aSaveFromARoleNamesTheRoleInTheFileTheDescriptionAndTheReport)
+{
+    const struct { float mode; const char* role; } cases[] = { { 1.0f, "MID" }, { 2.0f, "SIDE" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.role);
+        useMode (c.mode);
+        saveAs ("Lead", "Bright");
+
+        const auto file = inBank ("Lead" + em + c.role + ".Q19Preset");
+        const auto stored = banktest::readBack (file);
+        EXPECT_EQ (status(), "Saved Lead" + em + c.role + " (role " + c.role + ")");
+        EXPECT_EQ (stored.description, "Saved in " + juce::String (c.role) + " mode. Bright");
+        EXPECT_EQ (stored.values.at (ParamIDs::midside), c.mode);
+        EXPECT_EQ (loadedPath(), file.getFullPathName());
     }
 }
 
