@@ -88,13 +88,19 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     const auto& target = check.target;
     const auto& renameFrom = check.fileToRename;
 
-    // A folder swapped for a link since it was listed would take the write outside the bank.
-    if (! q19p::resolvesInsideBank (target.getParentDirectory(), q19p::getBankRoot()))
+    // A folder renamed, deleted or swapped for a link since it was listed: the write would re-create
+    // it under its old name or go through the link outside the bank. The root may be made afresh.
+    const auto folderOfTarget = target.getParentDirectory();
+    const auto root = q19p::getBankRoot();
+
+    if (! q19p::samePath (folderOfTarget, root)
+        && q19p::inspectBankEntry (folderOfTarget, root) != q19p::BankEntryKind::folder)
     {
-        showStatus (quoted (target.getParentDirectory().getFileName())
-                    + " is no longer a folder of the bank (replaced or moved outside Q19). Nothing was saved.");
+        showStatus (quoted (folderOfTarget.getFileName())
+                    + " is no longer a folder of the bank (renamed, moved, deleted or replaced outside Q19). Nothing was saved.");
         return;
     }
+
     const auto rename = renameFrom != juce::File() && ! q19p::samePath (renameFrom, target);
     const auto overLoaded = ! saveAs && (rename || q19p::samePath (target, loaded));
     const auto failure = [&] (const juce::File& file, const juce::String& fallback)

@@ -229,18 +229,42 @@ TEST_F (SaveAction, saveOverALoadedLinkReplacesTheLinkAndLeavesItsTargetOutsideT
     EXPECT_EQ (banktest::readBack (link).values.at (ParamIDs::trim), plain (*processor, ParamIDs::trim));
 }
 
-TEST_F (SaveAction, aFolderSwappedForALinkOutsideAfterListingIsNotSavedInto)
+TEST_F (SaveAction, aFolderRenamedDeletedOrSwappedForALinkAfterListingIsNotSavedInto)
 {
-    auto& lists = browser->getLists();
-    lists.selectFolder (lists.findFolderIndex (inBank ("Empty").getFullPathName()));
-    ASSERT_TRUE (inBank ("Empty").deleteRecursively());
-    ASSERT_TRUE (outside.createSymbolicLink (inBank ("Empty"), false));
-    const auto outsideBefore = treeOf (outside);
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+    } cases[] = {
+        { "deleted", [] (const juce::File& folder) { ASSERT_TRUE (folder.deleteRecursively()); } },
+        { "renamed", [] (const juce::File& folder) { ASSERT_TRUE (folder.moveFileTo (folder.getSiblingFile ("Moved"))); } },
+        { "swapped for a link outside", [this] (const juce::File& folder)
+          {
+              ASSERT_TRUE (folder.deleteRecursively());
+              ASSERT_TRUE (outside.createSymbolicLink (folder, false));
+          } },
+    };
 
-    saveAs ("Escaped");
+    for (const auto& c : cases)
+    {
+        const auto folder = inBank ("Empty");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        browser->refreshBank();
+        auto& lists = browser->getLists();
+        lists.selectFolder (lists.findFolderIndex (folder.getFullPathName()));
+        c.change (folder);
+        const auto before = treeOf (root.getParentDirectory());
 
-    EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (replaced or moved outside Q19). Nothing was saved.");
-    EXPECT_EQ (treeOf (outside), outsideBefore);
+        saveAs ("Escaped");
+
+        EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (renamed, moved, deleted or replaced outside Q19)."
+                             " Nothing was saved.") << c.what;
+        EXPECT_EQ (treeOf (root.getParentDirectory()), before) << c.what;
+        EXPECT_TRUE (savePanel().isVisible()) << c.what;
+
+        folder.deleteFile();
+        folder.getSiblingFile ("Moved").deleteRecursively();
+    }
 }
 
 //==============================================================================
