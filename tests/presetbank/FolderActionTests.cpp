@@ -176,6 +176,23 @@ TEST_F (FolderAction, newFolderRefusalsKeepThePanelOpenAndCreateNothingInsideOrO
     }
 }
 
+TEST_F (FolderAction, aFolderTheFileSystemWillNotMakeIsReportedAndThePanelStaysOpen)
+{
+    openNewFolderIn (pads);
+    typeName ("Fresh");
+    const auto before = everything();
+
+    {
+        const auto hook = failAfter (q19p::FileStep::makeFolder, 0);
+        ok();
+    }
+
+    EXPECT_EQ (status(), "Could not create that folder (permissions?)");
+    EXPECT_EQ (everything(), before);
+    EXPECT_TRUE (savePanel().isVisible());
+    EXPECT_EQ (savePanel().nameField.getText(), "Fresh");
+}
+
 TEST_F (FolderAction, theNewFolderButtonAndOkCreateTheFolder)
 {
     showFolder (keys);
@@ -275,6 +292,16 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
     EXPECT_TRUE (keys.getChildFile ("Pads/Warm.Q19Preset").existsAsFile()) << "the move stands";
     EXPECT_EQ (status(), "Moved folder \"Pads\" to \"Keys\", with everything in it. The stars inside DID NOT FOLLOW: the favorites list "
                          "could not be saved.");
+
+    // A folder made outside with a name the favourites list cannot store: both stars inside stay behind.
+    const auto odd = inBank ("Odd\\Name");
+    ASSERT_TRUE (odd.createDirectory().wasOk());
+    browser->refreshBank();
+    ASSERT_TRUE (q19p::saveFavourites ({ "Keys/Pads/Warm.Q19Preset", "Keys/Pads/Deep/Low.Q19Preset", "Keys/Other.Q19Preset" }));
+    browser->moveFolder (keys.getChildFile ("Pads").getFullPathName(), folderIndex (odd));
+    EXPECT_TRUE (odd.getChildFile ("Pads/Deep/Low.Q19Preset").existsAsFile()) << "the move stands";
+    EXPECT_EQ (status(), "Moved folder \"Pads\" to \"Odd\\Name\", with everything in it. 2 star(s) inside DID NOT FOLLOW: the "
+                         "destination folder's name holds a character the favorites list cannot store. Rename it and star them again.");
 }
 
 //============================================================================== moving presets
@@ -401,4 +428,45 @@ TEST_F (FolderAction, anotherProcessTakingTheNameDuringTheMoveKeepsBothFiles)
                          "Nothing was moved.");
     EXPECT_EQ (banktest::readBytes (warm), bytes);
     EXPECT_EQ (banktest::readBytes (taken), banktest::envelope ("quick"));
+}
+
+//============================================================================== what every change of the bank tells the scan
+TEST_F (FolderAction, theBrowsersOwnChangesHideTheOldPathsFromSearchAndAreNeverReportedAsMadeOnDisk)
+{
+    // In this order, each on the bank the previous ones left.
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::String status;
+        juce::File hidden; // a preset that search must stop listing at once; none when nothing left its place
+    } cases[] = {
+        { "a tag changed", [this] { browser->setPresetTag (low.getFullPathName(), "dark"); }, "\"dark\" added to \"Low\".", {} },
+        { "a folder created", [this] { openNewFolderIn (pads); typeName ("Fresh"); ok(); }, "Folder \"Fresh\" ready; Save will put presets in it.", {} },
+        { "a preset moved", [this] { browser->movePreset (warm.getFullPathName(), folderIndex (keys)); }, "Moved \"Warm\" to \"Keys\".", warm },
+        { "a folder moved", [this] { browser->moveFolder (deep.getFullPathName(), folderIndex (keys)); },
+          "Moved folder \"Deep\" to \"Keys\", with everything in it.", low },
+        { "a preset deleted", [this] { browser->trashPreset (soft.getFullPathName()); }, "Deleted (moved to the Trash).", soft },
+        { "a folder deleted", [this] { browser->trashFolder (keys.getFullPathName()); }, "Folder \"Keys\" moved to the Trash.",
+          keys.getChildFile ("Deep/Low.Q19Preset") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        browser->refreshBank();
+        scanBank();
+        browser->getStatus().clear();
+
+        c.act();
+        ASSERT_EQ (status(), c.status);
+
+        if (c.hidden != juce::File())
+        {
+            EXPECT_TRUE (browser->getScanner().isExcluded (c.hidden.getFullPathName())) << "search stops listing it before the next snapshot";
+        }
+
+        scanBank();
+        EXPECT_EQ (status(), c.status) << "the next pass took it for a change made outside";
+    }
 }
