@@ -246,12 +246,16 @@ TEST_F (FolderAction, folderMovesThatCannotBeDoneAreRefusedAndNothingMoves)
     makeLink (linkedFolder, outside);
     ASSERT_TRUE (keys.getChildFile ("Deep").createDirectory().wasOk());
     ASSERT_TRUE (outside.getChildFile ("Sub").createDirectory().wasOk());
+    const auto sub = deep.getChildFile ("Sub");
+    ASSERT_TRUE (sub.createDirectory().wasOk());
 
     expectRefused ({
         { "onto itself", pads.getFullPathName(), indexOf (pads), "Cannot move \"Pads\" inside itself." },
         { "into its sub-folder", pads.getFullPathName(), indexOf (deep), "Cannot move \"Pads\" inside itself." },
         { "onto its own parent", deep.getFullPathName(), indexOf (pads), "\"Deep\" is already in \"Pads\"." },
         { "to the top where it is", pads.getFullPathName(), [] { return 0; }, "\"Pads\" is already in the top of the bank." },
+        { "onto its own nested parent", sub.getFullPathName(), indexOf (deep),
+          juce::String (juce::CharPointer_UTF8 ("\"Sub\" is already in \"Pads \xc2\xb7 Deep\".")) },
         { "the name taken there", deep.getFullPathName(), indexOf (keys),
           "\"Keys\" already has a folder called \"Deep\". Rename one of them first; nothing was moved." },
         { "a destination that is no longer listed", pads.getFullPathName(), [this] { return lists().folders.size(); },
@@ -348,6 +352,7 @@ TEST_F (FolderAction, presetMovesThatCannotBeDoneAreRefusedAndNothingMovesInside
         { "the Default to the root", defaultFile.getFullPathName(), [] { return 0; },
           "\"Default\" is the startup preset and stays in the bank root. Nothing was moved." },
         { "already there", warm.getFullPathName(), indexOf (pads), "\"Warm\" is already in \"Pads\"." },
+        { "already in a nested folder, named by its own name", low.getFullPathName(), indexOf (deep), "\"Low\" is already in \"Deep\"." },
         { "the name taken there", soft.getFullPathName(), indexOf (keys),
           "\"Keys\" already has a \"Soft\". Rename one of them first; nothing was moved." },
         { "a destination no longer listed", warm.getFullPathName(), [this] { return lists().folders.size(); },
