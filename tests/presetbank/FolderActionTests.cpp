@@ -58,6 +58,14 @@ protected:
             (browser.get()->*move) (c.source, destination);
             EXPECT_EQ (status(), c.status) << c.what;
             EXPECT_EQ (everything(), before) << c.what;
+
+            // A source that is gone leaves the search at once: the preset, or whatever the folder held.
+            if (c.status.contains (" is gone (") && c.source.isNotEmpty())
+            {
+                const auto& scanner = browser->getScanner();
+                EXPECT_TRUE (scanner.isExcluded (c.source) || scanner.isExcluded (c.source + "/X.Q19Preset")) << c.what;
+            }
+
             restore();
         }
     }
