@@ -7,6 +7,7 @@
 #include "editor/InlineMenu.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/OpenBrowserFixture.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
@@ -284,23 +285,7 @@ TEST_F (BankBrowserWindow, theFavouritesStarIsDrawnInTheTextOnColourWhileOn)
 TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLeaveTheSearch)
 {
     const auto bright = writePreset ("Keys/Bright Keys.Q19Preset", { { ParamIDs::trim, 2.0f } });
-    auto& scanner = browser->getScanner();
-
-    // The pass that opening started may predate the new preset: let it end, then run one that sees it.
-    for (const auto startAnother : { false, true })
-    {
-        if (startAnother)
-        {
-            ASSERT_TRUE (scanner.startPass());
-        }
-
-        while (scanner.isPassRunning())
-            juce::Thread::sleep (5);
-
-        dispatchPendingMessages();
-    }
-
-    ASSERT_NE (scanner.getBankIndex(), nullptr);
+    scanBankOf (*browser);
     auto& lists = browser->getLists();
     auto& field = browser->getSearchField();
 

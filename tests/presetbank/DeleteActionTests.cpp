@@ -202,6 +202,7 @@ TEST_F (DeleteAction, aFolderThatIsGoneBeforeTheQuestionIsNotAskedAbout)
     EXPECT_FALSE (warning().isVisible());
     EXPECT_EQ (status(), "The folder \"Gone\" is gone (renamed, moved or deleted outside Q19). Nothing was deleted.");
     EXPECT_EQ (lists().findFolderIndex (gone.getFullPathName()), -1) << "the lists were re-read";
+    EXPECT_TRUE (browser->getScanner().isExcluded (gone.getChildFile ("P.Q19Preset").getFullPathName())) << "search stops listing it";
 }
 
 //============================================================================== OK
@@ -425,6 +426,7 @@ TEST_F (DeleteAction, aPresetChangedBetweenQuestionAndOkIsNotTrashed)
         EXPECT_EQ (status(), "\"X\"" + presetGone);
         EXPECT_EQ (treeOf (homeFolder()), before);
         EXPECT_EQ (rowOf (preset), -1) << "the stale row goes";
+        EXPECT_TRUE (browser->getScanner().isExcluded (preset.getFullPathName())) << "and search stops listing it";
         inBank ("Pads").deleteRecursively();
         inBank ("Pads").deleteFile();
     }
@@ -464,6 +466,7 @@ TEST_F (DeleteAction, aFolderChangedBetweenQuestionAndOkIsNotTrashed)
         confirm();
 
         EXPECT_EQ (status(), "The folder \"Pads\"" + folderGoneAtOk);
+        EXPECT_TRUE (browser->getScanner().isExcluded (pads.getChildFile ("Warm.Q19Preset").getFullPathName())) << "search stops listing it";
         EXPECT_EQ (treeOf (root.getParentDirectory()), before) << "the bank and the folder outside it";
         EXPECT_TRUE (trashRecords().isEmpty());
         EXPECT_EQ (lists().currentFolder, 0) << "the parent shows";

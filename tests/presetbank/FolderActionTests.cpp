@@ -58,6 +58,14 @@ protected:
             (browser.get()->*move) (c.source, destination);
             EXPECT_EQ (status(), c.status) << c.what;
             EXPECT_EQ (everything(), before) << c.what;
+
+            // A source that is gone leaves the search at once: the preset, or whatever the folder held.
+            if (c.status.contains (" is gone (") && c.source.isNotEmpty())
+            {
+                const auto& scanner = browser->getScanner();
+                EXPECT_TRUE (scanner.isExcluded (c.source) || scanner.isExcluded (c.source + "/X.Q19Preset")) << c.what;
+            }
+
             restore();
         }
     }
@@ -176,6 +184,23 @@ TEST_F (FolderAction, newFolderRefusalsKeepThePanelOpenAndCreateNothingInsideOrO
     }
 }
 
+TEST_F (FolderAction, aFolderTheFileSystemWillNotMakeIsReportedAndThePanelStaysOpen)
+{
+    openNewFolderIn (pads);
+    typeName ("Fresh");
+    const auto before = everything();
+
+    {
+        const auto hook = failAfter (q19p::FileStep::makeFolder, 0);
+        ok();
+    }
+
+    EXPECT_EQ (status(), "Could not create that folder (permissions?)");
+    EXPECT_EQ (everything(), before);
+    EXPECT_TRUE (savePanel().isVisible());
+    EXPECT_EQ (savePanel().nameField.getText(), "Fresh");
+}
+
 TEST_F (FolderAction, theNewFolderButtonAndOkCreateTheFolder)
 {
     showFolder (keys);
@@ -229,12 +254,16 @@ TEST_F (FolderAction, folderMovesThatCannotBeDoneAreRefusedAndNothingMoves)
     makeLink (linkedFolder, outside);
     ASSERT_TRUE (keys.getChildFile ("Deep").createDirectory().wasOk());
     ASSERT_TRUE (outside.getChildFile ("Sub").createDirectory().wasOk());
+    const auto sub = deep.getChildFile ("Sub");
+    ASSERT_TRUE (sub.createDirectory().wasOk());
 
     expectRefused ({
         { "onto itself", pads.getFullPathName(), indexOf (pads), "Cannot move \"Pads\" inside itself." },
         { "into its sub-folder", pads.getFullPathName(), indexOf (deep), "Cannot move \"Pads\" inside itself." },
         { "onto its own parent", deep.getFullPathName(), indexOf (pads), "\"Deep\" is already in \"Pads\"." },
         { "to the top where it is", pads.getFullPathName(), [] { return 0; }, "\"Pads\" is already in the top of the bank." },
+        { "onto its own nested parent", sub.getFullPathName(), indexOf (deep),
+          juce::String (juce::CharPointer_UTF8 ("\"Sub\" is already in \"Pads \xc2\xb7 Deep\".")) },
         { "the name taken there", deep.getFullPathName(), indexOf (keys),
           "\"Keys\" already has a folder called \"Deep\". Rename one of them first; nothing was moved." },
         { "a destination that is no longer listed", pads.getFullPathName(), [this] { return lists().folders.size(); },
@@ -275,6 +304,16 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
     EXPECT_TRUE (keys.getChildFile ("Pads/Warm.Q19Preset").existsAsFile()) << "the move stands";
     EXPECT_EQ (status(), "Moved folder \"Pads\" to \"Keys\", with everything in it. The stars inside DID NOT FOLLOW: the favorites list "
                          "could not be saved.");
+
+    // A folder made outside with a name the favourites list cannot store: both stars inside stay behind.
+    const auto odd = inBank ("Odd\\Name");
+    ASSERT_TRUE (odd.createDirectory().wasOk());
+    browser->refreshBank();
+    ASSERT_TRUE (q19p::saveFavourites ({ "Keys/Pads/Warm.Q19Preset", "Keys/Pads/Deep/Low.Q19Preset", "Keys/Other.Q19Preset" }));
+    browser->moveFolder (keys.getChildFile ("Pads").getFullPathName(), folderIndex (odd));
+    EXPECT_TRUE (odd.getChildFile ("Pads/Deep/Low.Q19Preset").existsAsFile()) << "the move stands";
+    EXPECT_EQ (status(), "Moved folder \"Pads\" to \"Odd\\Name\", with everything in it. 2 star(s) inside DID NOT FOLLOW: the "
+                         "destination folder's name holds a character the favorites list cannot store. Rename it and star them again.");
 }
 
 //============================================================================== moving presets
@@ -321,6 +360,7 @@ TEST_F (FolderAction, presetMovesThatCannotBeDoneAreRefusedAndNothingMovesInside
         { "the Default to the root", defaultFile.getFullPathName(), [] { return 0; },
           "\"Default\" is the startup preset and stays in the bank root. Nothing was moved." },
         { "already there", warm.getFullPathName(), indexOf (pads), "\"Warm\" is already in \"Pads\"." },
+        { "already in a nested folder, named by its own name", low.getFullPathName(), indexOf (deep), "\"Low\" is already in \"Deep\"." },
         { "the name taken there", soft.getFullPathName(), indexOf (keys),
           "\"Keys\" already has a \"Soft\". Rename one of them first; nothing was moved." },
         { "a destination no longer listed", warm.getFullPathName(), [this] { return lists().folders.size(); },
@@ -401,4 +441,45 @@ TEST_F (FolderAction, anotherProcessTakingTheNameDuringTheMoveKeepsBothFiles)
                          "Nothing was moved.");
     EXPECT_EQ (banktest::readBytes (warm), bytes);
     EXPECT_EQ (banktest::readBytes (taken), banktest::envelope ("quick"));
+}
+
+//============================================================================== what every change of the bank tells the scan
+TEST_F (FolderAction, theBrowsersOwnChangesHideTheOldPathsFromSearchAndAreNeverReportedAsMadeOnDisk)
+{
+    // In this order, each on the bank the previous ones left.
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::String status;
+        juce::File hidden; // a preset that search must stop listing at once; none when nothing left its place
+    } cases[] = {
+        { "a tag changed", [this] { browser->setPresetTag (low.getFullPathName(), "dark"); }, "\"dark\" added to \"Low\".", {} },
+        { "a folder created", [this] { openNewFolderIn (pads); typeName ("Fresh"); ok(); }, "Folder \"Fresh\" ready; Save will put presets in it.", {} },
+        { "a preset moved", [this] { browser->movePreset (warm.getFullPathName(), folderIndex (keys)); }, "Moved \"Warm\" to \"Keys\".", warm },
+        { "a folder moved", [this] { browser->moveFolder (deep.getFullPathName(), folderIndex (keys)); },
+          "Moved folder \"Deep\" to \"Keys\", with everything in it.", low },
+        { "a preset deleted", [this] { browser->trashPreset (soft.getFullPathName()); }, "Deleted (moved to the Trash).", soft },
+        { "a folder deleted", [this] { browser->trashFolder (keys.getFullPathName()); }, "Folder \"Keys\" moved to the Trash.",
+          keys.getChildFile ("Deep/Low.Q19Preset") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        browser->refreshBank();
+        scanBank();
+        browser->getStatus().clear();
+
+        c.act();
+        ASSERT_EQ (status(), c.status);
+
+        if (c.hidden != juce::File())
+        {
+            EXPECT_TRUE (browser->getScanner().isExcluded (c.hidden.getFullPathName())) << "search stops listing it before the next snapshot";
+        }
+
+        scanBank();
+        EXPECT_EQ (status(), c.status) << "the next pass took it for a change made outside";
+    }
 }

@@ -16,6 +16,29 @@
 
 namespace presettest
 {
+// Runs passes of the browser's background scan until one has seen the bank as it is now: the pass
+// that opening started may predate the latest change, so it ends first and another one runs. Each
+// result is adopted as the browser's timer adopts it.
+inline void scanBankOf (QVBankBrowser& browser)
+{
+    auto& scanner = browser.getScanner();
+
+    for (const auto startAnother : { false, true })
+    {
+        if (startAnother)
+        {
+            ASSERT_TRUE (scanner.startPass());
+        }
+
+        while (scanner.isPassRunning())
+            juce::Thread::sleep (5);
+
+        dispatchPendingMessages();
+    }
+
+    ASSERT_NE (scanner.getBankIndex(), nullptr);
+}
+
 // An open browser over a bank of the presets A, B and C, in a desktop window, so that the
 // keyboard focus, keys and clicks travel as they do on screen.
 class OpenBrowserFixture : public PresetFixture
@@ -47,6 +70,8 @@ protected:
         PluginEditor::helpLineEnabledHook() = savedHelpLineHook;
         PresetFixture::TearDown();
     }
+
+    void scanBank() { scanBankOf (*browser); }
 
     // A key as the window receives it: to the focused component, then up its parents.
     bool press (const juce::KeyPress& key) { return window.peer().handleKeyPress (key); }

@@ -60,27 +60,6 @@ protected:
         return file;
     }
 
-    // Runs passes of the background scan until one has seen the bank as it is now.
-    void scanBank()
-    {
-        auto& scanner = browser->getScanner();
-
-        for (const auto startAnother : { false, true })
-        {
-            if (startAnother)
-            {
-                ASSERT_TRUE (scanner.startPass());
-            }
-
-            while (scanner.isPassRunning())
-                juce::Thread::sleep (5);
-
-            dispatchPendingMessages();
-        }
-
-        ASSERT_NE (scanner.getBankIndex(), nullptr);
-    }
-
     juce::StringArray menuOf (const juce::File& file, juce::StringArray* tagList = nullptr)
     {
         InlineMenu::Page items;
@@ -445,4 +424,45 @@ TEST_F (TagMenu, starsClickedInTwoInstancesAtOnceAreAllKeptAndAnUnstarredFavouri
     EXPECT_NE (rowOf (first), -1);
     EXPECT_FALSE (browser->getLists().isRowFavourite (rowOf (first)));
     otherWindow.removeAllChildren();
+}
+
+TEST_F (TagMenu, aStarThatCannotBeStoredOrSavedSaysWhyAndLeavesTheStarsAsTheyWere)
+{
+    const auto odd = writeTagged ("Odd\\Name.Q19Preset", {});
+    ASSERT_TRUE (q19p::saveFavourites ({ "B.Q19Preset" }));
+    browser->refreshBank();
+    ASSERT_GE (rowOf (odd), 0);
+
+    const struct
+    {
+        const char* what;
+        juce::File preset;
+        bool saveFails;
+        const char* message;
+    } cases[] = {
+        { "a name the favourites list cannot store", odd, false,
+          "That preset cannot be starred: its name or its folder's name holds a character the favorites list cannot store "
+          "(a line break or a backslash), or it is not inside the preset bank. Rename it to star it." },
+        { "starring while the list cannot be saved", first, true,
+          "The favorites list could not be saved (the settings file is not writable, or the disk is full). Nothing was "
+          "changed; the stars are as they were." },
+        { "un-starring while the list cannot be saved", second, true,
+          "The favorites list could not be saved (the settings file is not writable, or the disk is full). Nothing was "
+          "changed; the stars are as they were." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto row = rowOf (c.preset);
+        const auto wasStarred = browser->getLists().isRowFavourite (row);
+        {
+            const q19p::ScopedFileStepHook failing ([&c] (q19p::FileStep step) { return ! c.saveFails || step != q19p::FileStep::rename; });
+            const auto inList = files().getRowPosition (row, true).getTopLeft() + QVBankBrowser::starBox (files().getRowHeight()).getCentre();
+            window.click (window.getLocalPoint (&files(), inList));
+        }
+        EXPECT_EQ (status(), c.message);
+        EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ("B.Q19Preset"));
+        EXPECT_EQ (browser->getLists().isRowFavourite (row), wasStarred);
+    }
 }
