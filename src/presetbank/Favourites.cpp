@@ -83,7 +83,11 @@ bool saveFavourites (const juce::StringArray& favourites)
     });
 }
 
-bool toggleFavourite (const juce::File& preset, juce::String& message)
+namespace
+{
+// One locked read-change-write of a preset's star. wasStarred tells how the stored list held the
+// preset when the change ran; false (and a message) when the list was not changed.
+bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juce::String& message)
 {
     message.clear();
     const auto bankPath = bankPathOf (preset);
@@ -91,31 +95,42 @@ bool toggleFavourite (const juce::File& preset, juce::String& message)
     if (bankPath.isEmpty())
     {
         message = cannotStarMessage;
+        wasStarred = false;
         return false;
     }
 
-    auto wasStarred = loadFavourites().contains (bankPath);
+    wasStarred = loadFavourites().contains (bankPath);
 
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
         const auto index = favourites.indexOf (bankPath);
         wasStarred = index >= 0;
 
-        if (wasStarred)
+        if (wasStarred && mayUnstar)
             favourites.remove (index);
-        else
+        else if (! wasStarred)
             favourites.add (bankPath);
 
-        return true;
+        return ! wasStarred || mayUnstar;
     });
 
     if (! saved)
-    {
         message = saveFailureMessage;
-        return wasStarred;
-    }
 
-    return ! wasStarred;
+    return saved;
+}
+} // namespace
+
+bool toggleFavourite (const juce::File& preset, juce::String& message)
+{
+    bool wasStarred = false;
+    return changeStar (preset, true, wasStarred, message) != wasStarred;
+}
+
+bool starFavourite (const juce::File& preset, juce::String& message)
+{
+    bool wasStarred = false;
+    return changeStar (preset, false, wasStarred, message) && ! wasStarred;
 }
 
 int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message)

@@ -20,6 +20,10 @@ bool saveFavourites (const juce::StringArray& favourites);
 // it was before). message is empty unless the call failed.
 bool toggleFavourite (const juce::File& preset, juce::String& message);
 
+// Stars a preset that is not starred; true when this call starred it. A preset starred already
+// (perhaps by another instance a moment ago) keeps its star and gives false with no message.
+bool starFavourite (const juce::File& preset, juce::String& message);
+
 // Makes the stars follow a renamed or moved preset or folder; returns the number of entries
 // rewritten, or minus the number that cannot follow when the new place is outside the bank.
 int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message);

@@ -125,20 +125,13 @@ void QVBankBrowser::starDroppedPreset (const juce::String& path)
         return;
     }
 
-    const juce::File file (path);
-
-    if (const auto bankPath = q19p::bankPathOf (file); bankPath.isNotEmpty() && q19p::loadFavourites().contains (bankPath))
-    {
-        showStatus (name + " is already a favorite. Click its star to remove it.");
-        return;
-    }
-
+    // One locked change that only ever adds the star: another instance that starred the preset
+    // a moment ago must not see the drop take it away again.
     juce::String message;
-    q19p::toggleFavourite (file, message);
 
-    if (message.isNotEmpty())
+    if (! q19p::starFavourite (juce::File (path), message))
     {
-        showStatus (message);
+        showStatus (message.isNotEmpty() ? message : name + " is already a favorite. Click its star to remove it.");
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "presetbank/Favourites.h"
 #include "processor/GlobalSettings.h"
 
+#include <optional>
 #include <sys/wait.h>
 
 using namespace banktest;
@@ -69,6 +70,37 @@ TEST_F (Favourites, togglingStarsAndUnstars)
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Cold.Q19Preset" }));
 
     EXPECT_TRUE (q19p::toggleFavourite (inBank ("keys/cold.q19preset"), message)) << "another case is another file here";
+}
+
+TEST_F (Favourites, starringOnlyEverAddsAStar)
+{
+    const struct
+    {
+        const char* stored;
+        bool failingSave;
+        bool starred;
+        bool saveFailureShown;
+        const char* storedAfter;
+    } cases[] = {
+        { "", false, true, false, "Pads/Warm.Q19Preset" },
+        { "Keys/Cold.Q19Preset", false, true, false, "Keys/Cold.Q19Preset\nPads/Warm.Q19Preset" },
+        { "Pads/Warm.Q19Preset", false, false, false, "Pads/Warm.Q19Preset" }, // starred by another instance
+        { "", true, false, true, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        storeRaw (c.stored);
+        std::optional<q19p::ScopedFileStepHook> failing;
+
+        if (c.failingSave)
+            failing.emplace ([] (q19p::FileStep step) { return step != q19p::FileStep::rename; });
+
+        juce::String message = "stale";
+        EXPECT_EQ (q19p::starFavourite (inBank ("Pads/Warm.Q19Preset"), message), c.starred) << c.stored;
+        EXPECT_EQ (message, c.saveFailureShown ? saveFailure : juce::String()) << c.stored;
+        EXPECT_EQ (storedRaw(), c.storedAfter) << c.stored;
+    }
 }
 
 TEST_F (Favourites, presetsOutsideTheBankOrWithLineBreaksCannotBeStarred)
