@@ -18,6 +18,32 @@ bool BrowserListBox::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+juce::ScaledImage BrowserListBox::createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y)
+{
+    auto* rowPainter = getModel();
+    const auto row = rows.size() == 1 ? rows[0] : -1;
+    const auto rowArea = getRowPosition (row, true);
+
+    if (rowPainter == nullptr || row < 0 || rowArea.isEmpty())
+        return juce::ListBox::createSnapshotOfRows (rows, x, y);
+
+    // Half the row's width at most, kept under the pointer, so the folders stay in sight.
+    const auto width = juce::jmin (rowArea.getWidth(), juce::jmax (8 * rowArea.getHeight(), rowArea.getWidth() / 2));
+    x = juce::jlimit (rowArea.getX(), rowArea.getRight() - width, getMouseXYRelative().x - width / 2);
+    y = rowArea.getY();
+
+    constexpr float scale = 2.0f;
+    juce::Image picture (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                         juce::roundToInt ((float) rowArea.getHeight() * scale), true);
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (findColour (backgroundColourId).withAlpha (1.0f));
+    rowPainter->paintListBoxItem (row, g, width, rowArea.getHeight(), true);
+    g.setColour (findColour (outlineColourId));
+    g.drawRect (juce::Rectangle<int> (width, rowArea.getHeight()), 1);
+    return { picture, scale };
+}
+
 //==============================================================================
 bool CatListBox::isInterestedInDragSource (const SourceDetails& details)
 {

@@ -16,6 +16,10 @@ public:
     std::function<void (int)> onKeySelection;
 
     bool keyPressed (const juce::KeyPress&) override;
+    /** The picture that follows a dragged row: the row as selected, on the list's own colours and
+        opaque, so that a display without window transparency shows no white box around it.
+    */
+    juce::ScaledImage createSnapshotOfRows (const juce::SparseSet<int>& rows, int& x, int& y) override;
 };
 
 /** The folder list: a browser list that presets and folders can be dropped on. A dragged preset

@@ -327,3 +327,38 @@ TEST_F (DragDrop, theRowUnderADragCountsTheRowsScrolledAway)
     EXPECT_EQ (status(), "");
     EXPECT_TRUE (q19p::loadFavourites().isEmpty());
 }
+
+TEST_F (DragDrop, aDraggedRowsPictureIsTheRowItselfOpaqueAndAtMostHalfTheListWide)
+{
+    const auto row = rowOf (second);
+    const auto rowArea = files().getRowPosition (row, true);
+    juce::SparseSet<int> rows;
+    rows.addRange ({ row, row + 1 });
+    int x = 0, y = 0;
+
+    const auto picture = files().createSnapshotOfRows (rows, x, y);
+    const auto image = picture.getImage();
+    const auto bounds = picture.getScaledBounds().toNearestInt();
+
+    EXPECT_EQ (y, rowArea.getY());
+    EXPECT_EQ (bounds.getHeight(), rowArea.getHeight());
+    EXPECT_LE (bounds.getWidth(), rowArea.getWidth() / 2);
+    EXPECT_GE (x, rowArea.getX());
+    EXPECT_LE (x + bounds.getWidth(), rowArea.getRight());
+
+    // Without window transparency a drag picture's window is filled white first: no pixel may let it through.
+    int seeThrough = 0, textPixels = 0;
+    const auto background = files().findColour (juce::ListBox::backgroundColourId);
+    const auto selected = GuiPalette::get()[53];
+
+    for (int py = 0; py < image.getHeight(); ++py)
+        for (int px = 0; px < image.getWidth(); ++px)
+        {
+            const auto pixel = image.getPixelAt (px, py);
+            seeThrough += pixel.getAlpha() < 255 ? 1 : 0;
+            textPixels += pixel.getBrightness() > juce::jmax (background.getBrightness(), selected.getBrightness()) + 0.3f ? 1 : 0;
+        }
+
+    EXPECT_EQ (seeThrough, 0);
+    EXPECT_GT (textPixels, 20) << "the preset's name is drawn on it";
+}
