@@ -299,6 +299,7 @@ TEST_F (TagMenu, aChoiceOutsideTheTagItemsChangesNothing)
 
 TEST_F (TagMenu, tagsWithoutASelectedPresetOrAWindowShowsNoMenu)
 {
+    scanBankOf (*browser); // the opening pass would report the fixture's writes as outside changes
     auto& lists = browser->getLists();
     lists.selectFileRow (-1, false);
     browser->getStatus().clear();

@@ -50,17 +50,21 @@ inline bool hasTrashTools()
     return juce::File ("/usr/bin/trash-list").existsAsFile() && juce::File ("/usr/bin/trash-restore").existsAsFile();
 }
 
-// The original paths that trash-list reports (each line: date, time, path).
-inline juce::StringArray listedOriginals()
+// The original paths below a folder that trash-list reports (each line: date, time, path), sorted.
+// trash-list reads every mount's trash, which tests running at the same time may use too, and lists
+// a trash twice when its file system is mounted twice.
+inline juce::StringArray listedOriginals (const juce::File& below = homeFolder())
 {
     int exitCode = 0;
     const auto output = runShell ("trash-list", {}, exitCode);
+    const auto prefix = juce::File::addTrailingSeparator (below.getFullPathName());
     juce::StringArray paths;
 
     for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.length() > 20)
+        if (line.length() > 20 && line.substring (20).startsWith (prefix))
             paths.add (line.substring (20));
 
+    paths.removeDuplicates (false);
     paths.sort (false);
     return paths;
 }

@@ -333,7 +333,7 @@ TEST_F (DesktopTrash, trashCliRestoresWhatWentToTheTrashOfAnotherMount)
 
     ASSERT_EQ (q19p::trashFolderFor (entry).folder, mountTrash);
     ASSERT_TRUE (q19p::moveToTrash (entry));
-    EXPECT_TRUE (listedOriginals().contains (entry.getFullPathName()));
+    EXPECT_EQ (listedOriginals (work), juce::StringArray (entry.getFullPathName()));
     EXPECT_EQ (restoreWithTrashCli (entry), 0);
     EXPECT_EQ (readBytes (entry), envelope ("a"));
 
