@@ -54,6 +54,13 @@ int permissionsOf (const juce::File& file)
 }
 
 // The bank's own folders hold no character but letters, digits, "-", "/" and spaces.
+// A new folder in a shared place that no other test running at the same time can pick too.
+juce::File makeFolderOfOurOwn (const juce::File& place)
+{
+    auto pattern = (place.getFullPathName() + "/q19-trash-test-XXXXXX").toStdString();
+    return ::mkdtemp (pattern.data()) != nullptr ? juce::File (juce::String (pattern)) : juce::File();
+}
+
 juce::String encodedBankPath (const juce::File& file)
 {
     return file.getFullPathName().replace (" ", "%20");
@@ -241,8 +248,8 @@ TEST_F (DesktopTrash, aTrashOnAnotherFileSystemIsRefusedRatherThanCopiedInto)
     if (! q19p::inspect (shm).isFolder || q19p::inspect (shm).device == q19p::inspect (root).device)
         GTEST_SKIP() << "needs /dev/shm on its own file system";
 
-    const auto otherMount = shm.getNonexistentChildFile ("q19-trash-test", {});
-    ASSERT_TRUE (otherMount.createDirectory().wasOk());
+    const auto otherMount = makeFolderOfOurOwn (shm);
+    ASSERT_NE (otherMount, juce::File());
 
     const auto entry = inBank ("A.Q19Preset");
     writeBytes (entry, envelope ("a"));
@@ -327,7 +334,8 @@ TEST_F (DesktopTrash, trashCliRestoresWhatWentToTheTrashOfAnotherMount)
 
     const auto mountTrash = q19p::topDirectoryTrash (shm).folder;
     const auto trashWasThere = q19p::somethingExistsAt (mountTrash);
-    const auto work = shm.getNonexistentChildFile ("q19-trash-test", {});
+    const auto work = makeFolderOfOurOwn (shm);
+    ASSERT_NE (work, juce::File());
     const auto entry = work.getChildFile ("A b.Q19Preset");
     writeBytes (entry, envelope ("a"));
 
