@@ -98,9 +98,13 @@ wait_for() {
 is_stopped() { ! kill -0 "$1" 2> /dev/null; }
 
 # Starts a JACK server with a dummy driver (no sound card) under a name of this session, which JACK
-# clients started afterwards use.
+# clients started afterwards use. Servers of sessions running side by side share JACK's registry in
+# shared memory, so each session holds a lock from its server's start until its first client runs
+# (start_jalv lets go of it).
 start_dummy_jack() {
   export JACK_DEFAULT_SERVER="q19_$$_$RANDOM" JACK_NO_START_SERVER=1
+  exec {jack_start_lock}> "${TMPDIR:-/tmp}/q19-jack-start.lock"
+  flock -w 60 "$jack_start_lock" || fail "another session held the JACK start lock for a minute"
   start jackd.log jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024
   jack_wait -w -t 10 > /dev/null 2>&1 || fail "the dummy JACK server '$JACK_DEFAULT_SERVER' did not start"
 }
@@ -119,6 +123,7 @@ start_jalv() {
   start jalv.log jalv.gtk3 "$@" --jack-name fx -x "$uri"
   wait_for 300 jalv_ready_or_gone "${started[0]}" && jalv_ports_exist \
     || fail "jalv.gtk3 did not run $uri from $LV2_PATH"
+  exec {jack_start_lock}>&-
 }
 
 # Prints the id of the first visible window whose name matches the pattern; false when there is none.
