@@ -137,3 +137,19 @@ visible_window() {
 window_size() {
   xdotool getwindowgeometry --shell "$1" | awk -F= '/^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 } END { print w, h }'
 }
+
+# Starts the Standalone program and waits for its window, which it moves to the screen's corner.
+# Sets window, and left and top: where the plug-in window (580 x 559 at its normal size) sits in
+# it, at the bottom between equal borders.
+# Usage: open_standalone <the Standalone executable>
+open_standalone() {
+  local title='^Q19 Zarith$' window_width window_height
+  start standalone.log "$1"
+  wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
+  window=$(visible_window "$title")
+  xdotool windowmove "$window" 0 0
+  sleep 2
+  read -r window_width window_height < <(window_size "$window")
+  left=$(((window_width - 580) / 2))
+  top=$((window_height - 559 - left))
+}

@@ -307,6 +307,11 @@ juce::int64 BankLists::computeFolderSignature() const
     return signature == 0 ? 1 : (juce::int64) signature;
 }
 
+juce::File BankLists::fileOf (const juce::String& path)
+{
+    return path.startsWithChar ('/') ? juce::File (path) : juce::File();
+}
+
 juce::String BankLists::stemOf (const juce::String& path)
 {
     const auto name = path.fromLastOccurrenceOf (separator, false, false);

@@ -102,6 +102,9 @@ public:
     //==============================================================================
     /** Everything after the last separator up to the last dot after it; the whole name without one. */
     static juce::String stemOf (const juce::String& path);
+    /** The file a row's path names; the empty file for anything but a full path, which the file
+        class would otherwise take against the working folder or expand ("~"). */
+    static juce::File fileOf (const juce::String& path);
 
 private:
     void fileRowsRebuilt();

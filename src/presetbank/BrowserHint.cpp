@@ -4,6 +4,8 @@
 #include "presetbank/BankSearch.h"
 #include "presetbank/PresetNames.h"
 
+using q19p::quoted;
+
 BrowserStatus::BrowserStatus (Clock c) : clock (std::move (c)) {}
 
 void BrowserStatus::show (const juce::String& message)
@@ -36,11 +38,6 @@ namespace BrowserHint
 namespace
 {
 const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
-
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
 
 juce::String detailText (const BankIndex::Entry& entry)
 {

@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-// The desktop's Trash as the freedesktop.org Trash specification 1.0 lays it out, so that file
-// managers and trash tools list what went there and can put it back: a trash folder holds the
-// entries in "files" and, for each, a ".trashinfo" of the same name in "info" that says where it
-// came from and when. Everything goes through the file-operations layer; nothing is ever copied,
-// replaced or erased, and no symbolic link is followed.
+// The desktop's Trash in the freedesktop.org layout (version 1.0), so that file managers and
+// trash tools list what went there and can put it back: a trash folder holds the entries in
+// "files" and, for each, a ".trashinfo" of the same name in "info" that says where it came from
+// and when. Everything goes through the file-operations layer; nothing is ever copied, replaced
+// or erased, and no symbolic link is followed.
 namespace q19p
 {
 struct TrashFolder

@@ -32,11 +32,6 @@ juce::String forbiddenCharactersMessage()
     return "names cannot contain  " + characters.joinIntoString (" ");
 }
 
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 juce::String countedExcess (int excess)
 {
     return juce::String (excess) + " character" + (excess == 1 ? "" : "s");
@@ -122,6 +117,11 @@ SaveOverCheck checkSave (const juce::File& loaded, juce::int64 loadedLastWriteMs
     return { target, loaded, {} };
 }
 } // namespace
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
 
 bool holdsControlCharacter (const juce::String& text)
 {

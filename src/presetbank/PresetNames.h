@@ -20,6 +20,9 @@ juce::String validateTag (const juce::String& tag);
 juce::String validateTags (const juce::String& tagText);
 juce::String validateDescription (const juce::String& text);
 
+// The text in double quotes, as the messages name presets, folders and tags.
+juce::String quoted (const juce::String& text);
+
 // The tags of a tag text: split at commas, trimmed, empty ones dropped, duplicates kept.
 juce::StringArray splitTags (const juce::String& tagText);
 

@@ -7,23 +7,15 @@
 #include "presetbank/DesktopTrash.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/PresetNames.h"
 #include "presetbank/QVBankBar.h"
 #include "processor/PluginProcessor.h"
+
+using q19p::quoted;
 
 namespace
 {
 const juce::String bankRootIsNoFolder = "That is the preset bank itself, not a folder. Select a folder to delete it.";
-
-// The lists hold full paths; anything else (even "~", which the file class would expand) names no entry.
-juce::File entryAt (const juce::String& path)
-{
-    return path.startsWithChar ('/') ? juce::File (path) : juce::File();
-}
-
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
 
 juce::String folderGone (const juce::File& folder, const juce::String& consequence)
 {
@@ -56,7 +48,7 @@ juce::String folderQuestion (const juce::File& folder)
 
 bool isSameOrInside (const juce::String& path, const juce::File& entry)
 {
-    return entryAt (path) != juce::File() && (path == entry.getFullPathName() || juce::File (path).isAChildOf (entry));
+    return BankLists::fileOf (path) != juce::File() && (path == entry.getFullPathName() || juce::File (path).isAChildOf (entry));
 }
 
 void checkEveryBarIn (juce::Component& component)
@@ -103,7 +95,7 @@ void QVBankBrowser::deleteSelected()
 
 void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
 {
-    const auto file = entryAt (folder);
+    const auto file = BankLists::fileOf (folder);
 
     if (file != juce::File() && q19p::samePath (file, scanner.getBankRoot()))
     {
@@ -124,7 +116,7 @@ void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
 
 void QVBankBrowser::trashPreset (const juce::String& path)
 {
-    const auto file = entryAt (path);
+    const auto file = BankLists::fileOf (path);
 
     if (! q19p::inspect (file).isFile || ! q19p::isStrictlyInsideBank (file))
     {
@@ -150,7 +142,7 @@ void QVBankBrowser::trashPreset (const juce::String& path)
 
 void QVBankBrowser::trashFolder (const juce::String& folder)
 {
-    const auto file = entryAt (folder);
+    const auto file = BankLists::fileOf (folder);
 
     if (! isTrashableFolder (file))
     {

@@ -10,13 +10,10 @@
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
+using q19p::quoted;
+
 namespace
 {
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 constexpr auto bankTop = "the top of the bank";
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "editor/GuiPalette.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/PresetNames.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -285,7 +286,7 @@ void QVBankBrowser::toggleStar (int row)
         requestViewRefresh();
 
     cats.repaint();
-    showStatus ("\"" + BankLists::stemOf (path) + "\"" + (starred ? " starred." : " un-starred."));
+    showStatus (q19p::quoted (BankLists::stemOf (path)) + (starred ? " starred." : " un-starred."));
 }
 
 void QVBankBrowser::requestViewRefresh()

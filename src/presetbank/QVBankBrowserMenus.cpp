@@ -5,6 +5,9 @@
 #include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/PresetNames.h"
+
+using q19p::quoted;
 
 namespace
 {
@@ -33,11 +36,6 @@ enum FolderMenuId
 InlineMenu::Item item (int id, const juce::String& text, bool enabled)
 {
     return { id, text, enabled, false, {} };
-}
-
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
 }
 
 juce::String lastPathPart (const juce::String& path)

@@ -13,13 +13,10 @@
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
+using q19p::quoted;
+
 namespace
 {
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 // Why the preset at path cannot be renamed although something stands there: a link, a special
 // file or a path that leaves the bank is never renamed. Empty when it is a preset of the bank.
 juce::String refusalForPresetEntry (q19p::BankEntryKind kind, const juce::File& file, const juce::String& name)

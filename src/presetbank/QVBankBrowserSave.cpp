@@ -10,13 +10,10 @@
 #include "presetbank/SafeWrites.h"
 #include "processor/PluginProcessor.h"
 
+using q19p::quoted;
+
 namespace
 {
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 // The loaded file as it must still be when it is written over: the version on disk now, carrying
 // the time it had when it was loaded, so a write fails when it changed since (0: not checked).
 q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTime)

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using q19p::quoted;
+
 namespace
 {
 constexpr int newTagId = 1;
@@ -24,25 +26,10 @@ constexpr int firstTagId = 100;
 // preset can hold.
 constexpr int tagMenuLimit = std::clamp ((WindowFit::baseHeight - 51) / 32 - 2, 1, q19p::maxTagCount);
 
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
-juce::File presetFileAt (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
 bool readPresetAt (const juce::String& path, PresetData& preset)
 {
-    const auto file = presetFileAt (path);
+    const auto file = BankLists::fileOf (path);
     return file != juce::File() && q19p::readPresetFile (file, preset);
-}
-
-juce::String stemOf (const juce::String& path)
-{
-    return presetFileAt (path).getFileNameWithoutExtension();
 }
 
 int findTag (const juce::StringArray& tags, const juce::String& tag)
@@ -69,7 +56,7 @@ void QVBankBrowser::openEditDescription()
     }
 
     const auto path = lists.fileRows[row];
-    const auto openedVersion = q19p::versionOf (q19p::inspect (presetFileAt (path)));
+    const auto openedVersion = q19p::versionOf (q19p::inspect (BankLists::fileOf (path)));
     PresetData preset;
 
     if (! readPresetAt (path, preset))
@@ -84,7 +71,7 @@ void QVBankBrowser::openEditDescription()
     descriptionEditVersion = openedVersion;
 
     auto& panel = *savePanel;
-    showFixedName (stemOf (path), "NAME (fixed - this edits the description and tags only)");
+    showFixedName (BankLists::stemOf (path), "NAME (fixed - this edits the description and tags only)");
     fillDescriptionAndTags (q19p::applyRoleSentence (preset.description, false, 0), preset.tags);
     panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (its sentence is added back on OK)"
                                              : juce::String ("Stored role: none (tone preset)"));
@@ -100,8 +87,8 @@ void QVBankBrowser::editDescriptionAndTags (const juce::String& path)
     if (! checkDescription (description) || ! checkTags (tagsText))
         return;
 
-    const auto file = presetFileAt (path);
-    const auto name = quoted (stemOf (path));
+    const auto file = BankLists::fileOf (path);
+    const auto name = quoted (BankLists::stemOf (path));
     const auto now = q19p::inspect (file);
 
     if (file == juce::File() || ! now.isFile)
@@ -202,7 +189,7 @@ void QVBankBrowser::buildTagMenu (const juce::String& path, InlineMenu::Page& it
 {
     items.clear();
     tagList.clear();
-    items.push_back (InlineMenu::Item::makeHeading (stemOf (path) + " - tags"));
+    items.push_back (InlineMenu::Item::makeHeading (BankLists::stemOf (path) + " - tags"));
     PresetData preset;
 
     if (! readPresetAt (path, preset))
@@ -327,9 +314,9 @@ void QVBankBrowser::setPresetTag (const juce::String& path, const juce::String& 
         tags.remove (match);
     }
 
-    if (! rewriteDescriptionAndTags (presetFileAt (path), preset.description, tags, "Could not update that preset's tags."))
+    if (! rewriteDescriptionAndTags (BankLists::fileOf (path), preset.description, tags, "Could not update that preset's tags."))
         return;
 
     refreshAfterEdit();
-    showStatus (quoted (tag) + (adding ? " added to " : " removed from ") + quoted (stemOf (path)) + ".");
+    showStatus (quoted (tag) + (adding ? " added to " : " removed from ") + quoted (BankLists::stemOf (path)) + ".");
 }

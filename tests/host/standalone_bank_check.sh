@@ -17,19 +17,8 @@ if [ "${1:-}" != "--inside-xvfb" ]; then
   exit
 fi
 
-standalone=$2
-title='^Q19 Zarith$'
-
 begin_session
-start standalone.log "$standalone"
-wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
-window=$(visible_window "$title")
-xdotool windowmove "$window" 0 0
-sleep 2
-
-read -r window_width window_height < <(window_size "$window")
-left=$(((window_width - 580) / 2))
-top=$((window_height - 559 - left))
+open_standalone "$2"
 
 click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
 keys() { xdotool key "$@"; sleep 0.5; }

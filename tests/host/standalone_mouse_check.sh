@@ -16,21 +16,8 @@ if [ "${1:-}" != "--inside-xvfb" ]; then
   exit
 fi
 
-standalone=$2
-title='^Q19 Zarith$'
-
 begin_session
-start standalone.log "$standalone"
-wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
-window=$(visible_window "$title")
-xdotool windowmove "$window" 0 0
-sleep 2
-
-# The plug-in window (580 x 559 at its normal size) sits at the bottom of the Standalone's, inside
-# equal borders.
-read -r window_width window_height < <(window_size "$window")
-left=$(((window_width - 580) / 2))
-top=$((window_height - 559 - left))
+open_standalone "$2"
 
 # Pixel positions in the plug-in window at its normal size: half the design units.
 click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.4; }

@@ -56,9 +56,15 @@ protected:
         third = writePreset ("C.Q19Preset", { { ParamIDs::trim, 8.0f } });
         ASSERT_TRUE (inBank ("Empty").createDirectory().wasOk());
         browser = std::make_unique<QVBankBrowser> (*processor);
-        window.addChildComponent (*browser);
-        browser->setBounds (12, 56, 1137, 581);
-        browser->setOpen (true);
+        showOpen (window, *browser);
+    }
+
+    // Puts a browser in a window where the plug-in window places it, and opens it.
+    static void showOpen (HeadlessWindow& in, QVBankBrowser& shown)
+    {
+        in.addChildComponent (shown);
+        shown.setBounds (12, 56, 1137, 581);
+        shown.setOpen (true);
     }
 
     void TearDown() override

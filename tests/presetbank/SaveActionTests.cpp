@@ -668,9 +668,7 @@ TEST_F (SaveAction, twoInstancesSavingAndStarringAtOnceLoseNothing)
     auto otherProcessor = freshProcessor();
     HeadlessWindow otherWindow { { 0, 0, 1160, 700 } };
     QVBankBrowser other (*otherProcessor);
-    otherWindow.addChildComponent (other);
-    other.setBounds (12, 56, 1137, 581);
-    other.setOpen (true);
+    showOpen (otherWindow, other);
 
     // Each saves a new preset while the other's panel is open, then both stars land.
     browser->openSavePanel (true);

@@ -391,9 +391,7 @@ TEST_F (TagMenu, starsClickedInTwoInstancesAtOnceAreAllKeptAndAnUnstarredFavouri
     auto otherProcessor = freshProcessor();
     HeadlessWindow otherWindow { { 0, 0, 1160, 700 } };
     QVBankBrowser other (*otherProcessor);
-    otherWindow.addChildComponent (other);
-    other.setBounds (12, 56, 1137, 581);
-    other.setOpen (true);
+    showOpen (otherWindow, other);
 
     const auto clickStar = [] (HeadlessWindow& in, QVBankBrowser& of, const juce::File& file)
     {

@@ -66,7 +66,7 @@ juce::String encodedBankPath (const juce::File& file)
     return file.getFullPathName().replace (" ", "%20");
 }
 
-// The lines of a ".trashinfo", checked against the layout the specification gives.
+// The lines of a ".trashinfo", checked against the freedesktop.org Trash layout, written out here by hand.
 void expectRecord (const juce::File& info, const juce::String& expectedPath)
 {
     const auto lines = juce::StringArray::fromLines (info.loadFileAsString().trimEnd());
