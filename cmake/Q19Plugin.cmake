@@ -2,6 +2,7 @@
 # Standalone formats, the tests and the benchmarks.
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
 
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
@@ -34,6 +35,8 @@ file(GLOB_RECURSE q19_sources CONFIGURE_DEPENDS
 target_sources(Q19Zarith PRIVATE ${q19_sources})
 
 target_include_directories(Q19Zarith PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+q19_precompile_headers(Q19Zarith)
+q19_compile_juce_modules_without_precompiled_headers()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Pictures.cmake)
 
@@ -58,6 +61,6 @@ target_link_libraries(Q19Zarith
         Q19Resources
         juce::juce_audio_utils
         juce::juce_dsp
-    PUBLIC
         juce::juce_recommended_config_flags
+    PUBLIC
         juce::juce_recommended_warning_flags)

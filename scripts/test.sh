@@ -2,14 +2,14 @@
 # Installs what the build needs, builds the plug-in and every test, and runs them all: the unit
 # tests and the real-host checks (VST3 and LV2 through JUCE's hosting, lv2info, jalv); then the unit
 # tests under AddressSanitizer with UndefinedBehaviorSanitizer (clang, which also builds the fuzzers
-# of the stored-document readers and runs them for a bounded time), and under ThreadSanitizer all
-# but the single-threaded filter and stage designs. Every build folder is configured with all of its
-# options, whatever configured it before, and a run that finds no tests fails.
+# of the stored-document readers and runs them briefly; scripts/fuzz.sh runs them longer), and
+# under ThreadSanitizer the tests that start threads. Every build folder is configured with all of
+# its options, whatever configured it before, and a run that finds no tests fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-fuzz_seconds="${Q19_FUZZ_SECONDS:-60}"
+fuzz_seconds="${Q19_FUZZ_SECONDS:-20}"
 
 # The sanitizer builds need no full optimisation: -O1 with line tables compiles much faster and
 # still runs the tests in reasonable time (JUCE adds -O3 to the Release type only).
@@ -49,11 +49,5 @@ bash "$root/scripts/fuzz.sh" "$fuzz_seconds" "$root/build-asan"
 echo "== ThreadSanitizer"
 bash "$root/scripts/build.sh" "$root/build-tsan" "${sanitizer_flags[@]}" -DQ19_SANITIZE=thread \
     -DQ19_BUILD_FUZZERS=OFF -- q19_tests
-# The filter and stage designs and the window run on the test's thread alone and take most of the time under this
-# sanitizer; every other unit test runs, new ones included.
-single_threaded='(^|/)(Aliasing|AnalogStage[A-Za-z]*|AsymmetricSaturator[A-Za-z]*|BrowserKeys|BrowserPanels|ButtonLook|ConfirmationPanel|ControlSurface|GainReductionStrip|[A-Za-z]*Design|DualBiquad[A-Za-z]*'
-single_threaded+='|Dynamics[A-Za-z]*|EngineSettings|EqualiserResponse|ExternalLauncher|HostBoundary|KWeighting|LevelMeter|MeterPanel|MidSide[A-Za-z]*'
-single_threaded+='|MSmoother[A-Za-z]*|OutputLimiter[A-Za-z]*|OversamplerStage[A-Za-z]*|PluginWindow|SavePanelForm|SliderLook|Svf[A-Za-z]*|T517[A-Za-z]*'
-single_threaded+='|ABComparisonWindow|GearMenuWindow|HelpLineWindow|InlineMenuWindow|KeyAndClickCard|WindowFit)\.'
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build-tsan" --timeout 900 -L unit \
-    -E "$single_threaded"
+require_tests "$root/build-tsan" threads
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build-tsan" --timeout 900 -L threads

@@ -101,12 +101,15 @@ is_stopped() { ! kill -0 "$1" 2> /dev/null; }
 # clients started afterwards use. Servers of sessions running side by side share JACK's registry in
 # shared memory, so each session holds a lock from its server's start until its first client runs
 # (start_jalv lets go of it).
+# The server runs without real-time scheduling, so on a busy machine a client may be late by far
+# more than a period: a client timeout of 20 s and periods of 2048 frames (43 ms; jack-record refuses
+# longer ones) keep the server from dropping a slow client, as JACK's defaults did under load.
 start_dummy_jack() {
   export JACK_DEFAULT_SERVER="q19_$$_$RANDOM" JACK_NO_START_SERVER=1
   exec {jack_start_lock}> "${TMPDIR:-/tmp}/q19-jack-start.lock"
-  flock -w 60 "$jack_start_lock" || fail "another session held the JACK start lock for a minute"
-  start jackd.log jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024
-  jack_wait -w -t 10 > /dev/null 2>&1 || fail "the dummy JACK server '$JACK_DEFAULT_SERVER' did not start"
+  flock -w 120 "$jack_start_lock" || fail "another session held the JACK start lock for two minutes"
+  start jackd.log jackd --no-realtime --timeout 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 2048
+  jack_wait -w -t 30 > /dev/null 2>&1 || fail "the dummy JACK server '$JACK_DEFAULT_SERVER' did not start"
 }
 
 jalv_ports_exist() { jack_lsp 2> /dev/null | grep -qx "fx:audio_in_1"; }
@@ -121,7 +124,7 @@ start_jalv() {
   local uri=$1
   shift
   start jalv.log jalv.gtk3 "$@" --jack-name fx -x "$uri"
-  wait_for 300 jalv_ready_or_gone "${started[0]}" && jalv_ports_exist \
+  wait_for 900 jalv_ready_or_gone "${started[0]}" && jalv_ports_exist \
     || fail "jalv.gtk3 did not run $uri from $LV2_PATH"
   exec {jack_start_lock}>&-
 }
@@ -131,6 +134,11 @@ visible_window() {
   local id
   id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
   [ -n "$id" ] && echo "$id"
+}
+
+window_is_at_origin() {
+  xdotool getwindowgeometry --shell "$1" | grep -qx 'X=0' \
+    && xdotool getwindowgeometry --shell "$1" | grep -qx 'Y=0'
 }
 
 # Prints the width and height of a window, separated by a space.
@@ -148,7 +156,7 @@ open_standalone() {
   wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
   window=$(visible_window "$title")
   xdotool windowmove "$window" 0 0
-  sleep 2
+  wait_for 100 window_is_at_origin "$window" || fail "the Standalone's window did not move to the screen's corner"
   read -r window_width window_height < <(window_size "$window")
   left=$(((window_width - 580) / 2))
   top=$((window_height - 559 - left))

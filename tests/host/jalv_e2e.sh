@@ -7,7 +7,7 @@
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
 
-readonly time_limit=90          # seconds for the whole run, Xvfb included
+readonly time_limit=240         # seconds for the whole run, Xvfb included
 # The default equaliser bands shape these two tones by under 0.7 dB (440 Hz -0.53 dB, 1 kHz +0.68 dB).
 readonly level_tolerance_db=1.0
 
@@ -43,10 +43,11 @@ start_jalv "$uri" -g
 
 start record.log jack-record -n 2 -p 'fx:audio_out_%d' -t 4 "$work/out.wav"
 recorder=${started[0]}
-sleep 0.5
+recording() { jack_lsp -c fx:audio_out_2 2> /dev/null | grep -q '^ '; }
+wait_for 300 recording || fail "jack-record did not connect to jalv's outputs"
 JACK_PLAY_CONNECT_TO='fx:audio_in_%d' timeout 20 jack-play "$work/in.wav" > "$work/play.log" 2>&1 \
   || fail "jack-play could not play the sine into jalv"
-wait_for 100 is_stopped "$recorder" || fail "jack-record did not stop after 4 s"
+wait_for 300 is_stopped "$recorder" || fail "jack-record did not stop 30 s after it began its 4 s"
 [ -s "$work/out.wav" ] || fail "jack-record wrote nothing"
 
 mapfile -t in_peaks < <(channel_levels "$work/in.wav")

@@ -7,7 +7,7 @@
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
 
-readonly time_limit=90 # seconds for the whole run, Xvfb included
+readonly time_limit=240 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
