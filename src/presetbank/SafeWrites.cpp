@@ -1,17 +1,26 @@
 #include "presetbank/SafeWrites.h"
 
+#include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <unistd.h>
+
 namespace q19p
 {
 namespace
 {
-constexpr auto tempMarker = "_temp";
+constexpr auto legacyTempMarker = "_temp";
 constexpr auto renameMarker = "_renaming"; // never a temporary name: a crash mid-rename loses nothing
 constexpr juce::int64 staleTemporaryAgeMs = 24 * 60 * 60 * 1000;
+
+// A write's temporary: the prefix and exactly this many lower-case hex digits. The leading dot keeps
+// it out of every list, and the browser refuses names with a leading dot, so no preset or folder
+// made there can take this form.
+constexpr auto writeTemporaryPrefix = ".q19-write-";
+constexpr int writeTemporaryDigits = 16;
 
 juce::Random& threadRandom()
 {
@@ -24,17 +33,32 @@ juce::Random& threadRandom()
     return random;
 }
 
-// A free name beside file: its name without extension, the marker, a random hex number, its extension.
-juce::File pickFreeSibling (const juce::File& file, const char* marker)
+// The first free name beside file that name gives.
+juce::File pickFreeSibling (const juce::File& file, const std::function<juce::String()>& name)
 {
     for (;;)
-    {
-        const auto hex = juce::String::toHexString (threadRandom().nextInt());
-        const auto candidate = file.getSiblingFile (file.getFileNameWithoutExtension() + marker + hex
-                                                    + file.getFileExtension());
-        if (! somethingExistsAt (candidate))
+        if (const auto candidate = file.getSiblingFile (name()); ! somethingExistsAt (candidate))
             return candidate;
-    }
+}
+
+// A free name beside file: its name without extension, the marker, a random hex number, its extension.
+juce::File pickFreeMarkedSibling (const juce::File& file, const char* marker)
+{
+    return pickFreeSibling (file, [&]
+    {
+        return file.getFileNameWithoutExtension() + marker + juce::String::toHexString (threadRandom().nextInt())
+             + file.getFileExtension();
+    });
+}
+
+// Of a fixed length, whatever the target's name: a temporary never fails for a name near the limit.
+juce::File pickFreeWriteTemporary (const juce::File& target)
+{
+    return pickFreeSibling (target, []
+    {
+        return writeTemporaryPrefix
+             + juce::String::toHexString (threadRandom().nextInt64()).paddedLeft ('0', writeTemporaryDigits);
+    });
 }
 
 // Removes the temporary on every path out of a write, unless it has taken the target's place: only
@@ -77,7 +101,7 @@ bool spellOneEntryInOtherCase (const juce::File& from, const juce::File& to)
 // replace anything, and a second step that is refused (to is another name after all) is undone.
 bool renameCaseOnly (const juce::File& from, const juce::File& to)
 {
-    const auto between = pickFreeSibling (from, renameMarker);
+    const auto between = pickFreeMarkedSibling (from, renameMarker);
 
     if (! renameWithoutReplacing (from, between))
         return false;
@@ -89,9 +113,16 @@ bool renameCaseOnly (const juce::File& from, const juce::File& to)
     return false;
 }
 
-bool isLowerHexDigit (juce::juce_wchar c)
+bool isLowerHexNumber (const juce::String& text, int minDigits, int maxDigits)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (text.length() < minDigits || text.length() > maxDigits)
+        return false;
+
+    for (auto c : text)
+        if (! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+
+    return true;
 }
 } // namespace
 
@@ -101,7 +132,7 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
         return {};
 
-    const auto temporary = pickFreeSibling (target, tempMarker);
+    const auto temporary = pickFreeWriteTemporary (target);
 
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
         return {};
@@ -184,37 +215,34 @@ bool moveToFreePath (const juce::File& from, const juce::File& to)
 
 bool isTempName (const juce::String& name)
 {
-    const auto position = name.lastIndexOf (tempMarker);
+    const auto position = name.lastIndexOf (legacyTempMarker);
+    return position > 0 && isLowerHexNumber (name.substring (position + juce::String (legacyTempMarker).length()), 1, 8);
+}
 
-    if (position <= 0)
-        return false;
-
-    const auto digits = name.substring (position + juce::String (tempMarker).length());
-
-    if (digits.isEmpty() || digits.length() > 8)
-        return false;
-
-    for (auto c : digits)
-        if (! isLowerHexDigit (c))
-            return false;
-
-    return true;
+bool isWriteTemporaryName (const juce::String& name)
+{
+    return name.startsWith (writeTemporaryPrefix)
+        && isLowerHexNumber (name.substring (juce::String (writeTemporaryPrefix).length()), writeTemporaryDigits,
+                             writeTemporaryDigits);
 }
 
 void removeStaleTemporaries (const juce::File& folder)
 {
-    if (! inspect (folder).isFolder)
-        return;
-
     const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+    const auto user = static_cast<juce::uint32> (::getuid());
+    juce::Array<std::pair<juce::File, FileVersion>> stale;
 
-    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    listFolder (folder, [&] (const FolderEntry& entry)
     {
-        const auto file = listed.getFile();
-        const auto entry = inspectEntryItself (file);
+        const auto& itself = entry.itself;
 
-        if (entry.isFile && entry.lastWriteMs < staleBefore && isTempName (file.getFileNameWithoutExtension()))
-            deleteIfSameInode (file, versionOf (entry));
-    }
+        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
+            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
+
+        return true;
+    });
+
+    for (const auto& [file, version] : stale)
+        deleteIfSameInode (file, version);
 }
 } // namespace q19p

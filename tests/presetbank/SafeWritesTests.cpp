@@ -1,6 +1,7 @@
 #include "presetbank/BankTestSupport.h"
 
 #include "presetbank/PresetFile.h"
+#include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
 
 using namespace banktest;
@@ -108,7 +109,7 @@ TEST_F (SafeWrites, replacesTheTargetAndLeavesItOwnerWritable)
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
 
-TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
+TEST_F (SafeWrites, namesItsTemporaryInAFormNoNameMadeInTheBrowserHas)
 {
     juce::StringArray seen;
     const q19p::ScopedFileStepHook watching ([&] (q19p::FileStep step)
@@ -121,9 +122,10 @@ TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
     ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
 
     ASSERT_EQ (seen.size(), 1);
-    EXPECT_TRUE (seen[0].startsWith ("Warm_temp")) << seen[0];
-    EXPECT_TRUE (seen[0].endsWith (".Q19Preset")) << seen[0];
-    EXPECT_TRUE (q19p::isTempName (seen[0].upToLastOccurrenceOf (".", false, false))) << seen[0];
+    EXPECT_TRUE (seen[0].startsWith (".")) << seen[0];
+    EXPECT_TRUE (q19p::isWriteTemporaryName (seen[0])) << seen[0];
+    EXPECT_FALSE (q19p::validatePresetName (seen[0].upToLastOccurrenceOf (".", false, false)).isEmpty())
+        << "no name made in the browser takes this form";
 }
 
 TEST_F (SafeWrites, noOverwriteRefusesAFileThatAppearedMeanwhile)
@@ -315,7 +317,7 @@ TEST_F (SafeWrites, moveCarriesAFolderWithItsContent)
     EXPECT_EQ (readBytes (inBank ("Keys/Pads/Warm.Q19Preset")), envelope ("w"));
 }
 
-TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
+TEST_F (SafeWrites, onlyItsOwnTemporariesLeftForADayAreRemoved)
 {
     enum class Kind { file, link, folder };
     struct Leftover
@@ -327,14 +329,15 @@ TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
     };
 
     const Leftover leftovers[] = {
-        { "Warm_temp1f.Q19Preset", Kind::file, true, true },
-        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, true },
-        { "Cold_temp2e.Q19Preset", Kind::file, false, false },
+        { ".q19-write-00000000deadbeef", Kind::file, true, true },
+        { ".q19-write-0000000000000001", Kind::file, false, false },
+        { "Warm_temp1f.Q19Preset", Kind::file, true, false },
+        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, false },
         { "Old.Q19Preset", Kind::file, true, false },
-        { "Warm_tempXY.Q19Preset", Kind::file, true, false },
-        { "Link_temp3d.Q19Preset", Kind::link, true, false },
-        { "Pads_temp4c", Kind::folder, true, false },
-        { "Pads_temp4c/Inner_temp5b.Q19Preset", Kind::file, true, false },
+        { ".q19-write-00000000deadbee", Kind::file, true, false },
+        { ".q19-write-0000000000000002", Kind::link, true, false },
+        { ".q19-write-0000000000000003", Kind::folder, true, false },
+        { ".q19-write-0000000000000003/.q19-write-0000000000000004", Kind::file, true, false },
     };
     const auto dayAndAMinuteAgo = juce::Time::currentTimeMillis() - (24 * 60 + 1) * 60 * 1000;
 
