@@ -316,6 +316,21 @@ bool replaceWith (const juce::File& from, const juce::File& to)
     return true;
 }
 
+Exchange exchangeEntries (const juce::File& a, const juce::File& b)
+{
+    if (! stepAllowed (FileStep::exchange))
+        return Exchange::unsupported;
+
+    if (! stepAllowed (FileStep::rename))
+        return Exchange::failed;
+
+    if (::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
+        return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Exchange::unsupported : Exchange::failed;
+
+    flushFolderOf (b);
+    return Exchange::done;
+}
+
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     if (! stepAllowed (FileStep::rename))

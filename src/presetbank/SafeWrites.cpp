@@ -113,6 +113,40 @@ bool renameCaseOnly (const juce::File& from, const juce::File& to)
     return false;
 }
 
+// The replace of a checked write. With an exchange the new file goes in first and the one it
+// replaced, now at the temporary's name, is checked afterwards: a version that is not the expected
+// one (another process wrote the target after the check above) is put back, and only the expected
+// one is deleted. What remains: a write into the replaced file itself, in place, between this
+// check and its deletion is lost with it; and when another process replaces the target between
+// the exchange and the exchange back (the target is checked right before it), the version put
+// back stays at the temporary's name.
+// Without an exchange (a file system that does not offer it) the check above and the rename are two
+// steps: a version written by another process between them is replaced.
+bool replaceIfUnchanged (const juce::File& temporary, const juce::File& target, const FileVersion& expected)
+{
+    const auto ours = versionOf (inspectEntryItself (temporary));
+
+    switch (exchangeEntries (temporary, target))
+    {
+        case Exchange::unsupported: return replaceWith (temporary, target);
+        case Exchange::failed:      return false;
+        case Exchange::done:        break;
+    }
+
+    const auto replaced = inspectEntryItself (temporary);
+
+    if (versionOf (inspect (temporary)) == expected)
+    {
+        deleteIfSameInode (temporary, versionOf (replaced));
+        return true;
+    }
+
+    if (versionOf (inspectEntryItself (target)) == ours)
+        exchangeEntries (temporary, target);
+
+    return false;
+}
+
 bool isLowerHexNumber (const juce::String& text, int minDigits, int maxDigits)
 {
     if (text.length() < minDigits || text.length() > maxDigits)
@@ -144,7 +178,9 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     if (! targetIsAsExpected (target, expected))
         return {};
 
-    const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
+    const auto moved = noOverwrite                  ? moveToFreePath (temporary, target)
+                     : expected.lastWriteMs != 0 ? replaceIfUnchanged (temporary, target, expected)
+                                                 : replaceWith (temporary, target);
 
     if (! moved)
         return {};

@@ -25,6 +25,19 @@ juce::MemoryBlock presetBytes (const juce::String& note)
     return bytes;
 }
 
+// Whether the file system of the folder swaps two names in one step.
+bool offersExchange (const juce::File& folder)
+{
+    const auto a = folder.getChildFile ("exchange-a");
+    const auto b = folder.getChildFile ("exchange-b");
+    writeBytes (a, envelope ("a"));
+    writeBytes (b, envelope ("b"));
+    const auto offered = q19p::exchangeEntries (a, b) == q19p::Exchange::done;
+    a.deleteFile();
+    b.deleteFile();
+    return offered;
+}
+
 juce::String noteOf (const juce::File& file)
 {
     const auto document = q19p::loadPresetXml (file);
@@ -163,6 +176,48 @@ TEST_F (SafeWrites, refusesATargetWhoseTimeSizeOrInodeChangedSinceItWasRead)
 
     expectTargetUnchangedAndNoTemporary();
     EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), read, false));
+}
+
+TEST_F (SafeWrites, aVersionWrittenBetweenTheCheckAndTheReplaceIsPutBackWhereTheFileSystemExchanges)
+{
+    if (! offersExchange (root))
+        GTEST_SKIP() << "the test file system offers no exchange";
+
+    writeOldPreset();
+    const auto read = q19p::versionOf (q19p::inspect (target));
+    bool written = false;
+    const q19p::ScopedFileStepHook otherWriter ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::rename && ! std::exchange (written, true))
+            writeBytes (target, envelope ("other instance"));
+        return true;
+    });
+
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), read, false));
+
+    ASSERT_TRUE (written);
+    EXPECT_EQ (readBytes (target), envelope ("other instance"));
+    EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
+}
+
+TEST_F (SafeWrites, aCheckedReplaceWritesTheReadVersionAndRefusesAnotherWithAndWithoutExchange)
+{
+    for (const bool exchange : { true, false })
+    {
+        SCOPED_TRACE (exchange ? "exchange" : "no exchange");
+        const q19p::ScopedFileStepHook fileSystem ([exchange] (q19p::FileStep step)
+                                                   { return exchange || step != q19p::FileStep::exchange; });
+        writeOldPreset();
+
+        EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), q19p::versionOf (q19p::inspect (target)), false));
+        EXPECT_EQ (noteOf (target), "new");
+
+        const auto read = q19p::versionOf (q19p::inspect (target));
+        writeBytes (target, envelope ("other instance"));
+        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("newer"), read, false));
+        EXPECT_EQ (readBytes (target), envelope ("other instance"));
+        EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
+    }
 }
 
 TEST_F (SafeWrites, seesASecondWriteWithinTheSameSecond)
