@@ -90,6 +90,9 @@ bool writeAll (int fd, const char* data, size_t numBytes)
 // Makes a finished rename durable; a folder that cannot be flushed does not undo the rename.
 void flushFolderOf (const juce::File& file)
 {
+    if (! stepAllowed (FileStep::folderFlush))
+        return;
+
     FileDescriptor folder (::open (pathOf (file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
     if (folder.get() >= 0)

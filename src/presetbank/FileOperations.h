@@ -20,7 +20,8 @@ enum class FileStep
     noReplaceRename, // failing it stands for a file system without one: the link-then-unlink fallback runs
     unlinkSource,    // the fallback's removal of the moved file's old name
     makeFolder,      // the creation of one folder
-    exchange         // failing it stands for a file system without exchange: the checked replace falls back
+    exchange,        // failing it stands for a file system without exchange: the checked replace falls back
+    folderFlush      // the flush that makes a finished rename durable; failing it undoes nothing
 };
 
 // Called before each step on the calling thread; returning false makes that step fail. Tests also
