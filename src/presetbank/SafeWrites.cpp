@@ -113,15 +113,17 @@ bool renameCaseOnly (const juce::File& from, const juce::File& to)
     return false;
 }
 
-// The replace of a checked write. With an exchange the new file goes in first and the one it
-// replaced, now at the temporary's name, is checked afterwards: a version that is not the expected
-// one (another process wrote the target after the check above) is put back, and only the expected
-// one is deleted. What remains: a write into the replaced file itself, in place, between this
-// check and its deletion is lost with it; and when another process replaces the target between
-// the exchange and the exchange back (the target is checked right before it), the version put
-// back stays at the temporary's name.
-// Without an exchange (a file system that does not offer it) the check above and the rename are two
-// steps: a version written by another process between them is replaced.
+// The replace of a checked write, whose caller has just found the target to be the expected version.
+// With an exchange the new file goes in first and the one it replaced, now at the temporary's
+// name, is checked afterwards: the expected version is deleted, any other (another process wrote
+// the target after the caller's check) is exchanged back into place. What remains even so: a write
+// into the replaced file in place, between this check and its deletion, goes with it; and should
+// another process replace the target between the exchange and the exchange back, the exchange back
+// is skipped and the version it would have restored stays under the temporary's hidden name, where
+// the start-up clean-up removes it a day later.
+// Without an exchange (file systems that do not offer it, such as some network and FUSE ones) the
+// caller's check and this rename are two steps: a version another process writes between them is
+// replaced.
 bool replaceIfUnchanged (const juce::File& temporary, const juce::File& target, const FileVersion& expected)
 {
     const auto ours = versionOf (inspectEntryItself (temporary));
@@ -178,7 +180,7 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     if (! targetIsAsExpected (target, expected))
         return {};
 
-    const auto moved = noOverwrite                  ? moveToFreePath (temporary, target)
+    const auto moved = noOverwrite                ? moveToFreePath (temporary, target)
                      : expected.lastWriteMs != 0 ? replaceIfUnchanged (temporary, target, expected)
                                                  : replaceWith (temporary, target);
 
