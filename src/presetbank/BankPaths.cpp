@@ -244,12 +244,9 @@ juce::String checkLoadedPresetLocation (const juce::File& loaded)
 
 bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs)
 {
-    if (loadedLastWriteMs == 0)
-        return false;
-
     const auto entry = inspect (loaded);
 
-    if (! entry.exists || entry.lastWriteMs != loadedLastWriteMs)
+    if (loadedLastWriteMs == 0 || ! entry.exists || entry.lastWriteMs != loadedLastWriteMs)
         return true;
 
     const auto listedName = onDiskFileName (loaded);

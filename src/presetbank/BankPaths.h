@@ -64,7 +64,8 @@ void countFolderFiles (const juce::File& folder, int& presets, int& others);
 juce::String checkLoadedPresetLocation (const juce::File& loaded);
 
 // Whether the loaded file changed (time, name's letter case) or vanished since it was loaded at
-// loadedLastWriteMs (0: nothing remembered, never changed).
+// loadedLastWriteMs. 0 (a time that could not be read, a session that did not record it) is an
+// unknown version, which counts as changed: nothing is written over a version nobody has seen.
 bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs);
 
 // The name under which the file's folder lists it: its own name, else one equal ignoring case.

@@ -11,7 +11,13 @@ namespace q19p
 namespace
 {
 constexpr int maxNumberedNames = 10000;
+constexpr size_t maxNameBytes = 255; // NAME_MAX of the file systems a bank lies on
 const juce::String infoExtension = ".trashinfo";
+
+bool fitsRecord (const juce::String& trashName)
+{
+    return (trashName + infoExtension).getNumBytesAsUTF8() <= maxNameBytes;
+}
 
 juce::File absoluteFolderFromVariable (const char* name)
 {
@@ -157,12 +163,18 @@ juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash)
     return percentEncoded (folder != juce::File() && path.startsWith (top) ? path.substring (top.length()) : path);
 }
 
+bool nameFitsTrashRecord (const juce::File& entry)
+{
+    return fitsRecord (entry.getFileName());
+}
+
 bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
 {
     const auto source = inspectEntryItself (entry);
     const auto name = entry.getFileName();
 
-    if (! source.exists || name.isEmpty() || ! entry.getFullPathName().startsWithChar ('/') || ! prepareTrashFolder (trash))
+    if (! source.exists || name.isEmpty() || ! fitsRecord (name) || ! entry.getFullPathName().startsWithChar ('/')
+        || ! prepareTrashFolder (trash))
         return false;
 
     const auto files = trash.folder.getChildFile ("files");
@@ -179,6 +191,10 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
         const auto trashName = number == 1 ? name : name + "." + juce::String (number);
         const auto target = fileInFolder (files, trashName);
         const auto record = fileInFolder (info, trashName + infoExtension);
+
+        // Numbers only grow: once a numbered name does not fit, none after it does.
+        if (! fitsRecord (trashName))
+            return false;
 
         if (somethingExistsAt (target))
             continue;

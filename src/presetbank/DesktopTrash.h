@@ -29,10 +29,15 @@ TrashFolder trashFolderFor (const juce::File& entry);
 // folder when it has one.
 juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash);
 
+// Whether the trash can record the entry under its own name: the record's name is the entry's name
+// and ".trashinfo", and no name on the file system takes more than 255 bytes.
+bool nameFitsTrashRecord (const juce::File& entry);
+
 // Moves the entry itself (a file, a folder with everything in it, or a symbolic link) into the
 // trash folder, under its own name or the first free one of "name.2", "name.3", ... The
 // ".trashinfo" is created first and never replaces one; when the move then fails it is removed
-// again and the disk is as before. A move to another file system is refused.
+// again and the disk is as before. A move to another file system, and a name that does not fit a
+// record, are refused.
 bool moveToTrash (const juce::File& entry, const TrashFolder& trash);
 
 // The same into the trash folder that trashFolderFor chooses.

@@ -2,9 +2,12 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/SafeWrites.h"
 #include "processor/GlobalSettings.h"
 #include "processor/Identifiers.h"
 #include "processor/PresetRecords.h"
+
+#include <optional>
 
 namespace q19p
 {
@@ -133,49 +136,59 @@ bool starFavourite (const juce::File& preset, juce::String& message)
     return changeStar (preset, false, wasStarred, message) && ! wasStarred;
 }
 
-int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message)
+bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message)
 {
     message.clear();
+    stars = 0;
+    const auto move = [&] { return moveToFreePath (from, to); };
     const auto oldPath = bankPathOf (from);
-
-    if (oldPath.isEmpty())
-        return 0;
-
     const auto newPath = bankPathOf (to);
 
-    if (newPath.isEmpty())
-    {
-        auto favourites = loadFavourites();
-        return -removeInside (favourites, oldPath);
-    }
+    if (oldPath.isEmpty() || newPath == oldPath)
+        return move();
 
-    if (newPath == oldPath)
-        return 0;
-
-    int changed = 0;
+    std::optional<bool> moved;
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
-        changed = 0;
+        moved = move();
+
+        if (! *moved)
+            return false;
+
+        // A place outside the bank cannot be starred: those stars stay behind, and go when pruned.
+        if (newPath.isEmpty())
+        {
+            auto kept = favourites;
+            stars = -removeInside (kept, oldPath);
+            return false;
+        }
 
         for (auto& entry : favourites)
         {
             if (isSameOrInside (entry, oldPath))
             {
                 entry = newPath + entry.substring (oldPath.length());
-                ++changed;
+                ++stars;
             }
         }
 
-        if (changed > 0)
+        if (stars > 0)
             favourites = parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak));
 
-        return changed > 0;
+        return stars > 0;
     });
 
-    if (! saved)
-        message = saveFailureMessage;
+    // A list that cannot be locked or read does not stop the move; its stars stay behind.
+    if (! moved.has_value())
+        moved = move();
 
-    return changed;
+    if (! saved && *moved)
+    {
+        stars = 0;
+        message = saveFailureMessage;
+    }
+
+    return *moved;
 }
 
 int dropFavourites (const juce::File& deleted, juce::String& message)

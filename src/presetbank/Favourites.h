@@ -24,9 +24,13 @@ bool toggleFavourite (const juce::File& preset, juce::String& message);
 // (perhaps by another instance a moment ago) keeps its star and gives false with no message.
 bool starFavourite (const juce::File& preset, juce::String& message);
 
-// Makes the stars follow a renamed or moved preset or folder; returns the number of entries
-// rewritten, or minus the number that cannot follow when the new place is outside the bank.
-int moveFavourites (const juce::File& from, const juce::File& to, juce::String& message);
+// Renames or moves a preset or folder (moveToFreePath) and makes its stars follow, both in one
+// locked change of the list: no other instance's pruning finds the starred presets gone from their
+// old place while the list still names it. A list that cannot be locked, read or saved does not
+// stop the move; message then says that the stars stayed behind. Returns whether it moved; stars
+// is the number of entries rewritten, or minus the number that cannot follow when the new place
+// is outside the bank.
+bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message);
 
 // Removes the stars of a deleted preset or folder; returns how many.
 int dropFavourites (const juce::File& deleted, juce::String& message);

@@ -90,6 +90,9 @@ bool writeAll (int fd, const char* data, size_t numBytes)
 // Makes a finished rename durable; a folder that cannot be flushed does not undo the rename.
 void flushFolderOf (const juce::File& file)
 {
+    if (! stepAllowed (FileStep::folderFlush))
+        return;
+
     FileDescriptor folder (::open (pathOf (file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
     if (folder.get() >= 0)
@@ -314,6 +317,21 @@ bool replaceWith (const juce::File& from, const juce::File& to)
 
     flushFolderOf (to);
     return true;
+}
+
+Exchange exchangeEntries (const juce::File& a, const juce::File& b)
+{
+    if (! stepAllowed (FileStep::exchange))
+        return Exchange::unsupported;
+
+    if (! stepAllowed (FileStep::rename))
+        return Exchange::failed;
+
+    if (::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
+        return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Exchange::unsupported : Exchange::failed;
+
+    flushFolderOf (b);
+    return Exchange::done;
 }
 
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -19,7 +19,9 @@ enum class FileStep
     rename,
     noReplaceRename, // failing it stands for a file system without one: the link-then-unlink fallback runs
     unlinkSource,    // the fallback's removal of the moved file's old name
-    makeFolder       // the creation of one folder
+    makeFolder,      // the creation of one folder
+    exchange,        // failing it stands for a file system without exchange: the checked replace falls back
+    folderFlush      // the flush that makes a finished rename durable; failing it undoes nothing
 };
 
 // Called before each step on the calling thread; returning false makes that step fail. Tests also
@@ -111,6 +113,17 @@ bool writeNewFile (const juce::File& file, const void* data, size_t numBytes);
 
 // Renames from over to, replacing a file at to.
 bool replaceWith (const juce::File& from, const juce::File& to);
+
+enum class Exchange
+{
+    done,
+    failed,     // one of the names is missing, or the file system refused
+    unsupported // the file system offers no exchange
+};
+
+// Swaps the entries at the two names in one step (renameat2 with RENAME_EXCHANGE): each name then
+// leads to what the other led to, and nothing is replaced or lost.
+Exchange exchangeEntries (const juce::File& a, const juce::File& b);
 
 // Renames from to to only when nothing stands at to at that moment. A move to another device
 // fails as it is: it never becomes a copy and a delete.

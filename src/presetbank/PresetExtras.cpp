@@ -24,21 +24,21 @@ const KnownExtraKey* findKnownExtraKey (const juce::String& key)
     return nullptr;
 }
 
-void setExtraTextInXml (juce::XmlElement& root, const juce::String& key, const juce::String& value)
+juce::Array<juce::XmlElement*> extrasOf (const juce::XmlElement& root, const juce::String& key)
 {
-    juce::XmlElement* first = nullptr;
-    juce::Array<juce::XmlElement*> duplicates;
+    juce::Array<juce::XmlElement*> entries;
 
     for (auto* child : root.getChildIterator())
-    {
-        if (! child->getTagName().equalsIgnoreCase (StateKeys::extra) || child->getStringAttribute ("id") != key)
-            continue;
+        if (child->getTagName().equalsIgnoreCase (StateKeys::extra) && child->getStringAttribute ("id") == key)
+            entries.add (child);
 
-        if (first == nullptr)
-            first = child;
-        else
-            duplicates.add (child);
-    }
+    return entries;
+}
+
+void setExtraTextInXml (juce::XmlElement& root, const juce::String& key, const juce::String& value)
+{
+    auto duplicates = extrasOf (root, key);
+    auto* first = duplicates.isEmpty() ? nullptr : duplicates.removeAndReturn (0);
 
     for (auto* duplicate : duplicates)
         root.removeChildElement (duplicate, true);
@@ -81,6 +81,25 @@ bool rewriteNoteAndTags (const juce::File& file, const juce::String& description
         int role = 0;
         const auto hasRole = readModeParam (root, role);
         setExtraTextInXml (root, presetNoteKey, applyRoleSentence (description, hasRole, role));
+        setExtraTextInXml (root, presetTagsKey, joinTags (tags));
+        return true;
+    });
+}
+
+bool rewriteTags (const juce::File& file, const std::function<bool (juce::StringArray&)>& change)
+{
+    return editPresetXml (file, [&] (juce::XmlElement& root)
+    {
+        if (! isPresetRootIgnoringCase (root))
+            return false;
+
+        const auto stored = extrasOf (root, presetTagsKey);
+        // The last entry, as the reader takes it.
+        auto tags = splitTags (stored.isEmpty() ? juce::String() : stored.getLast()->getStringAttribute ("value"));
+
+        if (! change (tags))
+            return false;
+
         setExtraTextInXml (root, presetTagsKey, joinTags (tags));
         return true;
     });

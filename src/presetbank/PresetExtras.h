@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // EXTRA entries of preset documents besides whole-file reads and writes: the lookup of the keys a
 // preset carries, setting one entry, and the in-place edits of existing preset files.
 namespace q19p
@@ -20,6 +22,11 @@ bool rewritePresetTexts (const juce::File& file, const PresetData& data);
 
 // Puts a description, with the file's own role sentence, and tags into an existing preset file.
 bool rewriteNoteAndTags (const juce::File& file, const juce::String& description, const juce::StringArray& tags);
+
+// Rewrites only the tags of an existing preset file, from the file as it is at the moment of the
+// write: change gets the tags stored then and returns false to write nothing. The description and
+// everything else stay exactly as stored.
+bool rewriteTags (const juce::File& file, const std::function<bool (juce::StringArray&)>& change);
 
 // The Default's window-width edit of a loaded document; false for a document of another kind.
 bool storeWidthInXml (juce::XmlElement& root, int width);

@@ -290,10 +290,11 @@ private:
     // taken or the loaded file changed meanwhile), else why the file cannot be written, else fallback.
     juce::String saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,
                                      const juce::String& name, const juce::File& file, const juce::String& fallback) const;
-    // Rewrites a preset file's description and tags in place; the loaded preset and the A/B slots
-    // that recorded the file's previous version take its new time. A failure is shown as a status.
-    bool rewriteDescriptionAndTags (const juce::File& file, const juce::String& description,
-                                    const juce::StringArray& tags, const juce::String& failureMessage);
+    // Rewrites a preset file in place through rewrite; the loaded preset and the A/B slots that
+    // recorded the file's previous version take its new time. A failure is shown as a status: the
+    // refusal that rewrite gave, else why the file cannot be written, else failureMessage.
+    bool rewriteInPlace (const juce::File& file, const std::function<bool (juce::String& refusal)>& rewrite,
+                         const juce::String& failureMessage);
     // The selected preset's text and the favourites or search view after one of its files changed.
     void refreshAfterEdit();
     void openTagMenuForSelection();

@@ -129,7 +129,10 @@ void QVBankBrowser::trashPreset (const juce::String& path)
 
     if (! q19p::moveToTrash (file))
     {
-        showStatus ("Could not move that preset to the Trash (permissions?). It was NOT deleted.");
+        showStatus (q19p::nameFitsTrashRecord (file)
+                        ? "Could not move that preset to the Trash (permissions?). It was NOT deleted."
+                        : "Could not move that preset to the Trash: its file name is too long for the Trash to record. "
+                          "Rename it to a shorter name, then delete it. It was NOT deleted.");
         return;
     }
 
@@ -153,7 +156,10 @@ void QVBankBrowser::trashFolder (const juce::String& folder)
 
     if (! q19p::moveToTrash (file))
     {
-        showStatus ("Could not move that folder to the Trash.");
+        showStatus (q19p::nameFitsTrashRecord (file)
+                        ? "Could not move that folder to the Trash."
+                        : "Could not move that folder to the Trash: its name is too long for the Trash to record. "
+                          "Rename it to a shorter name, then delete it.");
         return;
     }
 

@@ -252,15 +252,14 @@ std::optional<QVBankBrowser::MoveOutcome> QVBankBrowser::moveIntoFolder (const j
     }
 
     const auto isFolder = q19p::inspectEntryItself (source).isFolder;
+    MoveOutcome outcome;
 
-    if (! q19p::moveToFreePath (source, target))
+    if (! q19p::moveWithFavourites (source, target, outcome.stars, outcome.favMessage))
     {
         showStatus (failedText);
         return {};
     }
 
-    MoveOutcome outcome;
-    outcome.stars = q19p::moveFavourites (source, target, outcome.favMessage);
     followMovedEntry (source, target, isFolder ? juce::String() : target.getFileNameWithoutExtension());
 
     if (isFolder)

@@ -153,15 +153,15 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     const auto oldTime = BankLoader::fileTimeMs (path);
     const auto loadedTime = pluginProcessor.getCurrentPresetTime();
 
-    if (! q19p::moveToFreePath (file, target))
+    juce::String favMessage;
+
+    if (int stars = 0; ! q19p::moveWithFavourites (file, target, stars, favMessage))
     {
         showStatus ("Could not rename that file to " + quoted (edited.name)
                     + ". Something took that name just now, or the folder refused the write. Nothing was renamed.");
         return;
     }
 
-    juce::String favMessage;
-    q19p::moveFavourites (file, target, favMessage);
     const auto written = q19p::rewritePresetTexts (target, edited);
 
     const auto currentPath = pluginProcessor.getCurrentPresetPath();
@@ -265,14 +265,14 @@ void QVBankBrowser::renameFolderFromPanel()
         return;
     }
 
-    if (! q19p::moveToFreePath (folder, target))
+    juce::String favMessage;
+
+    if (int stars = 0; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
     {
         showStatus ("Could not rename that folder to " + quoted (name) + ". Something took that name just now, or the bank refused the write.");
         return;
     }
 
-    juce::String favMessage;
-    q19p::moveFavourites (folder, target, favMessage);
     followMovedEntry (folder, target, {});
     scanner.excludeFolder (renamingFolder);
     scanner.noteOwnWrite();

@@ -15,7 +15,8 @@ using q19p::quoted;
 namespace
 {
 // The loaded file as it must still be when it is written over: the version on disk now, carrying
-// the time it had when it was loaded, so a write fails when it changed since (0: not checked).
+// the time it had when it was loaded, so a write fails when it changed since. The time is never 0
+// here: checkSaveOver refuses a loaded preset whose version is unknown.
 q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTime)
 {
     auto version = q19p::versionOf (q19p::inspect (loaded));
@@ -116,7 +117,7 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
         scanner.noteOwnWrite();
 
-        if (! q19p::moveToFreePath (renameFrom, target))
+        if (int stars = 0; ! q19p::moveWithFavourites (renameFrom, target, stars, favMessage))
         {
             const auto oldName = renameFrom.getFileNameWithoutExtension();
             pluginProcessor.setCurrentPresetFile (renameFrom, oldName);
@@ -133,7 +134,6 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
         }
 
         scanner.noteOwnWrite();
-        q19p::moveFavourites (renameFrom, target, favMessage);
         pluginProcessor.setCurrentPresetFile (target, preset.name);
 
         {

@@ -106,8 +106,10 @@ void QVBankBrowser::editDescriptionAndTags (const juce::String& path)
         return;
     }
 
-    if (! rewriteDescriptionAndTags (file, description, q19p::splitTags (tagsText),
-                                     "Could not update that preset's description and tags."))
+    const auto tags = q19p::splitTags (tagsText);
+
+    if (! rewriteInPlace (file, [&] (juce::String&) { return q19p::rewriteNoteAndTags (file, description, tags); },
+                          "Could not update that preset's description and tags."))
         return;
 
     hideSavePanel();
@@ -115,17 +117,17 @@ void QVBankBrowser::editDescriptionAndTags (const juce::String& path)
     showStatus ("Description and tags updated for " + name + ".");
 }
 
-bool QVBankBrowser::rewriteDescriptionAndTags (const juce::File& file, const juce::String& description,
-                                               const juce::StringArray& tags, const juce::String& failureMessage)
+bool QVBankBrowser::rewriteInPlace (const juce::File& file, const std::function<bool (juce::String& refusal)>& rewrite,
+                                    const juce::String& failureMessage)
 {
     const auto oldTime = q19p::lastWriteTimeMs (file);
+    juce::String refusal;
 
     // The rewrite goes through the file's folder: one swapped for a link would lead it out of the bank.
-    if (! q19p::resolvesInsideBank (file.getParentDirectory(), q19p::getBankRoot())
-        || ! q19p::rewriteNoteAndTags (file, description, tags))
+    if (! q19p::resolvesInsideBank (file.getParentDirectory(), q19p::getBankRoot()) || ! rewrite (refusal))
     {
         const auto why = q19p::checkWritableTarget (file);
-        showStatus (why.isNotEmpty() ? why : failureMessage);
+        showStatus (refusal.isNotEmpty() ? refusal : why.isNotEmpty() ? why : failureMessage);
         return false;
     }
 
@@ -292,29 +294,36 @@ void QVBankBrowser::setPresetTag (const juce::String& path, const juce::String& 
         return;
     }
 
-    auto tags = preset.tags;
-    const auto match = findTag (tags, tag);
-    const auto adding = match < 0;
+    // Decided by the tags shown; applied to the tags the file holds when it is written, so another
+    // instance's change made meanwhile, to the tags or the description, is kept.
+    const auto adding = findTag (preset.tags, tag) < 0;
 
-    if (adding)
+    if (const auto fault = adding ? q19p::validateTag (tag) : juce::String(); fault.isNotEmpty())
     {
-        if (const auto fault = q19p::validateTag (tag); fault.isNotEmpty())
+        showStatus (capitalizeFirstLetter (fault));
+        return;
+    }
+
+    const auto file = BankLists::fileOf (path);
+    const auto changeTag = [&] (juce::String& refusal)
+    {
+        return q19p::rewriteTags (file, [&] (juce::StringArray& tags)
         {
-            showStatus (capitalizeFirstLetter (fault));
-            return;
-        }
+            const auto match = findTag (tags, tag);
 
-        tags.add (tag);
+            if (! adding && match >= 0)
+                tags.remove (match);
+            else if (adding && match < 0)
+                tags.add (tag);
 
-        if (! checkTags (q19p::joinTags (tags)))
-            return;
-    }
-    else
-    {
-        tags.remove (match);
-    }
+            if (const auto fault = q19p::validateTags (q19p::joinTags (tags)); adding && fault.isNotEmpty())
+                refusal = capitalizeFirstLetter (fault);
 
-    if (! rewriteDescriptionAndTags (BankLists::fileOf (path), preset.description, tags, "Could not update that preset's tags."))
+            return refusal.isEmpty();
+        });
+    };
+
+    if (! rewriteInPlace (file, changeTag, "Could not update that preset's tags."))
         return;
 
     refreshAfterEdit();

@@ -1,17 +1,26 @@
 #include "presetbank/SafeWrites.h"
 
+#include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <unistd.h>
+
 namespace q19p
 {
 namespace
 {
-constexpr auto tempMarker = "_temp";
+constexpr auto legacyTempMarker = "_temp";
 constexpr auto renameMarker = "_renaming"; // never a temporary name: a crash mid-rename loses nothing
 constexpr juce::int64 staleTemporaryAgeMs = 24 * 60 * 60 * 1000;
+
+// A write's temporary: the prefix and exactly this many lower-case hex digits. The leading dot keeps
+// it out of every list, and the browser refuses names with a leading dot, so no preset or folder
+// made there can take this form.
+constexpr auto writeTemporaryPrefix = ".q19-write-";
+constexpr int writeTemporaryDigits = 16;
 
 juce::Random& threadRandom()
 {
@@ -24,17 +33,32 @@ juce::Random& threadRandom()
     return random;
 }
 
-// A free name beside file: its name without extension, the marker, a random hex number, its extension.
-juce::File pickFreeSibling (const juce::File& file, const char* marker)
+// The first free name beside file that name gives.
+juce::File pickFreeSibling (const juce::File& file, const std::function<juce::String()>& name)
 {
     for (;;)
-    {
-        const auto hex = juce::String::toHexString (threadRandom().nextInt());
-        const auto candidate = file.getSiblingFile (file.getFileNameWithoutExtension() + marker + hex
-                                                    + file.getFileExtension());
-        if (! somethingExistsAt (candidate))
+        if (const auto candidate = file.getSiblingFile (name()); ! somethingExistsAt (candidate))
             return candidate;
-    }
+}
+
+// A free name beside file: its name without extension, the marker, a random hex number, its extension.
+juce::File pickFreeMarkedSibling (const juce::File& file, const char* marker)
+{
+    return pickFreeSibling (file, [&]
+    {
+        return file.getFileNameWithoutExtension() + marker + juce::String::toHexString (threadRandom().nextInt())
+             + file.getFileExtension();
+    });
+}
+
+// Of a fixed length, whatever the target's name: a temporary never fails for a name near the limit.
+juce::File pickFreeWriteTemporary (const juce::File& target)
+{
+    return pickFreeSibling (target, []
+    {
+        return writeTemporaryPrefix
+             + juce::String::toHexString (threadRandom().nextInt64()).paddedLeft ('0', writeTemporaryDigits);
+    });
 }
 
 // Removes the temporary on every path out of a write, unless it has taken the target's place: only
@@ -77,7 +101,7 @@ bool spellOneEntryInOtherCase (const juce::File& from, const juce::File& to)
 // replace anything, and a second step that is refused (to is another name after all) is undone.
 bool renameCaseOnly (const juce::File& from, const juce::File& to)
 {
-    const auto between = pickFreeSibling (from, renameMarker);
+    const auto between = pickFreeMarkedSibling (from, renameMarker);
 
     if (! renameWithoutReplacing (from, between))
         return false;
@@ -89,9 +113,52 @@ bool renameCaseOnly (const juce::File& from, const juce::File& to)
     return false;
 }
 
-bool isLowerHexDigit (juce::juce_wchar c)
+// The replace of a checked write, whose caller has just found the target to be the expected version.
+// With an exchange the new file goes in first and the one it replaced, now at the temporary's
+// name, is checked afterwards: the expected version is deleted, any other (another process wrote
+// the target after the caller's check) is exchanged back into place. What remains even so: a write
+// into the replaced file in place, between this check and its deletion, goes with it; and should
+// another process replace the target between the exchange and the exchange back, the exchange back
+// is skipped and the version it would have restored stays under the temporary's hidden name, where
+// the start-up clean-up removes it a day later.
+// Without an exchange (file systems that do not offer it, such as some network and FUSE ones) the
+// caller's check and this rename are two steps: a version another process writes between them is
+// replaced.
+bool replaceIfUnchanged (const juce::File& temporary, const juce::File& target, const FileVersion& expected)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    const auto ours = versionOf (inspectEntryItself (temporary));
+
+    switch (exchangeEntries (temporary, target))
+    {
+        case Exchange::unsupported: return replaceWith (temporary, target);
+        case Exchange::failed:      return false;
+        case Exchange::done:        break;
+    }
+
+    const auto replaced = inspectEntryItself (temporary);
+
+    if (versionOf (inspect (temporary)) == expected)
+    {
+        deleteIfSameInode (temporary, versionOf (replaced));
+        return true;
+    }
+
+    if (versionOf (inspectEntryItself (target)) == ours)
+        exchangeEntries (temporary, target);
+
+    return false;
+}
+
+bool isLowerHexNumber (const juce::String& text, int minDigits, int maxDigits)
+{
+    if (text.length() < minDigits || text.length() > maxDigits)
+        return false;
+
+    for (auto c : text)
+        if (! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+
+    return true;
 }
 } // namespace
 
@@ -101,7 +168,7 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     if (checkWritableTarget (target).isNotEmpty() || target.getFullPathName().isEmpty())
         return {};
 
-    const auto temporary = pickFreeSibling (target, tempMarker);
+    const auto temporary = pickFreeWriteTemporary (target);
 
     if (! writeNewFile (temporary, data.getData(), data.getSize()))
         return {};
@@ -113,7 +180,9 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     if (! targetIsAsExpected (target, expected))
         return {};
 
-    const auto moved = noOverwrite ? moveToFreePath (temporary, target) : replaceWith (temporary, target);
+    const auto moved = noOverwrite                ? moveToFreePath (temporary, target)
+                     : expected.lastWriteMs != 0 ? replaceIfUnchanged (temporary, target, expected)
+                                                 : replaceWith (temporary, target);
 
     if (! moved)
         return {};
@@ -184,37 +253,34 @@ bool moveToFreePath (const juce::File& from, const juce::File& to)
 
 bool isTempName (const juce::String& name)
 {
-    const auto position = name.lastIndexOf (tempMarker);
+    const auto position = name.lastIndexOf (legacyTempMarker);
+    return position > 0 && isLowerHexNumber (name.substring (position + juce::String (legacyTempMarker).length()), 1, 8);
+}
 
-    if (position <= 0)
-        return false;
-
-    const auto digits = name.substring (position + juce::String (tempMarker).length());
-
-    if (digits.isEmpty() || digits.length() > 8)
-        return false;
-
-    for (auto c : digits)
-        if (! isLowerHexDigit (c))
-            return false;
-
-    return true;
+bool isWriteTemporaryName (const juce::String& name)
+{
+    return name.startsWith (writeTemporaryPrefix)
+        && isLowerHexNumber (name.substring (juce::String (writeTemporaryPrefix).length()), writeTemporaryDigits,
+                             writeTemporaryDigits);
 }
 
 void removeStaleTemporaries (const juce::File& folder)
 {
-    if (! inspect (folder).isFolder)
-        return;
-
     const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+    const auto user = static_cast<juce::uint32> (::getuid());
+    juce::Array<std::pair<juce::File, FileVersion>> stale;
 
-    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    listFolder (folder, [&] (const FolderEntry& entry)
     {
-        const auto file = listed.getFile();
-        const auto entry = inspectEntryItself (file);
+        const auto& itself = entry.itself;
 
-        if (entry.isFile && entry.lastWriteMs < staleBefore && isTempName (file.getFileNameWithoutExtension()))
-            deleteIfSameInode (file, versionOf (entry));
-    }
+        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
+            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
+
+        return true;
+    });
+
+    for (const auto& [file, version] : stale)
+        deleteIfSameInode (file, version);
 }
 } // namespace q19p

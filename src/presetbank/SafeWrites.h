@@ -33,10 +33,18 @@ juce::String checkWritableTarget (const juce::File& target);
 // is gone and to is what from was.
 bool moveToFreePath (const juce::File& from, const juce::File& to);
 
-// True for the names that the writes above give their temporaries.
+// True for a name (without extension) in the form that earlier versions gave their temporaries:
+// "_temp" and one to eight lower-case hex digits at its end. A user may have named a preset so, and
+// such a file is never deleted here; the browser refuses the form for new names, because an earlier
+// version's clean-up would delete them, and the bank does not list such files.
 bool isTempName (const juce::String& name);
 
-// Deletes the temporaries in the folder (regular files, never links, whose name without extension
-// is a temporary name) that were last written more than a day ago: what a crash left behind.
+// True for the names that the writes above give their temporaries: a leading dot, which no name
+// made in the browser has, a fixed prefix and a fixed number of hex digits.
+bool isWriteTemporaryName (const juce::String& name);
+
+// Deletes what a crash left behind in the folder: regular files of this user, never links, named
+// as the writes above name their temporaries and last written more than a day ago. Nothing else is
+// ever deleted here, whatever its name.
 void removeStaleTemporaries (const juce::File& folder);
 } // namespace q19p

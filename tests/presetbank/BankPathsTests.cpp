@@ -198,7 +198,7 @@ TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
 
     EXPECT_FALSE (q19p::changedOnDisk (warm, 1700000000123));
     EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000000)) << "a change within the same second counts";
-    EXPECT_FALSE (q19p::changedOnDisk (warm, 0));
+    EXPECT_TRUE (q19p::changedOnDisk (warm, 0)) << "an unknown version counts as changed";
     EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
 
     ASSERT_TRUE (warm.moveFileTo (inBank ("Pads/WARM.Q19Preset")));

@@ -2,6 +2,7 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/SafeWrites.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,8 +81,8 @@ inline juce::StringArray temporariesIn (const juce::File& folder)
     juce::StringArray names;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        if (entry.getFile().getFileName().contains ("_temp"))
-            names.add (entry.getFile().getFileName());
+        if (const auto name = entry.getFile().getFileName(); name.contains ("_temp") || q19p::isWriteTemporaryName (name))
+            names.add (name);
 
     return names;
 }

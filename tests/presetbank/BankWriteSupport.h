@@ -3,6 +3,7 @@
 #include "presetbank/BankTree.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
+#include "presetbank/SafeWrites.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,7 +19,7 @@ inline juce::StringArray temporariesInTree (const DiskTree& tree)
     juce::StringArray names;
 
     for (const auto& [path, value] : tree)
-        if (path.contains ("_temp"))
+        if (path.contains ("_temp") || q19p::isWriteTemporaryName (path.fromLastOccurrenceOf ("/", false, false)))
             names.add (path);
 
     return names;

@@ -391,6 +391,43 @@ TEST_F (DeleteAction, aTrashThatRefusesLeavesEverythingAsItWas)
     }
 }
 
+TEST_F (DeleteAction, aNameTooLongForTheTrashsRecordIsRefusedWithThatReason)
+{
+    const auto longName = juce::String::repeatedString ("L", 240); // 250 bytes with ".Q19Preset"; the record adds 10
+    const auto preset = inBank (longName + ".Q19Preset");
+    const auto bytes = banktest::envelope ("long");
+    ASSERT_TRUE (q19p::writeNewFile (preset, bytes.getData(), bytes.getSize())); // no room for a temporary's longer name
+    const auto folder = makeFolder (longName + "Folder", { "Warm.Q19Preset" });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        juce::File entry;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", [&] { selectPreset (preset); }, preset,
+          "Could not move that preset to the Trash: its file name is too long for the Trash to record. Rename it to a shorter "
+          "name, then delete it. It was NOT deleted." },
+        { "a folder", [&] { highlightFolder (folder); }, folder,
+          "Could not move that folder to the Trash: its name is too long for the Trash to record. Rename it to a shorter "
+          "name, then delete it." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+        confirm();
+        EXPECT_EQ (status(), c.status);
+        EXPECT_TRUE (q19p::somethingExistsAt (c.entry));
+        EXPECT_TRUE (trashRecords().isEmpty());
+    }
+}
+
 //============================================================================== races and links
 TEST_F (DeleteAction, aPresetChangedBetweenQuestionAndOkIsNotTrashed)
 {

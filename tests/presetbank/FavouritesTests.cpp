@@ -132,25 +132,60 @@ TEST_F (Favourites, aFailedSaveReportsTheStarAsItWas)
 
 TEST_F (Favourites, starsFollowARenamedFolderOrPreset)
 {
+    makePresets ({ "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset", "Pads2/X.Q19Preset" });
     storeRaw ("Pads/Warm.Q19Preset\nPads/Deep/Soft.Q19Preset\nPads2/X.Q19Preset\nKeys/Warm.Q19Preset");
 
+    int stars = 0;
     juce::String message;
-    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads"), inBank ("Keys"), message), 2);
+    EXPECT_TRUE (q19p::moveWithFavourites (inBank ("Pads"), inBank ("Keys"), stars, message));
+    EXPECT_EQ (stars, 2);
     EXPECT_EQ (message, "");
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Warm.Q19Preset", "Keys/Deep/Soft.Q19Preset", "Pads2/X.Q19Preset" }));
 
-    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads2/X.Q19Preset"), inBank ("Y.Q19Preset"), message), 1);
+    EXPECT_TRUE (q19p::moveWithFavourites (inBank ("Pads2/X.Q19Preset"), inBank ("Y.Q19Preset"), stars, message));
+    EXPECT_EQ (stars, 1);
     EXPECT_TRUE (q19p::loadFavourites().contains ("Y.Q19Preset"));
-    EXPECT_EQ (q19p::moveFavourites (inBank ("Y.Q19Preset"), inBank ("Y.Q19Preset"), message), 0);
+    EXPECT_TRUE (q19p::moveWithFavourites (inBank ("Y.Q19Preset"), inBank ("Y.Q19Preset"), stars, message));
+    EXPECT_EQ (stars, 0);
+
+    EXPECT_FALSE (q19p::moveWithFavourites (inBank ("Keys"), inBank ("Pads2"), stars, message)) << "never onto a folder";
+    EXPECT_EQ (stars, 0);
+    EXPECT_TRUE (q19p::loadFavourites().contains ("Keys/Warm.Q19Preset"));
 }
 
 TEST_F (Favourites, starsThatCannotFollowOutOfTheBankStay)
 {
+    makePresets ({ "Pads/Warm.Q19Preset", "Pads/Cold.Q19Preset" });
     storeRaw ("Pads/Warm.Q19Preset\nPads/Cold.Q19Preset");
+    const auto outside = root.getSiblingFile ("Pads");
+    outside.deleteRecursively();
+
+    int stars = 0;
     juce::String message;
-    EXPECT_EQ (q19p::moveFavourites (inBank ("Pads"), root.getSiblingFile ("Pads"), message), -2);
-    EXPECT_EQ (q19p::moveFavourites (root.getSiblingFile ("Pads"), inBank ("Pads"), message), 0);
+    EXPECT_TRUE (q19p::moveWithFavourites (inBank ("Pads"), outside, stars, message));
+    EXPECT_EQ (stars, -2);
+    EXPECT_TRUE (q19p::moveWithFavourites (outside, inBank ("Pads"), stars, message));
+    EXPECT_EQ (stars, 0);
     EXPECT_EQ (q19p::loadFavourites().size(), 2);
+}
+
+TEST_F (Favourites, aListThatCannotBeSavedDoesNotStopTheMoveAndSaysTheStarsStayed)
+{
+    makePresets ({ "Pads/Warm.Q19Preset" });
+    storeRaw ("Pads/Warm.Q19Preset");
+    int renames = 0;
+    const q19p::ScopedFileStepHook settingsRefused ([&] (q19p::FileStep step)
+    {
+        return step != q19p::FileStep::rename || renames++ == 0;
+    });
+
+    int stars = 0;
+    juce::String message;
+    EXPECT_TRUE (q19p::moveWithFavourites (inBank ("Pads"), inBank ("Keys"), stars, message));
+    EXPECT_EQ (stars, 0);
+    EXPECT_EQ (message, saveFailure);
+    EXPECT_TRUE (inBank ("Keys/Warm.Q19Preset").existsAsFile());
+    EXPECT_EQ (storedRaw(), "Pads/Warm.Q19Preset");
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)

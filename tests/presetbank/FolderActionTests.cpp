@@ -316,6 +316,28 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
                          "destination folder's name holds a character the favorites list cannot store. Rename it and star them again.");
 }
 
+TEST_F (FolderAction, aStarFollowsAFolderMoveEvenWhenAnotherInstanceRefreshesInTheMiddleOfIt)
+{
+    for (const auto& preset : { warm, first, second, third })
+        star (preset);
+    bool raced = false;
+
+    {
+        // Right after the folder's rename, another instance's refresh prunes the stars of missing presets.
+        const q19p::ScopedFileStepHook race ([&] (q19p::FileStep step)
+        {
+            if (step == q19p::FileStep::folderFlush && ! pads.exists() && ! std::exchange (raced, true))
+                q19p::pruneMissingFavourites (true);
+            return true;
+        });
+        browser->moveFolder (pads.getFullPathName(), folderIndex (keys));
+    }
+
+    ASSERT_TRUE (raced);
+    EXPECT_EQ (status(), "Moved folder \"Pads\" to \"Keys\", with everything in it.");
+    EXPECT_TRUE (q19p::loadFavourites().contains ("Keys/Pads/Warm.Q19Preset")) << q19p::loadFavourites().joinIntoString (", ");
+}
+
 //============================================================================== moving presets
 TEST_F (FolderAction, aMovedPresetIsShownSelectedInItsNewFolderWithItsSlotsItsStarAndItsGoBackRecord)
 {

@@ -1,6 +1,7 @@
 #include "presetbank/BankTestSupport.h"
 
 #include "presetbank/PresetFile.h"
+#include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
 
 using namespace banktest;
@@ -22,6 +23,19 @@ juce::MemoryBlock presetBytes (const juce::String& note)
     juce::MemoryBlock bytes;
     juce::AudioProcessor::copyXmlToBinary (presetDocument (note), bytes);
     return bytes;
+}
+
+// Whether the file system of the folder swaps two names in one step.
+bool offersExchange (const juce::File& folder)
+{
+    const auto a = folder.getChildFile ("exchange-a");
+    const auto b = folder.getChildFile ("exchange-b");
+    writeBytes (a, envelope ("a"));
+    writeBytes (b, envelope ("b"));
+    const auto offered = q19p::exchangeEntries (a, b) == q19p::Exchange::done;
+    a.deleteFile();
+    b.deleteFile();
+    return offered;
 }
 
 juce::String noteOf (const juce::File& file)
@@ -108,7 +122,7 @@ TEST_F (SafeWrites, replacesTheTargetAndLeavesItOwnerWritable)
     EXPECT_TRUE (temporariesIn (root).isEmpty());
 }
 
-TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
+TEST_F (SafeWrites, namesItsTemporaryInAFormNoNameMadeInTheBrowserHas)
 {
     juce::StringArray seen;
     const q19p::ScopedFileStepHook watching ([&] (q19p::FileStep step)
@@ -121,9 +135,10 @@ TEST_F (SafeWrites, namesItsTemporaryAfterTheTargetWithAHexNumber)
     ASSERT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), {}, false));
 
     ASSERT_EQ (seen.size(), 1);
-    EXPECT_TRUE (seen[0].startsWith ("Warm_temp")) << seen[0];
-    EXPECT_TRUE (seen[0].endsWith (".Q19Preset")) << seen[0];
-    EXPECT_TRUE (q19p::isTempName (seen[0].upToLastOccurrenceOf (".", false, false))) << seen[0];
+    EXPECT_TRUE (seen[0].startsWith (".")) << seen[0];
+    EXPECT_TRUE (q19p::isWriteTemporaryName (seen[0])) << seen[0];
+    EXPECT_FALSE (q19p::validatePresetName (seen[0].upToLastOccurrenceOf (".", false, false)).isEmpty())
+        << "no name made in the browser takes this form";
 }
 
 TEST_F (SafeWrites, noOverwriteRefusesAFileThatAppearedMeanwhile)
@@ -161,6 +176,48 @@ TEST_F (SafeWrites, refusesATargetWhoseTimeSizeOrInodeChangedSinceItWasRead)
 
     expectTargetUnchangedAndNoTemporary();
     EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), read, false));
+}
+
+TEST_F (SafeWrites, aVersionWrittenBetweenTheCheckAndTheReplaceIsPutBackWhereTheFileSystemExchanges)
+{
+    if (! offersExchange (root))
+        GTEST_SKIP() << "the test file system offers no exchange";
+
+    writeOldPreset();
+    const auto read = q19p::versionOf (q19p::inspect (target));
+    bool written = false;
+    const q19p::ScopedFileStepHook otherWriter ([&] (q19p::FileStep step)
+    {
+        if (step == q19p::FileStep::rename && ! std::exchange (written, true))
+            writeBytes (target, envelope ("other instance"));
+        return true;
+    });
+
+    EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("new"), read, false));
+
+    ASSERT_TRUE (written);
+    EXPECT_EQ (readBytes (target), envelope ("other instance"));
+    EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
+}
+
+TEST_F (SafeWrites, aCheckedReplaceWritesTheReadVersionAndRefusesAnotherWithAndWithoutExchange)
+{
+    for (const bool exchange : { true, false })
+    {
+        SCOPED_TRACE (exchange ? "exchange" : "no exchange");
+        const q19p::ScopedFileStepHook fileSystem ([exchange] (q19p::FileStep step)
+                                                   { return exchange || step != q19p::FileStep::exchange; });
+        writeOldPreset();
+
+        EXPECT_TRUE (q19p::writeXmlAtomically (target, presetDocument ("new"), q19p::versionOf (q19p::inspect (target)), false));
+        EXPECT_EQ (noteOf (target), "new");
+
+        const auto read = q19p::versionOf (q19p::inspect (target));
+        writeBytes (target, envelope ("other instance"));
+        EXPECT_FALSE (q19p::writeXmlAtomically (target, presetDocument ("newer"), read, false));
+        EXPECT_EQ (readBytes (target), envelope ("other instance"));
+        EXPECT_TRUE (temporariesIn (root).isEmpty()) << temporariesIn (root).joinIntoString (", ");
+    }
 }
 
 TEST_F (SafeWrites, seesASecondWriteWithinTheSameSecond)
@@ -315,7 +372,7 @@ TEST_F (SafeWrites, moveCarriesAFolderWithItsContent)
     EXPECT_EQ (readBytes (inBank ("Keys/Pads/Warm.Q19Preset")), envelope ("w"));
 }
 
-TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
+TEST_F (SafeWrites, onlyItsOwnTemporariesLeftForADayAreRemoved)
 {
     enum class Kind { file, link, folder };
     struct Leftover
@@ -327,14 +384,15 @@ TEST_F (SafeWrites, onlyTemporariesLeftForADayAreRemoved)
     };
 
     const Leftover leftovers[] = {
-        { "Warm_temp1f.Q19Preset", Kind::file, true, true },
-        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, true },
-        { "Cold_temp2e.Q19Preset", Kind::file, false, false },
+        { ".q19-write-00000000deadbeef", Kind::file, true, true },
+        { ".q19-write-0000000000000001", Kind::file, false, false },
+        { "Warm_temp1f.Q19Preset", Kind::file, true, false },
+        { "Q19 Zarith_Globals_tempdeadbeef.settings", Kind::file, true, false },
         { "Old.Q19Preset", Kind::file, true, false },
-        { "Warm_tempXY.Q19Preset", Kind::file, true, false },
-        { "Link_temp3d.Q19Preset", Kind::link, true, false },
-        { "Pads_temp4c", Kind::folder, true, false },
-        { "Pads_temp4c/Inner_temp5b.Q19Preset", Kind::file, true, false },
+        { ".q19-write-00000000deadbee", Kind::file, true, false },
+        { ".q19-write-0000000000000002", Kind::link, true, false },
+        { ".q19-write-0000000000000003", Kind::folder, true, false },
+        { ".q19-write-0000000000000003/.q19-write-0000000000000004", Kind::file, true, false },
     };
     const auto dayAndAMinuteAgo = juce::Time::currentTimeMillis() - (24 * 60 + 1) * 60 * 1000;
 

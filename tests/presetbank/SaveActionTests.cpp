@@ -569,6 +569,28 @@ TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOv
     EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
+TEST_F (SaveAction, aSessionThatDidNotRecordTheLoadTimeNeverReplacesTheFileBlind)
+{
+    load (first);
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (session.getData(), (int) session.getSize());
+    ASSERT_NE (state, nullptr);
+    ASSERT_TRUE (state->hasAttribute (StateKeys::loadedTime));
+    state->removeAttribute (StateKeys::loadedTime); // as an earlier version saved its sessions
+    juce::AudioProcessor::copyXmlToBinary (*state, session);
+
+    first.replaceWithData (theirs.getData(), theirs.getSize()); // another instance's newer save
+    processor->setStateInformation (session.getData(), (int) session.getSize());
+    ASSERT_EQ (loadedPath(), first.getFullPathName());
+    ASSERT_EQ (processor->getCurrentPresetTime(), 0);
+
+    save();
+
+    EXPECT_EQ (status(), "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
+    EXPECT_EQ (banktest::readBytes (first), theirs);
+}
+
 TEST_F (SaveAction, saveAsOfANameAnotherInstanceCreatesMeanwhileReportsItTakenAndLeavesItAlone)
 {
     const auto target = inBank ("Fresh.Q19Preset");

@@ -175,6 +175,38 @@ TEST_F (TagMenu, choosingATickedTagRemovesItAndAnUntickedOneAddsIt)
     EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
 }
 
+TEST_F (TagMenu, aTagChangeKeepsALongDescriptionWholeAndAnotherInstancesEditMadeMeanwhile)
+{
+    const auto longText = [] (const char* word) { return juce::String::repeatedString (word, 250); };
+    const auto preset = writeTagged ("Long.Q19Preset", { "warm" }, longText ("mine"));
+    const auto theirsFile = writeTagged ("Theirs.Q19Preset", { "warm" }, longText ("them"));
+    const auto theirs = banktest::readBytes (theirsFile);
+    ASSERT_TRUE (theirsFile.deleteFile());
+    writeTagged ("Other.Q19Preset", { "dark" });
+    scanBank();
+
+    bool edited = false;
+    {
+        // Another instance rewrites the description while this tag change writes.
+        const q19p::ScopedFileStepHook race ([&] (q19p::FileStep step)
+        {
+            if (step == q19p::FileStep::open && ! std::exchange (edited, true))
+                preset.replaceWithData (theirs.getData(), theirs.getSize());
+            return true;
+        });
+        choose (preset, "dark");
+    }
+
+    ASSERT_TRUE (edited);
+    EXPECT_EQ (status(), "\"dark\" added to \"Long\".");
+    const auto document = q19p::loadPresetXml (preset);
+    ASSERT_NE (document, nullptr);
+    const auto* note = document->getChildByAttribute ("id", "qv_q19_presetnote");
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getStringAttribute ("value"), longText ("them"));
+    EXPECT_EQ (banktest::readBack (preset).tags, juce::StringArray ({ "warm", "dark" }));
+}
+
 TEST_F (TagMenu, aTagThatBreaksARuleIsRefusedAndNothingIsWritten)
 {
     juce::StringArray twelve;

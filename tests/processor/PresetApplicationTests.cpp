@@ -1,6 +1,8 @@
 #include "processor/PresetTestSupport.h"
 
 #include "editor/PluginEditor.h"
+#include "presetbank/BankIndex.h"
+#include "presetbank/BankScan.h"
 #include "presetbank/FactoryDefault.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
@@ -445,18 +447,42 @@ TEST_F (StartupDefault, ALinkAtTheDefaultPathIsNeverWrittenThroughOrRemoved)
     outside.deleteRecursively();
 }
 
-TEST_F (StartupDefault, AnInstanceRemovesOnlyStaleTemporariesFromTheBankRoot)
+TEST_F (StartupDefault, InstancesAndScansRemoveOnlyTheirOwnStaleTemporariesAndNoUsersFile)
 {
-    const auto stale = inBank ("Warm_temp1f.Q19Preset");
-    const auto fresh = inBank ("Cold_temp2e.Q19Preset");
-    for (const auto& file : { stale, fresh })
-        banktest::writeBytes (file, banktest::envelope ("left by a crash"));
-    banktest::setLastWriteMs (stale, juce::Time::currentTimeMillis() - 2 * 24 * 60 * 60 * 1000);
+    const auto dayMs = juce::int64 (24 * 60 * 60 * 1000);
+    const struct
+    {
+        const char* name;
+        juce::int64 ageMs;
+        bool removed;
+    } files[] = {
+        { ".q19-write-0123456789abcdef", 2 * dayMs, true },
+        { ".q19-write-fedcba9876543210", 0, false },
+        { "Bass_temp1.Q19Preset", 3 * dayMs, false },
+        { "Vocal_tempab12cd.Q19Preset", 3 * dayMs, false },
+        { "Mix_temp2.txt", 3 * dayMs, false },
+        { ".q19-write-0123456789ABCDEF", 3 * dayMs, false },
+        { ".q19-write-0123456789abcdef.Q19Preset", 3 * dayMs, false },
+        { "Pads/Bass_temp1.Q19Preset", 3 * dayMs, false },
+        { "Pads/Mix_temp2.txt", 3 * dayMs, false },
+    };
+    const auto now = juce::Time::currentTimeMillis();
 
-    const auto processor = makeProcessor();
+    for (const auto& f : files)
+    {
+        banktest::writeBytes (inBank (f.name), banktest::envelope (f.name));
+        banktest::setLastWriteMs (inBank (f.name), now - f.ageMs);
+    }
 
-    EXPECT_FALSE (q19p::somethingExistsAt (stale));
-    EXPECT_TRUE (q19p::somethingExistsAt (fresh));
+    for (int instance = 0; instance < 3; ++instance)
+    {
+        const auto processor = makeProcessor();
+        BankIndex index;
+        ASSERT_TRUE (q19p::scanBank (root, nullptr, index, nullptr));
+    }
+
+    for (const auto& f : files)
+        EXPECT_NE (q19p::somethingExistsAt (inBank (f.name)), f.removed) << f.name;
 }
 
 TEST_F (StartupDefault, UnderAaxOnlyTheEditorOfAFreshStateAppliesIt)
