@@ -289,6 +289,7 @@ void QVBankBrowser::setOpen (bool open)
     scanner.stopPass();
     clearSearch();
     hideSavePanel();
+    warningPanel->setVisible (false); // a question asked before closing is never answered after reopening
     giveAwayKeyboardFocus();
 }
 
