@@ -348,6 +348,7 @@ void QVBankBrowser::refreshBank()
         q19p::listSubfolders (root, subfolders);
 
     lists.reread (root, subfolders);
+    presetDetails.clear();
     scanner.noteBankReRead (fingerprint);
 }
 
