@@ -39,13 +39,13 @@ namespace
 {
 const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
-juce::String detailText (const BankIndex::Entry& entry)
+juce::String detailText (const q19p::PresetDetails& details)
 {
-    if (! entry.readable)
+    if (! details.readable)
         return "  (unreadable preset)";
 
-    auto text = entry.tags.isEmpty() ? juce::String() : separator + entry.tags.joinIntoString (", ");
-    return text + (entry.description.isEmpty() ? juce::String ("  (no description)") : separator + entry.description);
+    auto text = details.tags.isEmpty() ? juce::String() : separator + details.tags.joinIntoString (", ");
+    return text + (details.description.isEmpty() ? juce::String ("  (no description)") : separator + details.description);
 }
 } // namespace
 
@@ -78,15 +78,20 @@ juce::String defaultHint (const SearchState& search)
     return "showing the first " + juce::String (q19p::maxSearchRows) + " of " + juce::String (n) + " matches - type another word.";
 }
 
-juce::String presetHoverText (const juce::String& path, juce::int64 lastWriteMs, const BankIndex* index)
+std::optional<q19p::PresetDetails> indexedDetails (const juce::String& path, juce::int64 lastWriteMs, const BankIndex* index)
 {
-    const auto name = BankLists::stemOf (path);
     const auto* entry = index != nullptr ? index->find (path) : nullptr;
 
     if (entry == nullptr || ! entry->readAttempted || entry->lastWriteMs != lastWriteMs)
-        return name;
+        return std::nullopt;
 
-    return name + detailText (*entry);
+    return q19p::PresetDetails { entry->readable, entry->tags, entry->description };
+}
+
+juce::String presetHoverText (const juce::String& path, const std::optional<q19p::PresetDetails>& details)
+{
+    const auto name = BankLists::stemOf (path);
+    return details.has_value() ? name + detailText (*details) : name;
 }
 
 juce::String panelFieldHelp (int code)

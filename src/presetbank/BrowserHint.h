@@ -1,10 +1,12 @@
 #pragma once
 
 #include "presetbank/BankIndex.h"
+#include "presetbank/PresetDetailsCache.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 /** The status message of the bank browser's hint line: what the last action did, shown for
     4000 ms from the moment it was issued. The clock is the wrapping 32-bit millisecond counter;
@@ -36,7 +38,7 @@ private:
 };
 
 /** The texts of the hint line that depend on no component: the line's default text, a preset's
-    hover text from the bank's index, and the save panel's field help. Pure.
+    hover text, and the save panel's field help. Pure.
 */
 namespace BrowserHint
 {
@@ -52,11 +54,15 @@ struct SearchState
 
 juce::String defaultHint (const SearchState&);
 
-/** The name of a preset file and what the index knows of it: tags and description, "(unreadable
-    preset)", or the name alone while the index holds no read of the file as it is now (the message
-    thread never opens files for the hover line).
+/** What the index read of a preset file, while that read is of the file as last written at
+    lastWriteMs; nothing when the index holds no such read.
 */
-juce::String presetHoverText (const juce::String& path, juce::int64 lastWriteMs, const BankIndex* index);
+std::optional<q19p::PresetDetails> indexedDetails (const juce::String& path, juce::int64 lastWriteMs, const BankIndex* index);
+
+/** The name of a preset file followed by its tags and description, or "(unreadable preset)";
+    the name alone while its details are not known.
+*/
+juce::String presetHoverText (const juce::String& path, const std::optional<q19p::PresetDetails>& details);
 
 /** The save panel's help for the field of a code (0 to 8); empty for any other code. */
 juce::String panelFieldHelp (int code);

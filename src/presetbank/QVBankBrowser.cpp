@@ -27,8 +27,9 @@ bool hasInlineMenuChild (const juce::Component& parent)
     return false;
 }
 
-// The preset bar steps and toggles the browser while it is open, and the window's resize corner
-// resizes it: clicks there pass the catcher.
+// While the browser is open without a panel, the preset bar steps and toggles it and the window's
+// resize corner resizes it: clicks there pass the catcher. With a panel open they are outside
+// clicks like any other and do nothing, so an unsaved name or an open question is never dropped.
 bool isOnBarOrResizeCorner (const juce::Component& parent, juce::Point<int> position)
 {
     for (const auto* child : parent.getChildren())
@@ -37,6 +38,16 @@ bool isOnBarOrResizeCorner (const juce::Component& parent, juce::Point<int> posi
             return true;
 
     return false;
+}
+
+// The window's resize corner stays on top of every other child, the catcher too, and takes its
+// clicks whatever it is told: while a panel is open it is hidden, so that a press there reaches the
+// catcher below it and does nothing.
+void showResizeCorner (juce::Component& parent, bool shown)
+{
+    for (auto* child : parent.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            child->setVisible (shown);
 }
 } // namespace
 
@@ -125,6 +136,9 @@ QVBankBrowser::~QVBankBrowser()
 
     if (auto* parent = catcher.getParentComponent())
         parent->removeChildComponent (&catcher);
+
+    if (auto* parent = getParentComponent())
+        showResizeCorner (*parent, true);
 }
 
 void QVBankBrowser::wireLists()
@@ -289,6 +303,7 @@ void QVBankBrowser::setOpen (bool open)
     scanner.stopPass();
     clearSearch();
     hideSavePanel();
+    warningPanel->setVisible (false); // a question asked before closing is never answered after reopening
     giveAwayKeyboardFocus();
 }
 
@@ -333,6 +348,7 @@ void QVBankBrowser::refreshBank()
         q19p::listSubfolders (root, subfolders);
 
     lists.reread (root, subfolders);
+    presetDetails.clear();
     scanner.noteBankReRead (fingerprint);
 }
 
@@ -581,6 +597,9 @@ void QVBankBrowser::updateOutsideCatcher()
 {
     auto* parent = getParentComponent();
 
+    if (parent != nullptr)
+        showResizeCorner (*parent, ! (isVisible() && isInlinePanelVisible()));
+
     if (parent != nullptr && isVisible())
     {
         catcher.stopTimer();
@@ -639,7 +658,10 @@ bool QVBankBrowser::OutsideCatcher::hitTest (int x, int y)
 {
     const auto* parent = getParentComponent();
 
-    if (parent == nullptr || hasInlineMenuChild (*parent) || isOnBarOrResizeCorner (*parent, getPosition() + juce::Point<int> (x, y)))
+    if (parent == nullptr || hasInlineMenuChild (*parent))
+        return false;
+
+    if (! owner.isInlinePanelVisible() && isOnBarOrResizeCorner (*parent, getPosition() + juce::Point<int> (x, y)))
         return false;
 
     if (! owner.isVisible())

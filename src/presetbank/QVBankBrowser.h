@@ -8,6 +8,7 @@
 #include "presetbank/BrowserListBox.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/HoldToMenu.h"
+#include "presetbank/PresetDetailsCache.h"
 #include "editor/InlineMenu.h"
 #include "processor/PresetRecords.h"
 
@@ -216,8 +217,10 @@ public:
     /** The hint line's text when nothing is hovered or selected and no status shows. */
     juce::String buildDefaultHint() const;
     /** The hover text for a point in the browser's coordinates (the mouse's, at each tick). */
-    juce::String hoverTextAt (juce::Point<int> position) const;
-    juce::String presetHoverText (const juce::String& path) const;
+    juce::String hoverTextAt (juce::Point<int> position);
+    /** A preset's name with its tags and description, from the bank's index while it holds the file
+        as it is now, else from a background read of the file (the name alone until it arrives). */
+    juce::String presetHoverText (const juce::String& path);
     /** The save panel's help for the field under a point in the panel's coordinates. */
     juce::String panelHelpAt (juce::Point<int> position) const;
     BrowserStatus& getPanelStatus() noexcept { return panelStatus; }
@@ -360,6 +363,8 @@ private:
     /** Shows the folder in the folder view and highlights its row. */
     void showFolderAt (const juce::File& folder);
     void updateHoverText();
+    // A background read of a preset file came back: the hover line may name its details now.
+    void presetDetailsArrived();
     void updatePanelHelp();
     /** The help code of the save panel's name field in the panel's present mode. */
     int nameFieldHelpCode() const;
@@ -389,6 +394,7 @@ private:
     BrowserStatus status;
     BrowserStatus panelStatus; // a status shown in the open save panel's help line too
     juce::String hoverText;
+    q19p::PresetDetailsCache presetDetails { [this] { presetDetailsArrived(); } };
 
     SearchEditor search;
     juce::TextButton tagsButton { "TAGS" };

@@ -82,9 +82,21 @@ juce::String QVBankBrowser::buildDefaultHint() const
                                        scanner.getBankIndex().get(), favouritesOnly });
 }
 
-juce::String QVBankBrowser::presetHoverText (const juce::String& path) const
+juce::String QVBankBrowser::presetHoverText (const juce::String& path)
 {
-    return BrowserHint::presetHoverText (path, BankLoader::fileTimeMs (path), scanner.getBankIndex().get());
+    const auto lastWriteMs = BankLoader::fileTimeMs (path);
+    auto details = BrowserHint::indexedDetails (path, lastWriteMs, scanner.getBankIndex().get());
+
+    if (! details.has_value())
+        details = presetDetails.find (path, lastWriteMs);
+
+    return BrowserHint::presetHoverText (path, details);
+}
+
+void QVBankBrowser::presetDetailsArrived()
+{
+    if (isVisible() && ! savePanel->isVisible())
+        updateHoverText();
 }
 
 void QVBankBrowser::updateHoverText()
@@ -138,7 +150,7 @@ int QVBankBrowser::nameFieldHelpCode() const
     return savePanel->nameField.isReadOnly() ? 8 : 0;
 }
 
-juce::String QVBankBrowser::hoverTextAt (juce::Point<int> position) const
+juce::String QVBankBrowser::hoverTextAt (juce::Point<int> position)
 {
     if (files.isVisible() && files.getBounds().contains (position))
     {

@@ -164,6 +164,7 @@ void QVBankBrowser::panelVisibilityChanged (bool shown, std::initializer_list<ju
             button->setWantsKeyboardFocus (false);
 
     updateScrim (isInlinePanelVisible());
+    updateOutsideCatcher();
 
     if (! shown)
         restoreFocus();

@@ -4,16 +4,20 @@
 #include "editor/PluginEditor.h"
 #include "editor/WindowFit.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/BrowserPanels.h"
 #include "presetbank/DefaultWindowWidth.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/QVBankBar.h"
 #include "presetbank/QVBankBrowser.h"
 #include "processor/Identifiers.h"
+#include "support/HeadlessWindow.h"
 #include "support/HostChangeCounter.h"
 #include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -520,4 +524,139 @@ TEST_F (PluginWindow, AStepWithTheBrowserClosedReportsInTheHelpLineFor4000Millis
     EXPECT_FALSE (window.isTimedMessageActive()) << "the open browser shows it in its own line";
     EXPECT_EQ (browser.getHintText(), "Favorites is empty. Pick a folder.");
     browser.setOpen (false);
+}
+
+//============================================================================== The bar beside an open panel
+namespace
+{
+/** A window on a screenless desktop, its browser opened with the bar's name over a folder of two
+    presets, the first loaded; clicks travel as on screen. */
+class BarBesideBrowserPanels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WindowFit::overrideUserArea (largeWorkArea);
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        PresetData data;
+
+        for (const auto& [file, trim] : { std::pair { first, 2.0f }, std::pair { second, 6.0f } })
+        {
+            data.values[ParamIDs::trim] = trim;
+            ASSERT_TRUE (q19p::writePresetFile (file, data, nullptr, {}, false));
+        }
+
+        editor = std::make_unique<PluginEditor> (*processor);
+        host.addAndMakeVisible (*editor);
+        editor->setTopLeftPosition (0, 0);
+        clickBar (bar().getNameArea());
+        ASSERT_TRUE (browser().isVisible());
+
+        browser().getLists().showFolderOf (first.getFullPathName());
+        browser().getLoader().loadPresetAt (browser().getLists().findFileRow (first.getFullPathName()), false);
+        ASSERT_EQ (loadedPath(), first.getFullPathName());
+    }
+
+    void TearDown() override
+    {
+        host.removeChildComponent (editor.get());
+        editor.reset();
+        processor.reset();
+        folder.deleteRecursively();
+        WindowFit::overrideUserArea (std::nullopt);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    QVBankBar& bar() { return *editor->getPresetBar(); }
+    QVBankBrowser& browser() { return *editor->getBankBrowser(); }
+    juce::String loadedPath() { return processor->getCurrentPresetIdentity().path; }
+    float trim() { return processor->getValueTreeState().getRawParameterValue (ParamIDs::trim)->load(); }
+    juce::Point<int> inHost (juce::Component& component, juce::Point<int> local) { return host.getLocalPoint (&component, local); }
+    void clickBar (juce::Rectangle<int> area) { host.click (inHost (bar(), area.getCentre())); }
+
+    // A drag from the middle of the window's resize corner, 120 pixels right and down.
+    void dragResizeCorner()
+    {
+        for (auto* child : editor->getChildren())
+        {
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            {
+                const auto centre = inHost (*child, child->getLocalBounds().getCentre());
+                host.drag (centre, centre + juce::Point<int> (120, 120));
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "the window has no resize corner";
+    }
+
+    juce::File folder = q19p::getBankRoot().getChildFile ("Panel guard");
+    juce::File first = folder.getChildFile ("First.Q19Preset"), second = folder.getChildFile ("Second.Q19Preset");
+    HeadlessWindow host { { 0, 0, 1500, 1000 } };
+    std::unique_ptr<PluginProcessor> processor = makeProcessor();
+    std::unique_ptr<PluginEditor> editor;
+};
+} // namespace
+
+TEST_F (BarBesideBrowserPanels, WhileAPanelIsOpenTheBarAndTheResizeCornerChangeNeitherTheSoundNorThePanel)
+{
+    struct Opener
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+
+    auto& panel = browser().getSavePanel();
+    const auto clickAction = [this] (int index)
+    {
+        auto* button = browser().getActionButtons()[(size_t) index];
+        host.click (inHost (*button, button->getLocalBounds().getCentre()));
+    };
+
+    const Opener openers[] = {
+        { "SAVE AS with a name typed", [&] { clickAction (2); panel.nameField.insertTextAtCaret ("Unsaved mix"); } },
+        { "SAVE", [&] { clickAction (1); } },
+        { "RENAME", [&] { clickAction (3); } },
+        { "description and tags", [this] { browser().openEditDescription(); } },
+        { "NEW FOLDER", [&] { clickAction (0); } },
+        { "delete confirmation", [&] { clickAction (4); } },
+    };
+
+    for (const auto& opener : openers)
+    {
+        SCOPED_TRACE (opener.name);
+        browser().selectFileRowByPath (first.getFullPathName());
+        opener.open();
+        ASSERT_TRUE (browser().isInlinePanelVisible());
+        const auto savePanelShown = panel.isVisible();
+        const auto typedName = panel.nameField.getText();
+        const auto trimBefore = trim();
+        const auto sizeBefore = editor->getBounds();
+
+        clickBar (bar().getRightArrowArea());
+        clickBar (bar().getLeftArrowArea());
+        clickBar (bar().getNameArea());
+        dragResizeCorner();
+
+        EXPECT_EQ (loadedPath(), first.getFullPathName());
+        EXPECT_EQ (trim(), trimBefore);
+        EXPECT_TRUE (browser().isVisible());
+        EXPECT_TRUE (browser().isInlinePanelVisible());
+        EXPECT_EQ (panel.isVisible(), savePanelShown);
+        EXPECT_EQ (panel.nameField.getText(), typedName);
+        EXPECT_EQ (editor->getBounds(), sizeBefore) << "the corner does not resize under an open panel";
+
+        browser().hideSavePanel();
+        browser().getWarningPanel().setVisible (false);
+    }
+
+    // With no panel open the bar steps through the bank while the browser stays open, and the
+    // corner resizes the window.
+    clickBar (bar().getRightArrowArea());
+    EXPECT_EQ (loadedPath(), second.getFullPathName());
+    EXPECT_TRUE (browser().isVisible());
+
+    const auto widthBefore = editor->getWidth();
+    dragResizeCorner();
+    EXPECT_GT (editor->getWidth(), widthBefore);
 }

@@ -542,6 +542,64 @@ TEST_F (BankBrowserWindow, theHintLineShowsTheStatusThenTheHoverThenTheSelection
     EXPECT_FALSE (browser->getStatus().isShowing()) << "closing drops the status";
 }
 
+TEST_F (BankBrowserWindow, aPresetTheIndexDoesNotHoldAsItIsNowIsDescribedOnHoverFromItsFile)
+{
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    const auto hoverOnce = [this] (const juce::File& file)
+    {
+        auto& files = browser->getFileList();
+        return browser->hoverTextAt (files.getPosition() + files.getRowPosition (rowOf (file), false).getCentre());
+    };
+
+    // The first look names the preset at once; its file is read in the background and the details
+    // follow as soon as the read has come back.
+    const auto settledHoverText = [&hoverOnce] (const juce::File& file)
+    {
+        auto text = hoverOnce (file);
+        EXPECT_EQ (text, file.getFileNameWithoutExtension()) << "the message thread never waits for the file";
+
+        for (const auto until = juce::Time::getMillisecondCounter() + 10000;
+             text == file.getFileNameWithoutExtension() && (juce::int32) (until - juce::Time::getMillisecondCounter()) > 0;)
+        {
+            juce::Thread::sleep (2);
+            dispatchPendingMessages();
+            text = hoverOnce (file);
+        }
+
+        return text;
+    };
+
+    // Before any pass of the bank has finished.
+    auto& scanner = browser->getScanner();
+    scanner.stopPass();
+    while (scanner.isPassRunning())
+        juce::Thread::sleep (5);
+    ASSERT_EQ (scanner.getBankIndex(), nullptr);
+    const auto described = writePreset ("Described.Q19Preset", { { ParamIDs::trim, 1.0f } }, "Warm and wide.");
+    browser->refreshBank();
+    EXPECT_EQ (settledHoverText (described), "Described" + dot + "Warm and wide.");
+    EXPECT_EQ (settledHoverText (first), "A  (no description)");
+
+    // Saved or edited since the last pass.
+    scanBankOf (*browser);
+    auto data = presetWith ({ { ParamIDs::trim, 3.0f } });
+    data.description = "Glues the bus.";
+    data.tags = { "bus", "glue" };
+    const auto tagged = inBank ("Tagged.Q19Preset");
+    ASSERT_TRUE (q19p::writePresetFile (tagged, data, nullptr, {}, false));
+    const auto broken = inBank ("Broken.Q19Preset");
+    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+    const auto scannedTime = second.getLastModificationTime();
+    writePreset ("B.Q19Preset", { { ParamIDs::trim, 4.0f } }, "Edited since the scan.");
+    ASSERT_TRUE (second.setLastModificationTime (scannedTime + juce::RelativeTime::seconds (5)));
+    browser->refreshBank();
+
+    EXPECT_EQ (settledHoverText (tagged), "Tagged" + dot + "bus, glue" + dot + "Glues the bus.");
+    EXPECT_EQ (settledHoverText (broken), "Broken  (unreadable preset)");
+    EXPECT_EQ (settledHoverText (second), "B" + dot + "Edited since the scan.");
+    EXPECT_EQ (hoverOnce (third), "C  (no description)") << "what the index holds as it is now needs no read";
+}
+
 TEST_F (BankBrowserWindow, presetsAreDescribedOnHoverEvenWithTheHelpLineOffButControlsOnlyWithItOn)
 {
     auto& hook = PluginEditor::helpLineEnabledHook();

@@ -1,5 +1,5 @@
 // The bank browser's hint line without a window: how long a status message shows on a controlled
-// clock, the default texts of the search view, and the preset hover text taken from the index.
+// clock, the default texts of the search view, and the preset hover text from a preset's details.
 
 #include "presetbank/BrowserHint.h"
 
@@ -88,12 +88,15 @@ TEST (BrowserHint, theDefaultTextSaysWhatTheSearchFoundOrWhatToDo)
         EXPECT_EQ (BrowserHint::defaultHint (k.search), juce::String (k.expected));
 }
 
-TEST (BrowserHint, aPresetsHoverTextComesFromItsCurrentIndexEntryOnly)
+TEST (BrowserHint, anIndexEntryDescribesAPresetOnlyWhileItHoldsAReadOfTheFileAsItIsNow)
 {
+    auto unread = entry ("/b/Later.Q19Preset", 50, false, {});
+    unread.readAttempted = false; // left for a later pass of a large bank
     const auto index = indexOf ({
         entry ("/b/Tagged.Q19Preset", 50, true, "Warm and wide.", { "bus", "glue" }),
         entry ("/b/Bare.Q19Preset", 50, true, {}),
         entry ("/b/Broken.Q19Preset", 50, false, {}),
+        unread,
     });
 
     const struct
@@ -106,13 +109,15 @@ TEST (BrowserHint, aPresetsHoverTextComesFromItsCurrentIndexEntryOnly)
         { "/b/Tagged.Q19Preset", 50, &index, "Tagged" + dot + "bus, glue" + dot + "Warm and wide." },
         { "/b/Bare.Q19Preset", 50, &index, "Bare  (no description)" },
         { "/b/Broken.Q19Preset", 50, &index, "Broken  (unreadable preset)" },
-        { "/b/Tagged.Q19Preset", 51, &index, "Tagged" }, // written since the scan: the name until the next pass
+        { "/b/Tagged.Q19Preset", 51, &index, "Tagged" }, // written since the scan: its details are not known here
         { "/b/New.Q19Preset", 50, &index, "New" },
+        { "/b/Later.Q19Preset", 50, &index, "Later" },
         { "/b/Tagged.Q19Preset", 50, nullptr, "Tagged" },
     };
 
     for (const auto& k : cases)
-        EXPECT_EQ (BrowserHint::presetHoverText (k.path, k.time, k.index), k.expected) << k.path << " " << k.time;
+        EXPECT_EQ (BrowserHint::presetHoverText (k.path, BrowserHint::indexedDetails (k.path, k.time, k.index)), k.expected)
+            << k.path << " " << k.time;
 }
 
 TEST (BrowserHint, theSavePanelsFieldHelpCarriesTheLimitsOfNamesAndTags)

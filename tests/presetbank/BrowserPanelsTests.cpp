@@ -308,6 +308,45 @@ TEST_F (BrowserPanels, closingAPanelReturnsTheFocusToWhatHadItBefore)
     }
 }
 
+TEST_F (BrowserPanels, closingTheBrowserClosesEveryPanelAndAReopenedBrowserAsksNothing)
+{
+    struct Case
+    {
+        const char* name;
+        juce::TextButton* opener;
+    };
+
+    const auto buttons = browser->getActionButtons();
+    browser->getLoader().loadPresetAt (rowOf (first), false); // SAVE writes over the loaded preset
+
+    for (const auto& c : { Case { "SAVE", buttons[1] }, Case { "SAVE AS", buttons[2] }, Case { "RENAME", buttons[3] },
+                           Case { "DELETE", buttons[4] }, Case { "NEW FOLDER", buttons[0] } })
+    {
+        SCOPED_TRACE (c.name);
+        browser->getLists().selectFileRow (rowOf (second), false);
+        files().grabKeyboardFocus();
+        window.click (inWindow (*c.opener, c.opener->getLocalBounds().getCentre()));
+        ASSERT_TRUE (browser->isInlinePanelVisible());
+
+        browser->setOpen (false); // as the bar's name, the outside catcher and Escape close it
+        browser->setOpen (true);
+        EXPECT_FALSE (savePanel().isVisible());
+        EXPECT_FALSE (warning().isVisible());
+        EXPECT_FALSE (browser->getScrim().isVisible());
+        EXPECT_FALSE (browser->renamingPreset || browser->editingDescription || browser->folderPanel);
+
+        // Return in the list loads the selected preset and closes: it answers no old question.
+        browser->getLists().selectFileRow (rowOf (third), false);
+        files().grabKeyboardFocus();
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (second.existsAsFile());
+        EXPECT_EQ (loadedPath(), third.getFullPathName());
+
+        browser->getLoader().loadPresetAt (rowOf (first), false);
+        browser->setOpen (true);
+    }
+}
+
 TEST_F (BrowserPanels, theFocusFallsBackToThePresetListWhenItsHolderIsGone)
 {
     auto extra = std::make_unique<juce::TextEditor>();
