@@ -14,6 +14,8 @@
 
 namespace
 {
+constexpr int cornerSize = 18; // pixels, as JUCE's own resize corner
+
 // A click on one of these closes the open browser: the main controls, not the bar or the menu.
 bool isResizeCorner (const juce::Component* component)
 {
@@ -227,6 +229,7 @@ void PluginEditor::resized()
                      aboutWidth, aboutHeight);
 
     signalPath.setBounds (getLocalBounds());
+    corner.setBounds (getLocalBounds().removeFromBottom (cornerSize).removeFromRight (cornerSize));
 
     const juce::Rectangle<int> logicalArea (0, 0, WindowFit::normalBase, WindowFit::baseHeight);
     card.getBackdrop().setBounds (logicalArea);
@@ -594,7 +597,7 @@ void PluginEditor::buttonClicked (juce::Button* button)
 
     helpLine.setMenuHint ({});
     buildGearMenu();
-    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+    gear.setToggleState (isGearMenuOpen(), juce::dontSendNotification);
 }
 
 //============================================================================== Timers
@@ -624,7 +627,7 @@ void PluginEditor::timerCallback (int timerID)
         setWideLayout (browserOpen);
 
     showAboutTick();
-    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+    gear.setToggleState (isGearMenuOpen(), juce::dontSendNotification);
 
     checkHelpLineEnabled();
     hoverTick();
