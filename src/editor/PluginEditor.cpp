@@ -4,6 +4,7 @@
 #include "editor/GridMeterGUI.h"
 #include "editor/GuiPalette.h"
 #include "editor/HelpLineLayout.h"
+#include "editor/SidePlate.h"
 #include "editor/SurfaceLayout.h"
 #include "editor/WindowBlur.h"
 #include "editor/WindowFit.h"
@@ -246,8 +247,13 @@ void PluginEditor::paint (juce::Graphics& g)
 
     if (wideLayout)
     {
-        g.setColour (GuiPalette::get()[1]);
-        g.fillRect (designWidth, 0, getWidth() - designWidth, getHeight());
+        const juce::Rectangle<int> strip (designWidth, 0, getWidth() - designWidth, getHeight());
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto pixelSize = (strip.toFloat() * scale).toNearestInt().withZeroOrigin();
+        if (sidePlate.getBounds() != pixelSize)
+            sidePlate = SidePlate::draw (pixelSize.getWidth(), pixelSize.getHeight(), WindowFit::childScaleFor (getHeight()) * scale);
+        if (sidePlate.isValid())
+            g.drawImage (sidePlate, strip.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
     if (about.isOpen() || card.isVisible())

@@ -219,6 +219,7 @@ private:
     juce::Image lpfScale22k, lpfScale40k;
     juce::Image topPicture;
     juce::Image composedBackdrop; // the three pictures above at the window's pixel size
+    juce::Image sidePlate;        // the wide layout's strip right of the faceplate, at its pixel size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

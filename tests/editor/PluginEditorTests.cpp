@@ -175,6 +175,29 @@ TEST_F (PluginWindow, BrowserOpensTheWideLayoutKeepingTheHeightAndClosingNarrows
     EXPECT_EQ (sizeOf (window), (juce::Point<int> { 800, 771 }));
 }
 
+TEST_F (PluginWindow, TheWideLayoutsStripHasTheFaceplatesBrushedCharcoalAndItsBands)
+{
+    auto& window = open();
+    window.setWideLayout (true);
+    const auto designWidth = window.getDesignWidth();
+    ASSERT_GT (window.getWidth(), designWidth + 40);
+
+    const auto shot = window.createComponentSnapshot (window.getLocalBounds());
+    const auto unit = (float) window.getHeight() / 1118.0f;
+    const auto at = [&] (int x, float designY) { return shot.getPixelAt (designWidth + x, (int) (designY * unit)); };
+
+    juce::SortedSet<juce::uint32> shades;
+    for (int x = 4; x < 36; ++x)
+    {
+        const auto plate = at (x, 600.0f);
+        EXPECT_NEAR (plate.getRed(), 0x23, 4) << "charcoal, not a flat slate band, at column " << x;
+        shades.add (plate.getARGB());
+    }
+    EXPECT_GT (shades.size(), 2) << "the columns carry the brushed grain";
+    EXPECT_LT (at (10, 20.0f).getPerceivedBrightness(), at (10, 600.0f).getPerceivedBrightness()) << "the header band";
+    EXPECT_LT (at (10, 1100.0f).getPerceivedBrightness(), at (10, 600.0f).getPerceivedBrightness()) << "the footer's well";
+}
+
 TEST_F (PluginWindow, ASessionRestoredJustAfterOpeningBringsItsWidth)
 {
     auto& window = open();
