@@ -14,6 +14,7 @@ constexpr float panelWidth = 450.0f, panelHeight = 570.0f;
 const juce::Rectangle<float> transformerArea { 96.0f, 50.0f, 258.0f, 412.0f };
 constexpr int loudnessReadingsPerReadout = 20;  // a new read-out every 600 ms
 constexpr float visibleStep = 1.0f / 255.0f;
+constexpr double readoutHeight = 14.0; // units of the window's 559-high space
 
 struct ReadingRequest
 {
@@ -249,7 +250,8 @@ void GridMeterGUI::paintReadouts (juce::Graphics& g)
     const auto* parent = getParentComponent();
     const auto pw = parent != nullptr ? (double) parent->getWidth() : getWidth() * 580.0 / 225.0;
     const auto ph = parent != nullptr ? (double) parent->getHeight() : getHeight() * 559.0 / 285.0;
-    const auto boxWidth = (int) (pw * 35.0 / 580.0), boxHeight = (int) (ph * 10.0 / 559.0);
+    // Fourteen units high, two above the read-out's row: smaller, the typeface's 6 closes into an 8.
+    const auto boxWidth = (int) (pw * 35.0 / 580.0), boxHeight = (int) (ph * readoutHeight / 559.0);
 
     const auto maxOf = [this] (Reading a, Reading b) { return juce::jmax (getReading (a), getReading (b)); };
     const struct { float value; double px, py; } readouts[] {
@@ -270,7 +272,7 @@ void GridMeterGUI::paintReadouts (juce::Graphics& g)
 
     for (const auto& readout : readouts)
     {
-        const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) (readout.py * 0.5 * ph / 559.0),
+        const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) ((readout.py * 0.5 - 2.0) * ph / 559.0),
                                         boxWidth, boxHeight);
         g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
     }

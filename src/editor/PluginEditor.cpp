@@ -4,6 +4,7 @@
 #include "editor/GridMeterGUI.h"
 #include "editor/GuiPalette.h"
 #include "editor/HelpLineLayout.h"
+#include "editor/SidePlate.h"
 #include "editor/SurfaceLayout.h"
 #include "editor/WindowBlur.h"
 #include "editor/WindowFit.h"
@@ -14,6 +15,8 @@
 
 namespace
 {
+constexpr int cornerSize = 18; // pixels, as JUCE's own resize corner
+
 // A click on one of these closes the open browser: the main controls, not the bar or the menu.
 bool isResizeCorner (const juce::Component* component)
 {
@@ -227,6 +230,7 @@ void PluginEditor::resized()
                      aboutWidth, aboutHeight);
 
     signalPath.setBounds (getLocalBounds());
+    corner.setBounds (getLocalBounds().removeFromBottom (cornerSize).removeFromRight (cornerSize));
 
     const juce::Rectangle<int> logicalArea (0, 0, WindowFit::normalBase, WindowFit::baseHeight);
     card.getBackdrop().setBounds (logicalArea);
@@ -243,8 +247,13 @@ void PluginEditor::paint (juce::Graphics& g)
 
     if (wideLayout)
     {
-        g.setColour (GuiPalette::get()[1]);
-        g.fillRect (designWidth, 0, getWidth() - designWidth, getHeight());
+        const juce::Rectangle<int> strip (designWidth, 0, getWidth() - designWidth, getHeight());
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto pixelSize = (strip.toFloat() * scale).toNearestInt().withZeroOrigin();
+        if (sidePlate.getBounds() != pixelSize)
+            sidePlate = SidePlate::draw (pixelSize.getWidth(), pixelSize.getHeight(), WindowFit::childScaleFor (getHeight()) * scale);
+        if (sidePlate.isValid())
+            g.drawImage (sidePlate, strip.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
     if (about.isOpen() || card.isVisible())
@@ -594,7 +603,7 @@ void PluginEditor::buttonClicked (juce::Button* button)
 
     helpLine.setMenuHint ({});
     buildGearMenu();
-    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+    gear.setToggleState (isGearMenuOpen(), juce::dontSendNotification);
 }
 
 //============================================================================== Timers
@@ -624,7 +633,7 @@ void PluginEditor::timerCallback (int timerID)
         setWideLayout (browserOpen);
 
     showAboutTick();
-    gear.setToggleState (menu.isVisible(), juce::dontSendNotification);
+    gear.setToggleState (isGearMenuOpen(), juce::dontSendNotification);
 
     checkHelpLineEnabled();
     hoverTick();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ButtonLAF.h"
+#include "editor/CornerConstrainer.h"
 #include "editor/HelpLine.h"
 #include "editor/InlineMenu.h"
 #include "editor/ModKeysCard.h"
@@ -86,6 +87,8 @@ public:
     static juce::File userGuideFile (const juce::String& tag);
     void openUserGuide (const juce::File& guide);
     InlineMenu& getInlineMenu() noexcept { return menu; }
+    /** The gear button is lit while the menu it opened is open, not for the browser's menus. */
+    bool isGearMenuOpen() const noexcept { return menu.isVisible() && menuOpenedByGear; }
 
     //============================================================================== A/B slots
     /** The A/B switch and the copy arrow show the active slot. */
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<QVBankBrowser> browser;
     std::unique_ptr<QVBankBar> bar;
     InlineMenu menu;
+    bool menuOpenedByGear = false; // the open (or last) menu was opened from the gear button
     bool browserWasOpen = false;
     bool wideLayout = false;
     std::map<juce::String, float> baselineCopy;
@@ -204,6 +208,8 @@ private:
     juce::uint32 initialSizingTime = 0;
     int reportedDesignWidth = 0;
     int previousDesignWidth = 0;
+    CornerConstrainer cornerRules { *this, *getConstrainer() };
+    juce::ResizableCornerComponent corner { this, &cornerRules };
 
     PluginProcessor& pluginProcessor;
     LAFs::ButtonLAF gearLook { 26 };
@@ -213,6 +219,7 @@ private:
     juce::Image lpfScale22k, lpfScale40k;
     juce::Image topPicture;
     juce::Image composedBackdrop; // the three pictures above at the window's pixel size
+    juce::Image sidePlate;        // the wide layout's strip right of the faceplate, at its pixel size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

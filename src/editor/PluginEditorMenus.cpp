@@ -102,6 +102,7 @@ void PluginEditor::buildGearMenu()
 void PluginEditor::showInlineMenuPages (juce::Component& anchor, juce::Point<int> point, InlineMenu::Pages pages,
                                         std::function<void (int)> onResult)
 {
+    menuOpenedByGear = &anchor == &gear;
     const auto scale = overlayScale > 0.0f ? overlayScale : 1.0f;
     const auto inEditor = getLocalPoint (&anchor, point).toFloat();
     const juce::Point<int> logical (juce::roundToInt (inEditor.x / scale), juce::roundToInt (inEditor.y / scale));

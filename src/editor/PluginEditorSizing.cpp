@@ -38,7 +38,13 @@ void PluginEditor::setWidthKeepingAspect (int width)
 
 void PluginEditor::applyInitialSize (int width)
 {
-    setResizable (true, true);
+    // The host may resize the window; the corner is the window's own, bounded by the display.
+    setResizable (true, false);
+    if (corner.getParentComponent() == nullptr)
+    {
+        corner.setAlwaysOnTop (true);
+        addAndMakeVisible (corner);
+    }
     // The constrainer takes the ratio in single precision.
     if (auto* sizeRules = getConstrainer())
         sizeRules->setFixedAspectRatio ((double) (float) WindowFit::normalAspect);

@@ -80,6 +80,18 @@ std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limi
                               limits.maxHeight };
 }
 
+juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum) noexcept
+{
+    if (size.x <= 0 || size.y <= 0)
+        return size;
+
+    const auto aspect = (double) size.x / size.y;
+    auto width = std::min ({ (double) size.x, (double) room.x, std::floor ((double) room.y * aspect) });
+    width = std::max (width, (double) minimum.x);
+    const auto fitted = juce::Point<int> { (int) width, juce::roundToInt (width / aspect) };
+    return fitted.y < minimum.y ? juce::Point<int> { juce::roundToInt (minimum.y * aspect), minimum.y } : fitted;
+}
+
 bool isNearSize (juce::Point<int> size, juce::Point<int> lastSet) noexcept
 {
     const auto lastHeight = std::max (1, lastSet.y);

@@ -48,6 +48,11 @@ Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth) noexcept;
 /** The size a window of the given size must take to fit new limits, or nothing when it fits. */
 std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept;
 
+/** A size shrunk in its aspect ratio until it fits the room (width and height), but never below
+    the minimum: how far a resize may grow before the window's edge leaves the display.
+*/
+juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum) noexcept;
+
 /** True when a size is the one last set, within a pixel of rounding either way. */
 bool isNearSize (juce::Point<int> size, juce::Point<int> lastSet) noexcept;
 

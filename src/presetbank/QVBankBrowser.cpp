@@ -266,15 +266,29 @@ void QVBankBrowser::applyColours()
         button->setColour (juce::TextButton::textColourOffId, palette[23]);
     }
 
-    for (auto* button : { &tagsButton, &star })
-    {
-        button->setColour (juce::TextButton::buttonColourId, palette[7]);
-        button->setColour (juce::TextButton::textColourOffId, palette[23]);
-        button->setColour (juce::TextButton::textColourOnId, palette[48]);
-    }
+    tagsButton.setColour (juce::TextButton::buttonColourId, palette[7]);
+    tagsButton.setColour (juce::TextButton::textColourOffId, palette[23]);
+    tagsButton.setColour (juce::TextButton::textColourOnId, palette[48]);
+
+    // The favourites filter reads as a lamp: an amber star in a dark well while on, a dark star
+    // on the plain button while off.
+    star.setColour (juce::TextButton::buttonColourId, palette[7]);
+    star.setColour (juce::TextButton::buttonOnColourId, palette[8]);
+    star.setColour (juce::TextButton::textColourOffId, palette[5]);
+    star.setColour (juce::TextButton::textColourOnId, palette[favouriteStarWord]);
 
     countLabel.setColour (juce::Label::textColourId, palette[24]);
     applyPanelColours();
+}
+
+void QVBankBrowser::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    const juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
+    juce::Timer::callAfterDelay (2 * dragPictureFadeMs, [window]
+    {
+        if (window != nullptr)
+            window->repaint();
+    });
 }
 
 //==============================================================================

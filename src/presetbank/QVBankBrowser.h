@@ -39,6 +39,9 @@ class QVBankBrowser : public juce::Component,
                       public juce::ListBoxModel
 {
 public:
+    /** The palette word of a lit star: a starred preset's row and the favourites filter while on. */
+    static constexpr int favouriteStarWord = 49;
+
     //==============================================================================
     /** The browser's own look: buttons, toggles, fields, lists and scroll bars in palette colours. */
     class BrowserLAF : public juce::LookAndFeel_V4
@@ -270,6 +273,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentSizeChanged() override;
+    /** The dragged row's picture is a window of its own that fades out after the drop; a display
+        without a compositor may keep its last picture on the window beneath, so the whole window
+        is painted afresh once the fade is over.
+    */
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
+    static constexpr int dragPictureFadeMs = 120; // JUCE's fade of a dropped drag picture
 
     std::function<void (const juce::String&)> onPresetLoaded;
     std::function<void (const juce::String&)> onPresetRenamed;

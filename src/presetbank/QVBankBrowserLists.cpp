@@ -152,7 +152,7 @@ void QVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     const auto box = starBox (height);
     const auto favourite = lists.isRowFavourite (row);
-    g.setColour (favourite ? palette[48] : palette[24]);
+    g.setColour (favourite ? palette[favouriteStarWord] : palette[24]);
     g.setFont (juce::Font (0.95f * (float) box.getWidth()));
     g.drawFittedText (favourite ? filledStar : hollowStar, box, juce::Justification::centred, 1);
 

@@ -309,6 +309,28 @@ TEST_F (GearMenuWindow, EveryMenuFitsTheLogicalAreaAboveTheHelpLineAtAnySize)
     }
 }
 
+TEST_F (GearMenuWindow, TheGearIsLitOnlyWhileItsOwnMenuIsOpen)
+{
+    auto& editor = open();
+    auto& gear = editor.getGearButton();
+    const InlineMenu::Page tagMenu { Item { 100, "warm  (1)", true, false, {} } };
+
+    // The browser's menus (TAGS, the context menus) open in the same in-window menu.
+    editor.showInlineMenu (*editor.getBankBrowser(), { 0, 0 }, tagMenu, [] (int) {});
+    editor.timerCallback (0);
+    ASSERT_TRUE (editor.getInlineMenu().isVisible());
+    EXPECT_FALSE (gear.getToggleState()) << "a menu of the browser does not light the gear";
+
+    editor.getInlineMenu().close();
+    clickGear (editor);
+    editor.timerCallback (0);
+    EXPECT_TRUE (gear.getToggleState());
+
+    editor.getInlineMenu().close();
+    editor.timerCallback (0);
+    EXPECT_FALSE (gear.getToggleState());
+}
+
 TEST_F (GearMenuWindow, AClickBesideTheMenuClosesItWithoutActing)
 {
     auto& editor = open();

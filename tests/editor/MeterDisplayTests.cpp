@@ -1,5 +1,6 @@
 #include "dsp/Engine.h"
 #include "editor/ActivityGlow.h"
+#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/PluginGUI.h"
 #include "processor/Identifiers.h"
@@ -186,6 +187,48 @@ TEST_F (MeterPanel, ShowsTheRestingLevelWhileBypassedOrWithoutAudio)
     EXPECT_TRUE (panel().getInputMeter().isInactive());
     paintOnce (panel().getOutputMeter());
     EXPECT_EQ (panel().getOutputMeter().getFallingLevel(), -60.0f);
+}
+
+// Two read-outs that differ in one digit, a 6 against an 8: the digit must read as itself at every
+// window width, or a silent -60.0 reads as -80.0 at one width and as -60.0 at another.
+TEST (MeterReadouts, ADigitReadsAsItselfAtEveryWindowWidth)
+{
+    auto processor = makeProcessor();
+    EditorFonts::installAsDefault(); // as the control surface does
+
+    for (const auto width : { 580, 588, 640, 700, 1160 })
+    {
+        const auto height = juce::roundToInt (width * 559.0 / 580.0);
+        const auto k = (float) height / 1118.0f;
+
+        const auto readouts = [&] (float value)
+        {
+            juce::Component window;
+            window.setSize (width, height);
+            GridMeterGUI panel (*processor, [value] (bool, Globals::MeasuringPoints, Globals::LevelType, int) { return value; });
+            window.addAndMakeVisible (panel);
+            panel.setBounds (0, 0, (int) (450.0f * k), (int) (570.0f * k));
+            panel.timerCallback (GridMeterGUI::readingTimer);
+
+            // On the read-outs' dark glass.
+            juce::Image canvas (juce::Image::RGB, panel.getWidth(), panel.getHeight(), true);
+            juce::Graphics g (canvas);
+            panel.paintEntireComponent (g, false);
+            return canvas;
+        };
+
+        const auto sixes = readouts (-60.0f), eights = readouts (-80.0f);
+
+        // Pixels where the two digits differ by more than half the brightness range: at least two
+        // in each of the eight read-outs that show the value.
+        int clearlyDifferent = 0;
+        for (int y = 0; y < sixes.getHeight(); ++y)
+            for (int x = 0; x < sixes.getWidth(); ++x)
+                if (std::abs (sixes.getPixelAt (x, y).getPerceivedBrightness() - eights.getPixelAt (x, y).getPerceivedBrightness()) > 0.5f)
+                    ++clearlyDifferent;
+
+        EXPECT_GE (clearlyDifferent, 2 * 8) << width << " pixels wide";
+    }
 }
 
 // EBU Tech 3341 cases 1 and 2: a 1 kHz sine at the same level on both channels reads that level

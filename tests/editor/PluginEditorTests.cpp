@@ -131,6 +131,38 @@ TEST_F (PluginWindow, HostResizeKeepsTheAspectRatioWithinTheLimits)
     }
 }
 
+TEST_F (PluginWindow, TheResizeCornerKeepsTheWindowOnASmallDisplay)
+{
+    WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1200 });
+    auto& window = open();
+    window.setTopLeftPosition (669, 290);
+
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : window.getChildren())
+        if (auto* found = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner = found;
+    ASSERT_NE (corner, nullptr);
+    ASSERT_TRUE (corner->isVisible());
+
+    // A drag of the corner far past the display's bottom-right corner, as JUCE delivers it.
+    const auto event = [corner] (juce::Point<float> position)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+                                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, corner, corner, juce::Time::getCurrentTime(), { 9.0f, 9.0f },
+                                 juce::Time::getCurrentTime(), 1, true);
+    };
+    juce::Component& grip = *corner;
+    grip.mouseDown (event ({ 9.0f, 9.0f }));
+    grip.mouseDrag (event ({ 1500.0f, 1500.0f }));
+    grip.mouseUp (event ({ 1500.0f, 1500.0f }));
+
+    const auto bounds = window.getScreenBounds();
+    EXPECT_LE (bounds.getBottom(), 1200) << bounds.toString();
+    EXPECT_LE (bounds.getRight(), 1920) << bounds.toString();
+    EXPECT_GT (bounds.getHeight(), 800) << "it grew as far as the display allows: " << bounds.toString();
+    EXPECT_NEAR (bounds.getHeight(), WindowFit::heightForWidth (bounds.getWidth()), 1);
+}
+
 TEST_F (PluginWindow, BrowserOpensTheWideLayoutKeepingTheHeightAndClosingNarrowsAgain)
 {
     auto& window = open();
@@ -145,6 +177,29 @@ TEST_F (PluginWindow, BrowserOpensTheWideLayoutKeepingTheHeightAndClosingNarrows
     window.getPresetBar()->onToggleBrowser();
     EXPECT_FALSE (window.isWideLayout());
     EXPECT_EQ (sizeOf (window), (juce::Point<int> { 800, 771 }));
+}
+
+TEST_F (PluginWindow, TheWideLayoutsStripHasTheFaceplatesBrushedCharcoalAndItsBands)
+{
+    auto& window = open();
+    window.setWideLayout (true);
+    const auto designWidth = window.getDesignWidth();
+    ASSERT_GT (window.getWidth(), designWidth + 40);
+
+    const auto shot = window.createComponentSnapshot (window.getLocalBounds());
+    const auto unit = (float) window.getHeight() / 1118.0f;
+    const auto at = [&] (int x, float designY) { return shot.getPixelAt (designWidth + x, (int) (designY * unit)); };
+
+    juce::SortedSet<juce::uint32> shades;
+    for (int x = 4; x < 36; ++x)
+    {
+        const auto plate = at (x, 600.0f);
+        EXPECT_NEAR (plate.getRed(), 0x23, 4) << "charcoal, not a flat slate band, at column " << x;
+        shades.add (plate.getARGB());
+    }
+    EXPECT_GT (shades.size(), 2) << "the columns carry the brushed grain";
+    EXPECT_LT (at (10, 20.0f).getPerceivedBrightness(), at (10, 600.0f).getPerceivedBrightness()) << "the header band";
+    EXPECT_LT (at (10, 1100.0f).getPerceivedBrightness(), at (10, 600.0f).getPerceivedBrightness()) << "the footer's well";
 }
 
 TEST_F (PluginWindow, ASessionRestoredJustAfterOpeningBringsItsWidth)

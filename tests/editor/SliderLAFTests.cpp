@@ -1,9 +1,11 @@
 #include "editor/EmbeddedPictures.h"
+#include "editor/PluginGUI.h"
 #include "editor/SliderLAF.h"
 
 #include "support/DrawnImages.h"
 #include "support/HeadlessWindow.h"
 #include "support/PendingMessages.h"
+#include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -410,4 +412,65 @@ TEST_F (SliderLook, ALookOutlivingItsSliderStaysQuiet)
         knob.look->timerCallback (id);
 
     knob.look.reset();
+}
+
+//============================================================================== The knobs' pointers
+// The pointer as the picture generator draws a knob's frames: turned by 300° over the frames from
+// -150° (clockwise from 12 o'clock), running from 0.30 to 0.88 of the cap's radius (strip pixels).
+// Across its middle it must be one bright line on the cap, brighter than the metal on both sides,
+// at the angles where the cap's light band lies along it.
+TEST (KnobPointers, EachReadsAsOneSolidLineAtEveryAngleAndWindowSize)
+{
+    auto processor = makeProcessor();
+    PluginGUI surface (*processor);
+
+    // The cap's radius of each knob style, in strip pixels.
+    const struct { const char* name; float capRadius; } knobs[] {
+        { "dilp", 37.5f }, { "dihp", 37.5f }, { "lpfreq", 37.5f }, { "hpfreq", 37.5f }, { "sechpfreq", 26.0f },
+        { "trim", 31.0f }, { "outvol", 31.0f }, { "classAB", 86.0f },
+    };
+
+    for (const auto width : { 580, 1160 })
+    {
+        surface.setBounds (0, 0, width, juce::roundToInt (width * 559.0 / 580.0));
+
+        for (const auto& knob : knobs)
+        {
+            auto& slider = *surface.findSlider (knob.name);
+            const auto& look = *surface.findSliderLook (knob.name);
+            const auto strip = Pictures::load (Pictures::sliderStrip (look.getStyle()));
+            const auto frames = look.getFrameCount();
+            const auto scale = (float) slider.getWidth() / (float) strip.getWidth();
+            const juce::Point<float> centre ((float) slider.getWidth() * 0.5f, (float) (strip.getHeight() / frames) * scale * 0.5f);
+            const auto beside = 3.5f * (float) width / 580.0f;
+            int hollowFrames = 0;
+
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                const auto p = (double) frame / (frames - 1);
+                slider.setValue (slider.proportionOfLengthToValue (p), juce::dontSendNotification);
+
+                // The knob as the window paints it, over the faceplate's charcoal.
+                juce::Image shown (juce::Image::RGB, slider.getWidth(), slider.getHeight(), true);
+                {
+                    juce::Graphics g (shown);
+                    g.fillAll (juce::Colour (0xff232323));
+                    slider.paintEntireComponent (g, false);
+                }
+
+                const auto angle = juce::degreesToRadians (-150.0f + 300.0f * (float) p);
+                const auto middle = centre.getPointOnCircumference (0.59f * knob.capRadius * scale, angle);
+                const juce::Point<float> across (std::cos (angle), std::sin (angle));
+                const auto brightness = [&shown] (juce::Point<float> at)
+                { return shown.getPixelAt (juce::roundToInt (at.x - 0.5f), juce::roundToInt (at.y - 0.5f)).getPerceivedBrightness(); };
+
+                const auto line = brightness (middle);
+                const auto metal = std::max (brightness (middle + across * beside), brightness (middle - across * beside));
+                if (line < metal + 0.1f)
+                    ++hollowFrames;
+            }
+
+            EXPECT_EQ (hollowFrames, 0) << knob.name << " at " << width << " pixels wide";
+        }
+    }
 }

@@ -115,3 +115,20 @@ TEST (WindowFit, StoredWidthTextIsReadAsItsLeadingInteger)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (WindowFit::leadingInteger (text), expected) << '"' << text << '"';
 }
+
+TEST (WindowFit, GrowingSizeStopsAtTheRoomInItsAspectButNeverBelowTheMinimum)
+{
+    const struct
+    {
+        juce::Point<int> size, room, expected;
+        const char* why;
+    } cases[] {
+        { { 580, 559 }, { 1000, 1000 }, { 580, 559 }, "room enough: unchanged" },
+        { { 1121, 1080 }, { 1251, 844 }, { 876, 844 }, "the display's bottom decides" },
+        { { 1121, 1080 }, { 700, 1000 }, { 700, 674 }, "the display's right edge decides" },
+        { { 1121, 1080 }, { 100, 100 }, { 290, 279 }, "a window near the corner keeps its minimum size" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowFit::sizeWithinRoom (c.size, c.room, { 290, 279 }), c.expected) << c.why;
+}

@@ -282,6 +282,45 @@ TEST_F (BankBrowserWindow, theFavouritesStarIsDrawnInTheTextOnColourWhileOn)
     }
 }
 
+TEST_F (BankBrowserWindow, theFavouritesFilterIsLitWhileOnAndDarkWhileOff)
+{
+    auto& star = browser->getStar();
+    star.setBounds (0, 0, 40, 40);
+
+    const auto brightness = [&star] (bool on, int x, int y)
+    {
+        star.setToggleState (on, juce::dontSendNotification);
+        return star.createComponentSnapshot (star.getLocalBounds()).getPixelAt (x, y).getPerceivedBrightness();
+    };
+
+    const auto offStar = brightness (false, 20, 20), offButton = brightness (false, 4, 20);
+    const auto onStar = brightness (true, 20, 20), onButton = brightness (true, 4, 20);
+    EXPECT_LT (offStar, offButton) << "off: a dark star on the button";
+    EXPECT_GT (onStar, onButton + 0.3f) << "on: a lit star in a dark well";
+    EXPECT_GT (onStar, offStar + 0.3f);
+}
+
+TEST_F (BankBrowserWindow, aStarredRowsStarIsLitInAWarmColourAndAnEmptyOneIsHollow)
+{
+    juce::String message;
+    ASSERT_TRUE (q19p::toggleFavourite (third, message)) << message;
+    browser->getLists().reloadFavourites();
+
+    // With rows 24 high the star's square is (3, 3, 18, 18): its centre is (12, 12).
+    const auto starCentre = [this] (const juce::File& file)
+    {
+        juce::Image row (juce::Image::ARGB, 300, 24, true);
+        juce::Graphics g (row);
+        browser->paintListBoxItem (rowOf (file), g, 300, 24, false);
+        return row.getPixelAt (12, 12);
+    };
+
+    const auto starred = starCentre (third);
+    EXPECT_EQ (starred.getAlpha(), 255);
+    EXPECT_GT ((int) starred.getRed() - (int) starred.getBlue(), 128) << starred.toString();
+    EXPECT_EQ (starCentre (first).getAlpha(), 0) << "an empty star is only an outline";
+}
+
 TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLeaveTheSearch)
 {
     const auto bright = writePreset ("Keys/Bright Keys.Q19Preset", { { ParamIDs::trim, 2.0f } });

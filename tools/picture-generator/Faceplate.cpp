@@ -80,7 +80,29 @@ void legend (juce::Graphics& g, const juce::String& text, float centreX, float t
 
 void smallLegend (juce::Graphics& g, const juce::String& text, float centreX, float top)
 {
-    legend (g, text, centreX, top, 10.5f, steelBlue);
+    legend (g, text, centreX, top, 17.0f, steelBlue);
+}
+
+// At the default width (half the design size) a name needs 6 pixels of capital height and a scale
+// number 5: Inter's capitals are 0.6 of the font's height.
+constexpr float nameSize = 20.0f, numberSize = 17.0f;
+
+// The name of a switch, in the steel blue of the secondary legends.
+void switchName (juce::Graphics& g, const juce::String& text, float centreX, float top)
+{
+    legend (g, text, centreX, top, nameSize, steelBlue);
+}
+
+// The name of a section or a control.
+void controlName (juce::Graphics& g, const juce::String& text, float centreX, float top)
+{
+    legend (g, text, centreX, top, nameSize);
+}
+
+// The name of a switch position.
+void positionName (juce::Graphics& g, const juce::String& text, float centreX, float top)
+{
+    legend (g, text, centreX, top, numberSize, steelBlue);
 }
 
 void knobScale (juce::Graphics& g, const juce::String& name, const Controls::Laws& laws)
@@ -98,7 +120,6 @@ void knobScale (juce::Graphics& g, const juce::String& name, const Controls::Law
     g.setColour (steelBlue.withAlpha (0.3f));
     g.strokePath (arc, juce::PathStrokeType (0.8f));
 
-    const float numberSize = shape.hero ? 15.0f : (shape.skirt < 40.0f ? 11.0f : 12.0f);
     for (const auto& mark : Controls::scaleMarks (name, laws))
     {
         const float angle = Controls::knobAngle (law.convertTo0to1 (mark.value));
@@ -140,8 +161,8 @@ void faderScale (juce::Graphics& g, const juce::String& name, const Controls::La
         g.fillRect (cx + half + 3.0f, y - 0.6f, length, 1.2f);
         if (major)
         {
-            const float x = numbersRight ? cx + half + 13.0f : cx - half - 13.0f - 26.0f;
-            Canvas::engrave (g, mark.label, { x, y - 7.0f, 26.0f, 14.0f }, Canvas::medium (11.5f), iceWhite.withAlpha (0.88f),
+            const float x = numbersRight ? cx + half + 13.0f : cx - half - 13.0f - 32.0f;
+            Canvas::engrave (g, mark.label, { x, y - 10.0f, 32.0f, 20.0f }, Canvas::medium (numberSize), iceWhite.withAlpha (0.88f),
                              numbersRight ? juce::Justification::centredLeft : juce::Justification::centredRight);
         }
     }
@@ -167,13 +188,15 @@ void meterWindowFace (juce::Graphics& g)
     g.fillRoundedRectangle (meterWindow, 7.0f);
 
     // Read-out windows and their names.
-    const struct { float x, y; const char* name; } readOuts[] = {
-        { 14, 12, "IN PEAK" }, { 191, 12, "LUFS" }, { 364, 12, "OUT PEAK" } };
-    for (const auto& r : readOuts)
-    {
-        recess (g, at (r.x - 3.0f, r.y - 2.0f, 76.0f, 24.0f), 3.0f, juce::Colour (0xff030404));
-        smallLegend (g, r.name, meterWindow.getX() + r.x + 35.0f, meterWindow.getY() + r.y + 24.0f);
-    }
+    const float readOutX[] = { 14.0f, 191.0f, 364.0f };
+    for (const auto x : readOutX)
+        recess (g, at (x - 3.0f, 10.0f, 76.0f, 24.0f), 3.0f, juce::Colour (0xff030404));
+    // The peaks' names below their read-outs; the loudness unit beside its own, clear of the
+    // transformer's window below it.
+    smallLegend (g, "IN PEAK", meterWindow.getX() + 49.0f, meterWindow.getY() + 34.0f);
+    smallLegend (g, "OUT PEAK", meterWindow.getX() + 399.0f, meterWindow.getY() + 34.0f);
+    Canvas::engrave (g, "LUFS", at (readOutX[1] - 64.0f, 11.0f, 58.0f, 22.0f), Canvas::legend (17.0f), steelBlue,
+                     juce::Justification::centredRight);
     for (const float y : { 483.0f, 505.0f, 545.0f })
         for (const float x : { 14.0f, 364.0f })
             recess (g, at (x - 3.0f, y - 1.0f, 76.0f, 22.0f), 3.0f, juce::Colour (0xff030404));
@@ -182,7 +205,7 @@ void meterWindowFace (juce::Graphics& g)
     for (const auto& row : rows)
     {
         const float y = meterWindow.getY() + row.y + 10.0f;
-        legend (g, row.name, meterWindow.getCentreX(), y - 7.0f, 10.5f, iceWhite.withAlpha (0.85f));
+        legend (g, row.name, meterWindow.getCentreX(), y - 11.0f, numberSize, iceWhite.withAlpha (0.85f));
         g.setColour (steelBlue.withAlpha (0.25f));
         for (float x = meterWindow.getX() + 92.0f; x < meterWindow.getCentreX() - 24.0f; x += 4.0f)
             g.fillRect (x, y, 1.5f, 1.0f);
@@ -204,10 +227,12 @@ void meterWindowFace (juce::Graphics& g)
             const float x = m.scaleRight ? slot.getRight() - 4.0f : slot.getX() + 4.0f - 5.0f;
             g.setColour (db > 0 ? juce::Colour (0xffff6a4a) : steelBlue.withAlpha (0.8f));
             g.fillRect (x, y - 0.5f, 5.0f, 1.0f);
+            if (db == -3 || db == -9)
+                continue; // ticks only: numbers three decibels apart would touch
             const auto text = db > 0 ? "+" + juce::String (db) : juce::String (db);
-            const auto box = m.scaleRight ? juce::Rectangle<float> (x + 7.0f, y - 5.5f, 24.0f, 11.0f)
-                                          : juce::Rectangle<float> (x - 26.0f, y - 5.5f, 24.0f, 11.0f);
-            g.setFont (Canvas::medium (10.0f));
+            const auto box = m.scaleRight ? juce::Rectangle<float> (x + 6.0f, y - 10.0f, 31.0f, 20.0f)
+                                          : juce::Rectangle<float> (x - 32.0f, y - 10.0f, 31.0f, 20.0f);
+            g.setFont (Canvas::medium (numberSize));
             g.setColour (db > 0 ? juce::Colour (0xffff6a4a) : iceWhite.withAlpha (0.8f));
             g.drawText (text, box, m.scaleRight ? juce::Justification::centredLeft : juce::Justification::centredRight, false);
         }
@@ -222,53 +247,75 @@ void meterWindowFace (juce::Graphics& g)
     g.drawRoundedRectangle (glass.expanded (3.5f), 5.0f, 0.8f);
 }
 
+// Every name on the plate (design units: the text's centre x and its box's top).
+enum class Kind { control, switchName, position, small };
+
+struct Label
+{
+    Kind kind;
+    const char* text;
+    float centreX, top;
+};
+
+const Label labels[] = {
+    // Filter column, left.
+    { Kind::control, "HPF", 167.5f, 92.0f },
+    { Kind::switchName, "ON", 247.0f, 311.0f },
+    { Kind::position, "A", 122.0f, 345.0f },
+    { Kind::position, "B", 208.0f, 345.0f },
+    { Kind::switchName, "FILTER", 165.0f, 371.0f },
+    { Kind::control, "LOW FREQ", 167.0f, 474.0f },
+    { Kind::control, "LOW GAIN", 288.0f, 448.0f },
+    { Kind::switchName, "ON", 167.0f, 726.0f },
+    { Kind::switchName, "INV", 235.0f, 724.0f },
+    // Filter column, right.
+    { Kind::control, "LPF", 999.5f, 92.0f },
+    { Kind::switchName, "ON", 928.0f, 311.0f },
+    { Kind::control, "AIR", 996.5f, 338.0f },
+    { Kind::control, "AIR GAIN", 1086.0f, 317.0f },
+    { Kind::switchName, "ON", 877.0f, 423.0f },
+    { Kind::control, "HIGH FREQ", 1000.0f, 500.0f }, // below the AIR knob's value box
+    { Kind::control, "HIGH GAIN", 884.0f, 448.0f },
+    { Kind::switchName, "INV", 929.0f, 724.0f },
+    { Kind::switchName, "ON", 999.0f, 726.0f },
+    // Drive, saturation and output.
+    { Kind::control, "MODE", 75.0f, 766.0f },
+    { Kind::position, "DI", 118.0f, 831.0f },
+    { Kind::position, "MID", 125.0f, 891.0f },
+    { Kind::position, "SIDE", 126.0f, 951.0f },
+    { Kind::small, "ISOL", 168.0f, 868.0f },
+    { Kind::control, "DRIVE", 312.0f, 1027.0f },     // below the knob's value box
+    { Kind::small, "MS", 434.0f, 999.0f },
+    { Kind::control, "SATURATION", 592.5f, 760.0f },
+    { Kind::small, "IN", 411.0f, 872.0f },
+    { Kind::small, "OUT", 761.0f, 872.0f },
+    { Kind::small, "GCC", 920.0f, 832.0f },
+    { Kind::control, "MAIN OUT", 862.0f, 1027.0f },
+    { Kind::small, "MS", 757.0f, 999.0f },
+    { Kind::small, "DELTA", 940.0f, 975.0f },
+    { Kind::control, "MIX", 1057.0f, 760.0f },
+    { Kind::small, "MS", 1120.0f, 976.0f },
+};
+
 void legends (juce::Graphics& g)
 {
-    // Filter column, left.
-    legend (g, "HPF", 167.5f, 98.0f, 15.0f);
-    smallLegend (g, "ON", 247.0f, 314.0f);
-    legend (g, "A", 125.0f, 349.0f, 11.5f, steelBlue);
-    legend (g, "B", 205.0f, 349.0f, 11.5f, steelBlue);
-    legend (g, "FILTER", 165.0f, 377.0f, 11.0f);
-    groove (g, { 28.0f, 428.0f, 336.0f, 428.0f });
-    legend (g, "LOW FREQ", 167.0f, 493.0f, 13.0f);
-    legend (g, "LOW GAIN", 288.0f, 458.0f, 11.0f);
-    smallLegend (g, "ON", 167.0f, 731.0f);
-    smallLegend (g, "INV", 235.0f, 729.0f);
+    for (const auto& label : labels)
+    {
+        switch (label.kind)
+        {
+            case Kind::control:    controlName (g, label.text, label.centreX, label.top); break;
+            case Kind::switchName: switchName (g, label.text, label.centreX, label.top); break;
+            case Kind::position:   positionName (g, label.text, label.centreX, label.top); break;
+            case Kind::small:      smallLegend (g, label.text, label.centreX, label.top); break;
+        }
+    }
 
-    // Filter column, right.
-    legend (g, "LPF", 999.5f, 98.0f, 15.0f);
-    smallLegend (g, "ON", 928.0f, 314.0f);
-    groove (g, { 834.0f, 330.0f, 1030.0f, 330.0f });
-    legend (g, "AIR", 996.5f, 344.0f, 13.0f);
-    legend (g, "AIR GAIN", 1086.0f, 342.0f - 17.0f, 11.0f);
-    smallLegend (g, "ON", 877.0f, 426.0f);
-    legend (g, "HIGH FREQ", 1000.0f, 502.0f, 11.0f);   // below the AIR knob's value box
-    legend (g, "HIGH GAIN", 884.0f, 458.0f, 11.0f);
-    smallLegend (g, "INV", 929.0f, 729.0f);
-    smallLegend (g, "ON", 999.0f, 731.0f);
+    for (const auto& line : { juce::Line<float> { 28.0f, 428.0f, 336.0f, 428.0f }, juce::Line<float> { 834.0f, 330.0f, 1030.0f, 330.0f },
+                              juce::Line<float> { 230.0f, 772.0f, 230.0f, 1038.0f }, juce::Line<float> { 972.0f, 772.0f, 972.0f, 1038.0f } })
+        groove (g, line);
 
-    // Drive, saturation and output.
-    groove (g, { 230.0f, 772.0f, 230.0f, 1038.0f });
-    groove (g, { 972.0f, 772.0f, 972.0f, 1038.0f });
-    legend (g, "MODE", 75.0f, 771.0f, 12.0f);
-    legend (g, "DI", 118.0f, 833.0f, 12.0f, steelBlue);
-    legend (g, "MID", 125.0f, 893.0f, 12.0f, steelBlue);
-    legend (g, "SIDE", 126.0f, 953.0f, 12.0f, steelBlue);
-    smallLegend (g, "ISOL", 168.0f, 868.0f);
-    legend (g, "DRIVE", 312.0f, 1032.0f, 12.0f);        // below the knob's value box
-    smallLegend (g, "MS", 434.0f, 999.0f);
-    legend (g, "SATURATION", 592.5f, 763.0f, 14.0f);
-    smallLegend (g, "IN", 411.0f, 872.0f);
-    smallLegend (g, "OUT", 761.0f, 872.0f);
-    smallLegend (g, "GCC", 920.0f, 832.0f);
-    legend (g, "MAIN OUT", 862.0f, 1032.0f, 12.0f);
-    smallLegend (g, "MS", 757.0f, 999.0f);
-    smallLegend (g, "DELTA", 940.0f, 975.0f);
-    legend (g, "MIX", 1057.0f, 763.0f, 13.0f);
-    Canvas::engrave (g, "DRY", { 1093.0f, 813.0f, 40.0f, 14.0f }, Canvas::legend (10.5f), steelBlue, juce::Justification::centredLeft);
-    Canvas::engrave (g, "WET", { 1093.0f, 961.0f, 40.0f, 14.0f }, Canvas::legend (10.5f), steelBlue, juce::Justification::centredLeft);
-    smallLegend (g, "MS", 1120.0f, 976.0f);
+    Canvas::engrave (g, "DRY", { 1093.0f, 809.0f, 60.0f, 21.0f }, Canvas::legend (numberSize), steelBlue, juce::Justification::centredLeft);
+    Canvas::engrave (g, "WET", { 1093.0f, 957.0f, 60.0f, 21.0f }, Canvas::legend (numberSize), steelBlue, juce::Justification::centredLeft);
 
     // Brand.
     Canvas::engrave (g, "Q19 ZARITH", { 361.0f, 64.0f, 450.0f, 44.0f }, Canvas::bold (36.0f).withExtraKerningFactor (0.14f), iceWhite);
@@ -292,9 +339,10 @@ void drawFaceplate (juce::Graphics& g, const Controls::Laws& laws)
     raisedPanel (g, { 822.0f, 60.0f, 324.0f, 690.0f });
     raisedPanel (g, { 14.0f, 758.0f, 1132.0f, 294.0f });
 
-    // Bottom strip: the help line and the limiter's displays.
-    recess (g, { 14.0f, 1062.0f, 660.0f, 48.0f }, 6.0f, juce::Colour (0xff151617));
-    recess (g, { 684.0f, 1062.0f, 462.0f, 48.0f }, 6.0f, juce::Colour (0xff151617));
+    // The footer: one dark well along the bottom edge, open at both sides and below, for the help
+    // line (its text starts 3 units in) and, beyond a divider, the limiter's displays.
+    recess (g, { -10.0f, 1058.0f, (float) width + 20.0f, 80.0f }, 6.0f, juce::Colour (0xff151617));
+    groove (g, { 686.0f, 1064.0f, 686.0f, 1112.0f });
 
     meterWindowFace (g);
     for (const auto* knob : { "dihp", "dilp", "lpfreq", "hpfreq", "sechpfreq", "trim", "outvol", "classAB" })

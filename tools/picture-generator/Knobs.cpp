@@ -41,8 +41,9 @@ void paintCapFace (juce::Image& canvas, juce::Point<float> centre, float radius)
             const float theta = std::atan2 (dx, -dy);
             const float facing = std::cos (theta - lightAngle);
             const float across = std::sin (theta - lightAngle);
-            float grey = 0.66f - 0.10f * rn;
-            grey += 0.24f * std::pow (std::abs (facing), 10.0f) + 0.07f * std::pow (std::abs (facing), 2.0f);
+            // The band stays below the pointer's ice white, so the pointer reads as one line on it.
+            float grey = 0.55f - 0.10f * rn;
+            grey += 0.13f * std::pow (std::abs (facing), 10.0f) + 0.05f * std::pow (std::abs (facing), 2.0f);
             grey -= 0.10f * std::pow (std::abs (across), 8.0f);
             if (rn > 0.93f)   // the chamfer catches the light on one side and falls dark on the other
                 grey += 0.22f * facing * juce::jmin (1.0f, (rn - 0.93f) / 0.05f);
@@ -108,7 +109,8 @@ juce::Image knobBody (const Controls::KnobShape& s, int width, int height)
 
 void drawPointer (juce::Graphics& g, juce::Point<float> c, const Controls::KnobShape& s, float angle)
 {
-    const float width = juce::jmax (2.0f, s.cap * 0.085f);
+    // At least two pixels wide at half size, in a groove one pixel wider on each side.
+    const float width = juce::jmax (4.0f, s.cap * 0.11f);
     const auto inner = c.getPointOnCircumference (s.cap * 0.30f, angle);
     const auto outer = c.getPointOnCircumference (s.cap * 0.88f, angle);
     juce::Path line;
@@ -116,8 +118,8 @@ void drawPointer (juce::Graphics& g, juce::Point<float> c, const Controls::KnobS
     line.lineTo (outer);
 
     // An engraved groove, filled with white paint.
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.strokePath (line, juce::PathStrokeType (width + 1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.strokePath (line, juce::PathStrokeType (width + 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (Canvas::Colours::iceWhite);
     g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 

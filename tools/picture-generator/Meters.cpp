@@ -241,7 +241,7 @@ juce::Image transformerLight (juce::Colour light, bool strong)
 juce::Image gainReduction()
 {
     constexpr int frames = 99, width = 104, height = 34;
-    const juce::Rectangle<float> track (24.0f, 6.0f, 58.0f, 22.0f);
+    const juce::Rectangle<float> track (31.0f, 6.0f, 47.0f, 22.0f);
     std::vector<juce::Image> images;
     for (int i = 0; i < frames; ++i)
         images.push_back (Canvas::render (width, height, true, factor, [&] (juce::Graphics& g)
@@ -251,10 +251,11 @@ juce::Image gainReduction()
             g.fillRoundedRectangle (box.translated (0.0f, 0.7f), 4.0f);
             g.setColour (juce::Colour (0xff070809));
             g.fillRoundedRectangle (box, 4.0f);
-            g.setFont (Canvas::legend (10.0f));
+            // 18 strip pixels are 20 units of the window: six pixels of capital height at the default width.
+            g.setFont (Canvas::bold (18.0f));
             g.setColour (Canvas::Colours::steelBlue);
-            g.drawText ("GR", juce::Rectangle<float> (2.0f, 0.0f, 22.0f, (float) height), juce::Justification::centred, false);
-            g.drawText ("dB", juce::Rectangle<float> (82.0f, 0.0f, 21.0f, (float) height), juce::Justification::centred, false);
+            g.drawText ("GR", juce::Rectangle<float> (1.0f, 0.0f, 30.0f, (float) height), juce::Justification::centred, false);
+            g.drawText ("dB", juce::Rectangle<float> (79.0f, 0.0f, 24.0f, (float) height), juce::Justification::centred, false);
 
             g.setColour (juce::Colour (0xff15191c));
             g.fillRoundedRectangle (track, 2.0f);

@@ -142,8 +142,10 @@ juce::Image segmentSwitch (int style)
             }
             const auto lamp = juce::Point<float> (segment.getX() + 12.0f, segment.getCentreY());
             drawLens (g, lamp, 3.2f, amberLight, selected ? 1.0f : 0.0f);
-            g.setFont (Canvas::legend (12.5f));
-            g.setColour (selected ? Canvas::Colours::iceWhite : Canvas::Colours::steel.withAlpha (0.8f));
+            // Six pixels of capital height at the default width; the unselected name stays light
+            // enough to read on the dark track.
+            g.setFont (Canvas::legend (20.0f));
+            g.setColour (selected ? Canvas::Colours::iceWhite : Canvas::Colours::steelLight);
             g.drawText (names[i], segment.withTrimmedLeft (18.0f), juce::Justification::centred, false);
         }
     });
@@ -271,12 +273,13 @@ juce::Image limiterDisplay (int style)
                                                      juce::Colour (0xff111416), 0.0f, box.getBottom(), false));
             g.fillRoundedRectangle (box, 4.0f);
 
-            g.setFont (Canvas::legend (8.5f));
-            g.setColour (Canvas::Colours::steelBlue.withAlpha (0.85f));
-            g.drawText (label, juce::Rectangle<float> (box.getX() + 2.0f, box.getY(), 22.0f, box.getHeight() - 6.0f),
+            // 18 strip pixels are 20 units of the window: six pixels of capital height at the default width.
+            g.setFont (Canvas::bold (18.0f));
+            g.setColour (Canvas::Colours::steelBlue);
+            g.drawText (label, juce::Rectangle<float> (box.getX() + 1.0f, box.getY(), 36.0f, box.getHeight() - 5.0f),
                         juce::Justification::centred, false);
 
-            const juce::Rectangle<float> track (box.getX() + 26.0f, box.getBottom() - 5.5f, box.getWidth() - 31.0f, 2.4f);
+            const juce::Rectangle<float> track (box.getX() + 39.0f, box.getBottom() - 5.5f, box.getWidth() - 44.0f, 2.4f);
             g.setColour (juce::Colour (0xff23292d));
             g.fillRoundedRectangle (track, 1.2f);
             const float fill = track.getWidth() * (float) i / (float) (strip.frames - 1);
