@@ -86,6 +86,18 @@ bool rewriteNoteAndTags (const juce::File& file, const juce::String& description
     });
 }
 
+juce::String readWholeDescription (const juce::File& file)
+{
+    const auto root = loadPresetXml (file);
+
+    if (root == nullptr || ! isPresetRootIgnoringCase (*root))
+        return {};
+
+    // The last entry, as the reader takes it.
+    const auto stored = extrasOf (*root, presetNoteKey);
+    return stored.isEmpty() ? juce::String() : stored.getLast()->getStringAttribute ("value");
+}
+
 bool rewriteTags (const juce::File& file, const std::function<bool (juce::StringArray&)>& change)
 {
     return editPresetXml (file, [&] (juce::XmlElement& root)

@@ -17,6 +17,10 @@ const KnownExtraKey* findKnownExtraKey (const juce::String& key);
 void setExtraInXml (juce::XmlElement& root, const juce::String& key, int value);
 void setExtraTextInXml (juce::XmlElement& root, const juce::String& key, const juce::String& value);
 
+// The description a preset file stores, whole (a read for display cuts it short); empty when the
+// file holds none or cannot be read.
+juce::String readWholeDescription (const juce::File& file);
+
 // Puts name, description and tags of data into an existing preset file (after a rename).
 bool rewritePresetTexts (const juce::File& file, const PresetData& data);
 

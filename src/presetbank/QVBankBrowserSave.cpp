@@ -5,6 +5,7 @@
 
 #include "presetbank/BrowserPanels.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/PresetExtras.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
@@ -209,8 +210,9 @@ void QVBankBrowser::saveStartupDefault()
     {
         preset.tags = existing.tags;
 
+        // Whole: the read above cuts a long description short for display.
         if (existing.description.trim().isNotEmpty())
-            preset.description = existing.description;
+            preset.description = q19p::readWholeDescription (defaultFile);
     }
 
     if (! q19p::writePresetFile (defaultFile, preset, &pluginProcessor, {}, false))

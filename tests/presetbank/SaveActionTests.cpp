@@ -3,6 +3,7 @@
 
 #include "presetbank/DefaultWindowWidth.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/PresetExtras.h"
 #include "presetbank/SafeWrites.h"
 
 using namespace presettest;
@@ -656,6 +657,19 @@ TEST_F (SaveAction, theStartupDefaultKeepsTagsDescriptionAndWindowWidthAndStores
     // The loaded Default's recorded time followed the rewrite.
     save();
     EXPECT_EQ (status(), "Saved Default" + em + "SIDE - your startup Default is kept unchanged");
+}
+
+TEST_F (SaveAction, theStartupDefaultKeepsADescriptionLongerThanADisplayReadWhole)
+{
+    // Made outside the browser: longer than a read for display keeps.
+    auto old = presetWith ({ { ParamIDs::trim, 0.5f } });
+    old.description = "My start" + juce::String::repeatedString (" and more", 110);
+    const auto defaultFile = q19p::getDefaultPresetFile();
+    ASSERT_TRUE (q19p::writePresetFile (defaultFile, old, nullptr, {}, false));
+
+    browser->saveStartupDefault();
+
+    EXPECT_EQ (q19p::readWholeDescription (defaultFile), old.description);
 }
 
 TEST_F (SaveAction, theStartupDefaultWithoutOneBeforeUsesItsOwnDescription)
