@@ -2,11 +2,11 @@
 
 #include "editor/ButtonLAF.h"
 #include "editor/HelpLine.h"
-#include "editor/InlineMenu.h"
 #include "editor/ModKeysCard.h"
 #include "editor/PluginGUI.h"
 #include "editor/SignalPathOverlay.h"
 #include "editor/VersionWindowGui.h"
+#include "gui-shared/InlineMenu.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

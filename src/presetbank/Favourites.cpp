@@ -2,9 +2,9 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
-#include "processor/GlobalSettings.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "presetbank/GlobalSettings.h"
+#include "presetbank/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 namespace q19p
 {

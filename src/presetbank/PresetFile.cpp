@@ -9,8 +9,8 @@
 #include "presetbank/StoredValues.h"
 #include "presetbank/ValueText.h"
 #include "presetbank/XmlTextScan.h"
-#include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presetbank/FileOperations.h"
-#include "processor/PresetRecords.h"
+#include "presetbank/PresetRecords.h"
 
 #include <juce_core/juce_core.h>
 

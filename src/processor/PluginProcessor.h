@@ -1,18 +1,18 @@
 #pragma once
 
-#include "dsp/ActivityPeak.h"
-#include "dsp/ContinuitySnapshot.h"
-#include "dsp/EngineConfig.h"
-#include "dsp/GridMeterProcessor.h"
+#include "dsp/colour/StageProfileRecord.h"
+#include "dsp/engine/ContinuitySnapshot.h"
+#include "dsp/engine/EngineConfig.h"
+#include "dsp/engine/InputHistory.h"
+#include "dsp/engine/ParameterMirrors.h"
+#include "dsp/metering/ActivityPeak.h"
+#include "dsp/metering/GridMeterProcessor.h"
+#include "presetbank/PresetRecords.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
 #include "processor/GainCompensationRecords.h"
-#include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
-#include "processor/ParameterMirrors.h"
-#include "processor/PresetRecords.h"
-#include "processor/StageProfileRecord.h"
 #include "processor/ZUVGainReductionExtension.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

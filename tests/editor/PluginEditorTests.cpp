@@ -1,17 +1,17 @@
-#include "editor/EditorFonts.h"
+#include "browser/QVBankBar.h"
+#include "browser/QVBankBrowser.h"
 #include "editor/EmbeddedPictures.h"
-#include "editor/GuiPalette.h"
 #include "editor/PluginEditor.h"
-#include "editor/WindowFit.h"
+#include "gui-shared/EditorFonts.h"
+#include "gui-shared/GuiPalette.h"
+#include "gui-shared/WindowFit.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetFile.h"
-#include "presetbank/QVBankBar.h"
-#include "presetbank/QVBankBrowser.h"
-#include "processor/Identifiers.h"
 #include "support/HostChangeCounter.h"
 #include "support/ProcessorFactory.h"
+#include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
 
