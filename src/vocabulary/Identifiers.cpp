@@ -1,7 +1,5 @@
 #include "vocabulary/Identifiers.h"
 
-#include "gui-shared/GuiPalette.h"
-
 #include <cmath>
 
 namespace ProductStrings
@@ -119,7 +117,3 @@ const juce::String eco { "tt_eco" };
 
 const float gainMinus4dB = std::pow (10.0f, -0.2f);
 const float gainPlus4dB = std::pow (10.0f, 0.2f);
-
-GuiPalette& bankPalette = GuiPalette::get();
-GuiPalette& menuPalette = GuiPalette::get();
-GuiPalette& cardPalette = GuiPalette::get();

@@ -6,8 +6,6 @@
 // One string ties a parameter's host id, its key in sessions and presets and the name of the
 // control bound to it, so each is defined once here and read everywhere else.
 
-class GuiPalette;
-
 namespace ProductStrings
 {
 extern const juce::String productName;
@@ -126,8 +124,3 @@ extern const juce::String eco;
 // Output gains of the TX stage's two shapers, computed once in single precision.
 extern const float gainMinus4dB;
 extern const float gainPlus4dB;
-
-// The shared colour palette, taken at module load so the record exists before any window.
-extern GuiPalette& bankPalette;
-extern GuiPalette& menuPalette;
-extern GuiPalette& cardPalette;
