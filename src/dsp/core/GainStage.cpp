@@ -2,8 +2,6 @@
 
 #include "dsp/core/GlideStep.h"
 
-#include "processor/ParameterLaws.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +16,12 @@ constexpr float floorDecibels = -100.0f;
 double decibelsToGain (double decibels) noexcept
 {
     return juce::Decibels::decibelsToGain ((float) decibels, floorDecibels);
+}
+
+// 20 log10 (gain) in single precision; the floor at or below it.
+float gainToDecibels (float gain) noexcept
+{
+    return juce::Decibels::gainToDecibels (gain, floorDecibels);
 }
 } // namespace
 
@@ -235,8 +239,8 @@ void GainStage::follow (const GainStage& leader, float leaderValue, double leade
     followCurrent = leader.glideCurrent;
     followTarget = leaderPosition;
     partnerStartDb = leader.decibelsAt (leader.glideCurrent);
-    partnerTargetDb = gainToDecibels (leaderValue, floorDecibels);
-    ownTargetDb = gainToDecibels (ownValue, floorDecibels);
+    partnerTargetDb = gainToDecibels (leaderValue);
+    ownTargetDb = gainToDecibels (ownValue);
 
     const bool restingThere = glideCurrent == glideTarget && ownPosition == glideCurrent;
     ownStartDb = ownCurrentDb = restingThere ? ownTargetDb : decibelsAt (glideCurrent);
@@ -271,7 +275,7 @@ double GainStage::decibelsAt (double position) const noexcept
 double GainStage::decibelsAlong (const juce::RangedAudioParameter& law, double position) noexcept
 {
     const float gain = law.getNormalisableRange().convertFrom0to1 ((float) juce::jlimit (0.0, 1.0, position));
-    return gainToDecibels (gain, floorDecibels);
+    return gainToDecibels (gain);
 }
 
 bool GainStage::sameValue (double a, double b) noexcept
