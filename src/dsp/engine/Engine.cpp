@@ -11,10 +11,10 @@ struct WatchedParameter
     bool crossfade;
 };
 
-const std::array<WatchedParameter, PluginProcessor::Engine::numWatchers>& watchedParameters()
+const std::array<WatchedParameter, Engine::numWatchers>& watchedParameters()
 {
     using namespace ParamIDs;
-    static const std::array<WatchedParameter, PluginProcessor::Engine::numWatchers> table { {
+    static const std::array<WatchedParameter, Engine::numWatchers> table { {
         { &dilp, false }, { &dihp, false }, { &lpfreq, false }, { &lpgain, true }, { &hpfreq, false },
         { &hpgain, true }, { &sechpfreq, false }, { &sechpgain, true }, { &classAB, false }, { &mix, false },
         { &limiterThreshold, false }, { &limiterRelease, false },
@@ -29,7 +29,7 @@ int twentyMilliseconds (double rate)
 }
 } // namespace
 
-PluginProcessor::Engine::Mirrors::Mirrors (ParameterMirrors& m)
+Engine::Mirrors::Mirrors (ParameterMirrors& m)
     : dilp (m[ParamIDs::dilp]), dihp (m[ParamIDs::dihp]), classAB (m[ParamIDs::classAB]), outvol (m[ParamIDs::outvol]),
       lpgain (m[ParamIDs::lpgain]), lpfreq (m[ParamIDs::lpfreq]), hpgain (m[ParamIDs::hpgain]), hpfreq (m[ParamIDs::hpfreq]),
       midside (m[ParamIDs::midside]), lshbtn (m[ParamIDs::lshbtn]), hshbtn (m[ParamIDs::hshbtn]),
@@ -44,18 +44,18 @@ PluginProcessor::Engine::Mirrors::Mirrors (ParameterMirrors& m)
 {
 }
 
-PluginProcessor::Engine::Engine (PluginProcessor& ownerToUse)
+Engine::Engine (EngineOwner& ownerToUse)
     : owner (ownerToUse),
-      mirrors (ownerToUse.mirrors),
-      stageEnabledFlags (ownerToUse.stageEnabledFlags),
-      gainLinkFlags (ownerToUse.gainLinkFlags)
+      mirrors (ownerToUse.getMirrors()),
+      stageEnabledFlags (ownerToUse.getStageEnabledFlags()),
+      gainLinkFlags (ownerToUse.getGainLinkFlags())
 {
 }
 
-PluginProcessor::Engine::~Engine() = default;
+Engine::~Engine() = default;
 
 //==============================================================================
-void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const EngineConfig& newConfig)
+void Engine::prepare (double sampleRate, int blockSize, const EngineConfig& newConfig)
 {
     config = newConfig;
     reconfigureIfDirty();
@@ -82,7 +82,7 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
 
     if (config.fullPrepare)
     {
-        owner.meterProcessor.prepare (spec);
+        owner.getMeterProcessor().prepare (spec);
         owner.updateLowPassLimit();
     }
 
@@ -100,7 +100,7 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     txStage1.setShaperMode (T_517::iteratedSineMode);
     txStage1.setAmount (0.04f);
 
-    auto& state = owner.valueTreeState;
+    auto& state = owner.getValueTreeState();
     driveGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trim));
     driveMsGain.attachParameter (sampleRate, state.getParameter (ParamIDs::trimraw));
     mainOutGain.attachParameter (oversampledSpec.sampleRate, state.getParameter (ParamIDs::outvol));
@@ -117,7 +117,7 @@ void PluginProcessor::Engine::prepare (double sampleRate, int blockSize, const E
     limiter.prepare (oversampledSpec.sampleRate);
 }
 
-void PluginProcessor::Engine::prepareLatencyDelays (double sampleRate, int blockSize, int numChannels)
+void Engine::prepareLatencyDelays (double sampleRate, int blockSize, int numChannels)
 {
     // The dry path, the loudness path and the processed signal line up on the oversampler's latency.
     latency = mainOversampler.getLatency();
@@ -132,7 +132,7 @@ void PluginProcessor::Engine::prepareLatencyDelays (double sampleRate, int block
     oversamplerResetPending = false;
 }
 
-void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
+void Engine::sizeWorkBuffers (int blockSize)
 {
     const int outputs = std::max (1, (int) config.totalOutputChannels);
     const int oversampledBlock = blockSize * oversamplingFactor;
@@ -165,7 +165,7 @@ void PluginProcessor::Engine::sizeWorkBuffers (int blockSize)
         scratch.setSize (outputs, blockSize);
 }
 
-void PluginProcessor::Engine::postPrepare (double sampleRate, int blockSize, const EngineConfig& preparedConfig)
+void Engine::postPrepare (double sampleRate, int blockSize, const EngineConfig& preparedConfig)
 {
     drift.setup (sampleRate);
     resetDriftState();
@@ -180,10 +180,10 @@ void PluginProcessor::Engine::postPrepare (double sampleRate, int blockSize, con
     loudnessTracker.clearStatistics (owner.getGccStatisticsGeneration());
 
     if (preparedConfig.fullPrepare)
-        owner.gccArmed.store (false);
+        owner.disarmGcc();
 }
 
-void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
+void Engine::reconfigure (bool full, bool clearDryDelay)
 {
     mainOversampler.reset();
     secondOversampler.reset();
@@ -216,9 +216,9 @@ void PluginProcessor::Engine::reconfigure (bool full, bool clearDryDelay)
     startupFade.active = false;
 }
 
-void PluginProcessor::Engine::snapGainsToParameters() noexcept
+void Engine::snapGainsToParameters() noexcept
 {
-    auto raw = [this] (const juce::String& id) { return owner.valueTreeState.getRawParameterValue (id)->load(); };
+    auto raw = [this] (const juce::String& id) { return owner.getValueTreeState().getRawParameterValue (id)->load(); };
 
     driveGain.snapTo (raw (ParamIDs::trim));
     mainOutGain.snapTo (raw (ParamIDs::outvol));
@@ -229,7 +229,7 @@ void PluginProcessor::Engine::snapGainsToParameters() noexcept
     airGain.snapTo (airGainFor (mirrors.sechpgain.load()));
 }
 
-void PluginProcessor::Engine::resetStageRamps() noexcept
+void Engine::resetStageRamps() noexcept
 {
     const int base = twentyMilliseconds (spec.sampleRate);
     const int oversampled = twentyMilliseconds (oversampledSpec.sampleRate);

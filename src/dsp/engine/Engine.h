@@ -14,13 +14,13 @@
 #include "dsp/dynamics/OutputLimiter.h"
 #include "dsp/engine/ContinuitySnapshot.h"
 #include "dsp/engine/EngineConfig.h"
+#include "dsp/engine/EngineOwner.h"
 #include "dsp/filters/DualBiquadFilter.h"
 #include "dsp/filters/SvfHighPass.h"
 #include "dsp/filters/SvfLowPass.h"
 #include "dsp/metering/LoudnessTracker.h"
 #include "dsp/oversampling/LatencyDelay.h"
 #include "dsp/oversampling/OversamplerStage.h"
-#include "processor/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -33,10 +33,10 @@
 // replacement can be built and prepared on another thread and swapped in whole. The engine owns no
 // parameter values: it reads the processor's mirrors on the audio thread, through references bound
 // at construction.
-class PluginProcessor::Engine
+class Engine
 {
 public:
-    explicit Engine (PluginProcessor& owner);
+    explicit Engine (EngineOwner& owner);
     ~Engine();
 
     //==============================================================================
@@ -308,10 +308,10 @@ private:
     static float airGainFor (float decibels) noexcept { return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f; }
 
     //==============================================================================
-    PluginProcessor& owner;
+    EngineOwner& owner;
     const Mirrors mirrors;
-    std::array<std::atomic<bool>, 7>& stageEnabledFlags;
-    std::array<std::atomic<int>, 2>& gainLinkFlags;
+    EngineOwner::StageEnabledFlags& stageEnabledFlags;
+    EngineOwner::GainLinkFlags& gainLinkFlags;
 
     EngineConfig config;
     juce::int32 latency = 0;
@@ -357,7 +357,7 @@ private:
     double wetMixProportion = 1.0;
     juce::AudioBuffer<double> alignedInput;
     T_517 txStage2 { dspContext };
-    SaturationStage saturation { txStage2, owner.saturationActivityPeak };
+    SaturationStage saturation { txStage2, owner.getSaturationActivityPeak() };
     std::array<juce::AudioBuffer<double>, 2> baseScratch;
 
     OversamplerStage mainOversampler;
@@ -423,7 +423,7 @@ private:
 
 //==============================================================================
 template <typename StageBody>
-int PluginProcessor::Engine::runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp,
+int Engine::runCrossfadedStage (juce::AudioBuffer<double>& buffer, const StageRamp& ramp,
                                                  StageBody&& body) noexcept
 {
     const int n = buffer.getNumSamples();

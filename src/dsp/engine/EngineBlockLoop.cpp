@@ -35,7 +35,7 @@ void silenceNonFinite (juce::AudioBuffer<Sample>& buffer) noexcept
 // bypass, Mode and start-up fades.
 
 template <typename Sample>
-void PluginProcessor::Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool bypassed) noexcept
+void Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool bypassed) noexcept
 {
     const int n = buffer.getNumSamples();
 
@@ -88,7 +88,7 @@ void PluginProcessor::Engine::process (juce::AudioBuffer<Sample>& buffer, juce::
 }
 
 template <typename Sample>
-void PluginProcessor::Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer) noexcept
+void Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer) noexcept
 {
     if (buffer.getNumSamples() == 0)
         return;
@@ -99,7 +99,7 @@ void PluginProcessor::Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer)
 }
 
 template <typename Sample>
-void PluginProcessor::Engine::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
+void Engine::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
 {
     advancePlayPosition (buffer.getNumSamples());
     oversamplerResetPending = true;
@@ -113,7 +113,7 @@ void PluginProcessor::Engine::processBypassed (juce::AudioBuffer<Sample>& buffer
 }
 
 template <typename Sample>
-void PluginProcessor::Engine::renderView (juce::AudioBuffer<Sample>& view) noexcept
+void Engine::renderView (juce::AudioBuffer<Sample>& view) noexcept
 {
     if constexpr (std::is_same_v<Sample, double>)
     {
@@ -129,7 +129,7 @@ void PluginProcessor::Engine::renderView (juce::AudioBuffer<Sample>& view) noexc
 }
 
 template <typename Sample>
-void PluginProcessor::Engine::delayDryPath (juce::AudioBuffer<Sample>& view) noexcept
+void Engine::delayDryPath (juce::AudioBuffer<Sample>& view) noexcept
 {
     // A bypassed block still feeds the dry delay, which the next processed blocks mix from.
     silenceNonFinite (view);
@@ -147,12 +147,12 @@ void PluginProcessor::Engine::delayDryPath (juce::AudioBuffer<Sample>& view) noe
     }
 }
 
-template void PluginProcessor::Engine::process<float> (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
-template void PluginProcessor::Engine::process<double> (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
-template void PluginProcessor::Engine::processBypassed<double> (juce::AudioBuffer<double>&) noexcept;
+template void Engine::process<float> (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool) noexcept;
+template void Engine::process<double> (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) noexcept;
+template void Engine::processBypassed<double> (juce::AudioBuffer<double>&) noexcept;
 
 //==============================================================================
-int PluginProcessor::Engine::subBlockLength (int remaining) const noexcept
+int Engine::subBlockLength (int remaining) const noexcept
 {
     int d = std::min ((int) subBlockCap, remaining);
     const int factor = std::max (1, oversamplingFactor);
@@ -171,7 +171,7 @@ int PluginProcessor::Engine::subBlockLength (int remaining) const noexcept
     return std::max (d, 1);
 }
 
-juce::AudioPlayHead::PositionInfo PluginProcessor::Engine::offsetPosition (const juce::AudioPlayHead::PositionInfo& source) const
+juce::AudioPlayHead::PositionInfo Engine::offsetPosition (const juce::AudioPlayHead::PositionInfo& source) const
 {
     const int offset = catchUpOffset + subBlockOffset;
     if (offset == 0)
@@ -179,19 +179,19 @@ juce::AudioPlayHead::PositionInfo PluginProcessor::Engine::offsetPosition (const
 
     auto moved = source;
     if (const auto seconds = source.getTimeInSeconds())
-        moved.setTimeInSeconds (*seconds + offset / std::max (owner.getSampleRate(), 1.0));
+        moved.setTimeInSeconds (*seconds + offset / std::max (owner.getHostSampleRate(), 1.0));
     if (const auto samples = source.getTimeInSamples())
         moved.setTimeInSamples (*samples + offset);
     return moved;
 }
 
-void PluginProcessor::Engine::renderBlock (juce::AudioBuffer<double>& buffer) noexcept
+void Engine::renderBlock (juce::AudioBuffer<double>& buffer) noexcept
 {
     processBlock (buffer);
 }
 
 //==============================================================================
-void PluginProcessor::Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
+void Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 {
     const int channels = buffer.getNumChannels();
     const int n = buffer.getNumSamples();
@@ -233,18 +233,18 @@ void PluginProcessor::Engine::processBlock (juce::AudioBuffer<double>& buffer) n
     alignedInput.makeCopyOf (buffer, true);
 
     if (! warming)
-        owner.meterProcessor.measureInput (buffer);
+        owner.getMeterProcessor().measureInput (buffer);
 
     updateDualMono();
     processStages (buffer);
 
     if (! warming)
-        owner.meterProcessor.measureOutput (buffer);
+        owner.getMeterProcessor().measureOutput (buffer);
 
     mixWithDry (buffer, phaseActive);
 }
 
-bool PluginProcessor::Engine::applyPhase (juce::AudioBuffer<double>& buffer, int n) noexcept
+bool Engine::applyPhase (juce::AudioBuffer<double>& buffer, int n) noexcept
 {
     auto& ramp = ramps[phaseRamp];
     ramp.setTarget (isOn (mirrors.phase) ? 1.0 : 0.0);
@@ -273,7 +273,7 @@ bool PluginProcessor::Engine::applyPhase (juce::AudioBuffer<double>& buffer, int
     return phaseActive;
 }
 
-void PluginProcessor::Engine::serveResetRequest (bool phaseActive) noexcept
+void Engine::serveResetRequest (bool phaseActive) noexcept
 {
     // A reset waits while the user's bypass fades in, with the gains and watched values frozen.
     if (isOn (mirrors.bypass) && ! phaseActive && bypassSmoother.getCurrentValue() < 1.0)
@@ -294,7 +294,7 @@ void PluginProcessor::Engine::serveResetRequest (bool phaseActive) noexcept
         watcher.requestCrossfadeReset();
 }
 
-void PluginProcessor::Engine::updateMode (bool phaseActive) noexcept
+void Engine::updateMode (bool phaseActive) noexcept
 {
     const float requested = mirrors.midside.load();
     const bool sideChange = config.mainInputChannels > 1 && ! phaseActive && (requested == 2.0f || modeInUse == 2.0f);
@@ -309,7 +309,7 @@ void PluginProcessor::Engine::updateMode (bool phaseActive) noexcept
         ramp.setTarget (requested == modeInUse ? 0.0 : 1.0);
 }
 
-void PluginProcessor::Engine::mixWithDry (juce::AudioBuffer<double>& buffer, bool phaseActive) noexcept
+void Engine::mixWithDry (juce::AudioBuffer<double>& buffer, bool phaseActive) noexcept
 {
     const int n = buffer.getNumSamples();
     const double b = isOn (mirrors.bypass) ? 1.0 : 0.0;
@@ -364,7 +364,7 @@ void PluginProcessor::Engine::mixWithDry (juce::AudioBuffer<double>& buffer, boo
     }
 }
 
-void PluginProcessor::Engine::setGainHold (bool shouldHold) noexcept
+void Engine::setGainHold (bool shouldHold) noexcept
 {
     gainHold = shouldHold;
     for (auto* gain : { &driveGain, &driveMsGain, &mainOutGain, &mainOutMsGain, &filter1Gain, &filter2Gain, &airGain })

@@ -3,44 +3,44 @@
 // The drift clock follows the host's timeline once per sub-block; the filters take their drift
 // ticks as they run, and dual mono is re-evaluated before the stage chain.
 
-DriftTargets PluginProcessor::Engine::driftTargets() noexcept
+DriftTargets Engine::driftTargets() noexcept
 {
     return { lowPassA, lowPassB, filter2Shelf, filter2Gain, highPassA, highPassB, filter1Shelf,
              mirrors.dilp, mirrors.dihp, mirrors.lpfreq, mirrors.hpfreq, mirrors.hpgain };
 }
 
-DualMonoOffsets::Sections PluginProcessor::Engine::dualMonoSections() noexcept
+DualMonoOffsets::Sections Engine::dualMonoSections() noexcept
 {
     return { lowPassA, highPassA, lowPassB, highPassB, filter1Shelf, filter2Shelf, filter1Bell, filter2Bell };
 }
 
-void PluginProcessor::Engine::resetDriftState() noexcept
+void Engine::resetDriftState() noexcept
 {
     drift.invalidateAll();
     dualMono.reset();
 }
 
-void PluginProcessor::Engine::advancePlayPosition (int numSamples) noexcept
+void Engine::advancePlayPosition (int numSamples) noexcept
 {
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (juce::AudioPlayHead* head = warming ? &warmPlayHead : owner.getPlayHead())
+    if (juce::AudioPlayHead* head = warming ? &warmPlayHead : owner.getHostPlayHead())
         if (const auto info = head->getPosition())
             position = offsetPosition (*info);
 
     drift.advance (position, numSamples);
 }
 
-void PluginProcessor::Engine::tickDrift (DriftModulator::Unit unit, juce::int64 tick) noexcept
+void Engine::tickDrift (DriftModulator::Unit unit, juce::int64 tick) noexcept
 {
     drift.tick (unit, tick, gainHold, driftTargets());
 }
 
-void PluginProcessor::Engine::tickAllDrift (int offset, int length) noexcept
+void Engine::tickAllDrift (int offset, int length) noexcept
 {
     drift.tickAll (offset, length, gainHold, driftTargets());
 }
 
-void PluginProcessor::Engine::updateDualMono() noexcept
+void Engine::updateDualMono() noexcept
 {
     if (dualMono.update ((int) spec.numChannels, mirrors.dualmonobtn.load(), modeInUse, drift.getDepthFactor()))
     {

@@ -40,7 +40,7 @@ void applyGlidingGain (juce::AudioBuffer<double>& band, int first, int count, co
 } // namespace
 
 // What Filter1 and Filter2 share: a ramp, a type latch, a bell and the parameters that drive them.
-struct PluginProcessor::Engine::EqBand
+struct Engine::EqBand
 {
     RampIndex ramp;
     Latch bellLatch, invLatch;
@@ -56,14 +56,14 @@ struct PluginProcessor::Engine::EqBand
     DualMonoOffsets::Entry bellEntry;
 };
 
-PluginProcessor::Engine::EqBand PluginProcessor::Engine::filter1Band() noexcept
+Engine::EqBand Engine::filter1Band() noexcept
 {
     return { filter1Ramp, filter1BellLatch, filter1InvLatch, isOn (mirrors.lshbtn) && stageEnabled (lpfreqFlag),
              mirrors.bellbtn1, mirrors.lspeakRev, mirrors.lpfreq, mirrors.lpgain, lpfreqWatcher, lpgainWatcher,
              filter1Bell, filter1BellCache, filter1BellGain, DualMonoOffsets::filter1BellEntry };
 }
 
-PluginProcessor::Engine::EqBand PluginProcessor::Engine::filter2Band() noexcept
+Engine::EqBand Engine::filter2Band() noexcept
 {
     return { filter2Ramp, filter2BellLatch, filter2InvLatch, mirrors.hshbtn.load() > 0.5f && stageEnabled (hpfreqFlag),
              mirrors.bellbtn2, mirrors.hspeakRev, mirrors.hpfreq, mirrors.hpgain, hpfreqWatcher, hpgainWatcher,
@@ -71,7 +71,7 @@ PluginProcessor::Engine::EqBand PluginProcessor::Engine::filter2Band() noexcept
 }
 
 //==============================================================================
-void PluginProcessor::Engine::prepareFilterSections (int blockSize)
+void Engine::prepareFilterSections (int blockSize)
 {
     for (auto* unit : { &lowPassA, &highPassA, &filter1Bell, &filter2Bell })
         unit->prepare (oversampledSpec, oversamplingFactor);
@@ -88,7 +88,7 @@ void PluginProcessor::Engine::prepareFilterSections (int blockSize)
     airShelf.setFrequency (mirrors.sechpfreq.load());
 }
 
-void PluginProcessor::Engine::resetFilterSections() noexcept
+void Engine::resetFilterSections() noexcept
 {
     for (auto* unit : { &lowPassA, &highPassA, &filter1Bell, &filter2Bell })
         unit->reset();
@@ -99,7 +99,7 @@ void PluginProcessor::Engine::resetFilterSections() noexcept
 }
 
 //==============================================================================
-void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::processEqStages (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     processFilterPair (buffer, numBaseSamples, offset);
 
@@ -129,7 +129,7 @@ void PluginProcessor::Engine::processEqStages (juce::AudioBuffer<double>& buffer
     tickAllDrift (offset, numBaseSamples);
 }
 
-void PluginProcessor::Engine::runClassAStage (juce::AudioBuffer<double>& buffer) noexcept
+void Engine::runClassAStage (juce::AudioBuffer<double>& buffer) noexcept
 {
     // The first TX instance closes the section, on every sample of every channel; the channels are
     // independent, so it takes one channel at a time.
@@ -139,7 +139,7 @@ void PluginProcessor::Engine::runClassAStage (juce::AudioBuffer<double>& buffer)
 }
 
 //==============================================================================
-void PluginProcessor::Engine::processFilterPair (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::processFilterPair (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     auto& revision = ramps[filterRevRamp];
     ramps[lpfRamp].setTarget (isOn (mirrors.lpbtn) && stageEnabled (dilpFlag) ? 1.0 : 0.0);
@@ -159,7 +159,7 @@ void PluginProcessor::Engine::processFilterPair (juce::AudioBuffer<double>& buff
         crossfadeRevisions (buffer, numBaseSamples, offset);
 }
 
-void PluginProcessor::Engine::runRevision (bool revisionB, juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::runRevision (bool revisionB, juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     runCrossfadedStage (buffer, ramps[lpfRamp], [&] (juce::AudioBuffer<double>& b)
     {
@@ -178,7 +178,7 @@ void PluginProcessor::Engine::runRevision (bool revisionB, juce::AudioBuffer<dou
     });
 }
 
-void PluginProcessor::Engine::crossfadeRevisions (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::crossfadeRevisions (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     const auto& revision = ramps[filterRevRamp];
     const int channels = buffer.getNumChannels();
@@ -211,7 +211,7 @@ void PluginProcessor::Engine::crossfadeRevisions (juce::AudioBuffer<double>& buf
 }
 
 template <typename Section>
-void PluginProcessor::Engine::runDriftingFilter (Section& section, DriftModulator::Unit unit, WatcherIndex watcher,
+void Engine::runDriftingFilter (Section& section, DriftModulator::Unit unit, WatcherIndex watcher,
                                                  juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset,
                                                  bool singlePrecision) noexcept
 {
@@ -227,7 +227,7 @@ void PluginProcessor::Engine::runDriftingFilter (Section& section, DriftModulato
 }
 
 //==============================================================================
-void PluginProcessor::Engine::updateBandRamp (const EqBand& band, int numSamples) noexcept
+void Engine::updateBandRamp (const EqBand& band, int numSamples) noexcept
 {
     auto& ramp = ramps[band.ramp];
     auto& bellInUse = latches[band.bellLatch];
@@ -249,16 +249,16 @@ void PluginProcessor::Engine::updateBandRamp (const EqBand& band, int numSamples
     ramp.beginBlock (numSamples);
 }
 
-void PluginProcessor::Engine::updateBand (const EqBand& band) noexcept
+void Engine::updateBand (const EqBand& band) noexcept
 {
     band.bellCache = {};
     designBell (band, band.frequency.load(), band.gain.load(), isOn (band.invSwitch));
 }
 
-void PluginProcessor::Engine::updateFilter1Band() noexcept { updateBand (filter1Band()); }
-void PluginProcessor::Engine::updateFilter2Band() noexcept { updateBand (filter2Band()); }
+void Engine::updateFilter1Band() noexcept { updateBand (filter1Band()); }
+void Engine::updateFilter2Band() noexcept { updateBand (filter2Band()); }
 
-void PluginProcessor::Engine::designBell (const EqBand& band, float frequency, float gainValue, bool inverted) noexcept
+void Engine::designBell (const EqBand& band, float frequency, float gainValue, bool inverted) noexcept
 {
     const auto setting = proportionalBell (gainValue, inverted);
     band.bellGain = setting.gain;
@@ -266,7 +266,7 @@ void PluginProcessor::Engine::designBell (const EqBand& band, float frequency, f
     band.bell.setBell (frequency, setting.q, setting.gain, offsets.channel0, offsets.channel1);
 }
 
-void PluginProcessor::Engine::processBell (const EqBand& band, juce::AudioBuffer<double>& buffer) noexcept
+void Engine::processBell (const EqBand& band, juce::AudioBuffer<double>& buffer) noexcept
 {
     const bool frequencyMoves = watcherMoving[(size_t) band.frequencyWatcher];
     const bool gainMoves = watcherMoving[(size_t) band.gainWatcher];
@@ -298,7 +298,7 @@ void PluginProcessor::Engine::processBell (const EqBand& band, juce::AudioBuffer
 }
 
 //==============================================================================
-juce::AudioBuffer<double> PluginProcessor::Engine::bandCopyOf (juce::AudioBuffer<double>& scratch, const juce::AudioBuffer<double>& input) noexcept
+juce::AudioBuffer<double> Engine::bandCopyOf (juce::AudioBuffer<double>& scratch, const juce::AudioBuffer<double>& input) noexcept
 {
     jassert (scratch.getNumChannels() >= input.getNumChannels() && scratch.getNumSamples() >= input.getNumSamples());
     auto band = viewOf (scratch, input.getNumChannels(), 0, input.getNumSamples());
@@ -307,7 +307,7 @@ juce::AudioBuffer<double> PluginProcessor::Engine::bandCopyOf (juce::AudioBuffer
     return band;
 }
 
-void PluginProcessor::Engine::addBand (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& band,
+void Engine::addBand (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& band,
                                        const std::array<double, 2>& channelFactors, bool inverted) noexcept
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -317,7 +317,7 @@ void PluginProcessor::Engine::addBand (juce::AudioBuffer<double>& buffer, const 
     }
 }
 
-void PluginProcessor::Engine::processFilter1Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::processFilter1Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     auto band = bandCopyOf (filter1GainScratch, buffer);
     runDriftingFilter (filter1Shelf, DriftModulator::filter1Shelf, lpfreqWatcher, band, numBaseSamples, offset, false);
@@ -330,7 +330,7 @@ void PluginProcessor::Engine::processFilter1Shelf (juce::AudioBuffer<double>& bu
     addBand (buffer, band, { dualMono.filter1BandFactor (0), dualMono.filter1BandFactor (1) }, latches[filter1InvLatch]);
 }
 
-void PluginProcessor::Engine::processFilter2Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
+void Engine::processFilter2Shelf (juce::AudioBuffer<double>& buffer, int numBaseSamples, int offset) noexcept
 {
     auto band = bandCopyOf (filter2GainScratch, buffer);
     drift.forEachSegment (offset, numBaseSamples, DriftModulator::filter2Shelf, oversamplingFactor, processingLengthLimit,
@@ -344,7 +344,7 @@ void PluginProcessor::Engine::processFilter2Shelf (juce::AudioBuffer<double>& bu
     addBand (buffer, band, { dualMono.filter2BandFactor (0), dualMono.filter2BandFactor (1) }, latches[filter2InvLatch]);
 }
 
-void PluginProcessor::Engine::shapeFilter2Band (juce::AudioBuffer<double>& band, int first, int count) noexcept
+void Engine::shapeFilter2Band (juce::AudioBuffer<double>& band, int first, int count) noexcept
 {
     const bool frequencyMoves = watcherMoving[hpfreqWatcher];
     const bool gainMoves = watcherMoving[hpgainWatcher];
@@ -382,7 +382,7 @@ void PluginProcessor::Engine::shapeFilter2Band (juce::AudioBuffer<double>& band,
         filter2Shelf.process (band, first, count);
 }
 
-void PluginProcessor::Engine::scaleFilter2Band (juce::AudioBuffer<double>& band, int numBaseSamples, int offset) noexcept
+void Engine::scaleFilter2Band (juce::AudioBuffer<double>& band, int numBaseSamples, int offset) noexcept
 {
     drift.forEachSegment (offset, numBaseSamples, DriftModulator::filter2Gain, oversamplingFactor, processingLengthLimit,
                           [&] (juce::int64 tick, int first, int count)
@@ -400,7 +400,7 @@ void PluginProcessor::Engine::scaleFilter2Band (juce::AudioBuffer<double>& band,
     });
 }
 
-void PluginProcessor::Engine::processAirBand (juce::AudioBuffer<double>& buffer) noexcept
+void Engine::processAirBand (juce::AudioBuffer<double>& buffer) noexcept
 {
     auto band = bandCopyOf (airGainScratch, buffer);
     shapeAirBand (band);
@@ -423,7 +423,7 @@ void PluginProcessor::Engine::processAirBand (juce::AudioBuffer<double>& buffer)
     addBand (buffer, band, { 1.0, 1.0 }, false);
 }
 
-void PluginProcessor::Engine::shapeAirBand (juce::AudioBuffer<double>& band) noexcept
+void Engine::shapeAirBand (juce::AudioBuffer<double>& band) noexcept
 {
     const int n = band.getNumSamples();
     const bool frequencyMoves = watcherMoving[sechpfreqWatcher];

@@ -5,7 +5,7 @@
 // How parameter changes reach the stages: setParameter stores a value and raises a flag on any
 // thread; the audio thread takes the flags at the top of each sub-block.
 
-void PluginProcessor::Engine::setParameter (const juce::String& id, float x)
+void Engine::setParameter (const juce::String& id, float x)
 {
     using namespace ParamIDs;
 
@@ -89,7 +89,7 @@ void PluginProcessor::Engine::setParameter (const juce::String& id, float x)
     }
 }
 
-void PluginProcessor::Engine::reconfigureIfDirty()
+void Engine::reconfigureIfDirty()
 {
     auto take = [this] (DirtyFlag flag) { return dirtyFlags[(size_t) flag].exchange (0) != 0; };
 
@@ -133,7 +133,7 @@ void PluginProcessor::Engine::reconfigureIfDirty()
         setWetMixProportion (mixValue.load());
 }
 
-void PluginProcessor::Engine::setWetMixProportion (float mixAmount) noexcept
+void Engine::setWetMixProportion (float mixAmount) noexcept
 {
     // A mix that is not finite would reach the mixer's gliding gains and be heard.
     if (! std::isfinite (mixAmount))
@@ -143,7 +143,7 @@ void PluginProcessor::Engine::setWetMixProportion (float mixAmount) noexcept
     mixer.setWetMixProportion (wetMixProportion);
 }
 
-void PluginProcessor::Engine::refreshWatchers (int numSamples) noexcept
+void Engine::refreshWatchers (int numSamples) noexcept
 {
     const std::array<const ParameterMirror*, numWatchers> watched {
         &mirrors.dilp, &mirrors.dihp, &mirrors.lpfreq, &mirrors.lpgain, &mirrors.hpfreq, &mirrors.hpgain,
@@ -176,7 +176,7 @@ void PluginProcessor::Engine::refreshWatchers (int numSamples) noexcept
         lastLimiterRelease = -1e9f;
 }
 
-void PluginProcessor::Engine::applyWatcherValue (int index) noexcept
+void Engine::applyWatcherValue (int index) noexcept
 {
     // A settled frequency takes effect with the drift factor at the unit's next chunk.
     switch (index)
@@ -228,17 +228,17 @@ void PluginProcessor::Engine::applyWatcherValue (int index) noexcept
     }
 }
 
-void PluginProcessor::Engine::setSaturationAmount (float control) noexcept
+void Engine::setSaturationAmount (float control) noexcept
 {
     saturation.setAmounts (SaturationAmounts::forControl (control, stageEnabled (classABFlag)));
 }
 
-void PluginProcessor::Engine::setLimiterThreshold (float decibels) noexcept
+void Engine::setLimiterThreshold (float decibels) noexcept
 {
     limiter.setThreshold (decibels);
 }
 
-void PluginProcessor::Engine::setLimiterRelease (float value) noexcept
+void Engine::setLimiterRelease (float value) noexcept
 {
     limiter.setRelease (value);
 }

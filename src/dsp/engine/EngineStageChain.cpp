@@ -24,7 +24,7 @@ void splitMidSide (const juce::AudioBuffer<double>& source, juce::AudioBuffer<do
 } // namespace
 
 //==============================================================================
-void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) noexcept
+void Engine::processStages (juce::AudioBuffer<double>& block) noexcept
 {
     const int n = block.getNumSamples();
     const int channels = std::min (block.getNumChannels(), (int) mainOversampler.getNumChannels());
@@ -99,7 +99,7 @@ void PluginProcessor::Engine::processStages (juce::AudioBuffer<double>& block) n
     loudnessTracker.accumulate (alignedInput);
 }
 
-void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noexcept
+void Engine::applyDrive (juce::AudioBuffer<double>& block) noexcept
 {
     driveGain.process (block);
 
@@ -115,7 +115,7 @@ void PluginProcessor::Engine::applyDrive (juce::AudioBuffer<double>& block) noex
 }
 
 //==============================================================================
-void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
+void Engine::processFilterSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
 {
     runAnalogStage (view);
     refreshWatchers (view.getNumSamples());
@@ -146,7 +146,7 @@ void PluginProcessor::Engine::processFilterSection (juce::AudioBuffer<double>& v
         runCrossfadedStage (view, ramp, saturate);
 }
 
-void PluginProcessor::Engine::runAnalogStage (juce::AudioBuffer<double>& view) noexcept
+void Engine::runAnalogStage (juce::AudioBuffer<double>& view) noexcept
 {
     if (analogStageSkipped)
         return;
@@ -156,10 +156,10 @@ void PluginProcessor::Engine::runAnalogStage (juce::AudioBuffer<double>& view) n
     else
         analogStage.processStereo (view);
 
-    owner.analogActivityPeak.raise (analogStage.getActivity());
+    owner.getAnalogActivityPeak().raise (analogStage.getActivity());
 }
 
-void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
+void Engine::processEqualiserSection (juce::AudioBuffer<double>& view, int numBaseSamples, int offset) noexcept
 {
     // In Mid or Side mode the equaliser works on that signal alone; the other passes untouched.
     const int mode = (int) modeInUse;
@@ -177,7 +177,7 @@ void PluginProcessor::Engine::processEqualiserSection (juce::AudioBuffer<double>
     processEqStages (view, numBaseSamples, offset);
 }
 
-void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>& view) noexcept
+void Engine::runSaturation (juce::AudioBuffer<double>& view) noexcept
 {
     // In Mid or Side mode the stage saturates that signal alone.
     const int mode = (int) modeInUse;
@@ -195,7 +195,7 @@ void PluginProcessor::Engine::runSaturation (juce::AudioBuffer<double>& view) no
     decodeMidSide (mid, side, view);
 }
 
-void PluginProcessor::Engine::processSaturation (juce::AudioBuffer<double>& block) noexcept
+void Engine::processSaturation (juce::AudioBuffer<double>& block) noexcept
 {
     if (! watcherMoving[classABWatcher])
     {
@@ -209,7 +209,7 @@ void PluginProcessor::Engine::processSaturation (juce::AudioBuffer<double>& bloc
 }
 
 //==============================================================================
-void PluginProcessor::Engine::processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int) noexcept
+void Engine::processOutputSection (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second, int) noexcept
 {
     const int n = main.getNumSamples();
     const int channels = main.getNumChannels();
@@ -261,7 +261,7 @@ void PluginProcessor::Engine::processOutputSection (juce::AudioBuffer<double>& m
         listenToDelta (main);
 }
 
-void PluginProcessor::Engine::applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept
+void Engine::applyMainOutMidSide (juce::AudioBuffer<double>& main) noexcept
 {
     if (! ((modeInUse == 1.0f || modeInUse == 2.0f) && spec.numChannels >= 2 && main.getNumChannels() >= 2))
         return;
@@ -274,7 +274,7 @@ void PluginProcessor::Engine::applyMainOutMidSide (juce::AudioBuffer<double>& ma
     decodeMidSide (mid, side, main);
 }
 
-void PluginProcessor::Engine::applyMix (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second) noexcept
+void Engine::applyMix (juce::AudioBuffer<double>& main, juce::AudioBuffer<double>& second) noexcept
 {
     const int n = main.getNumSamples();
     juce::dsp::AudioBlock<double> wet (main);
@@ -298,7 +298,7 @@ void PluginProcessor::Engine::applyMix (juce::AudioBuffer<double>& main, juce::A
     }
 }
 
-void PluginProcessor::Engine::processLimiter (juce::AudioBuffer<double>& b, bool on, int offset) noexcept
+void Engine::processLimiter (juce::AudioBuffer<double>& b, bool on, int offset) noexcept
 {
     if (! on)
     {
@@ -315,7 +315,7 @@ void PluginProcessor::Engine::processLimiter (juce::AudioBuffer<double>& b, bool
     limiter.process (b, [this, offset] (int i) { applyLimiterWatchers (offset + i); });
 }
 
-void PluginProcessor::Engine::applyLimiterWatchers (int sample) noexcept
+void Engine::applyLimiterWatchers (int sample) noexcept
 {
     // Coefficients are recomputed only when a gliding value actually changes.
     if (watcherMoving[limiterThresholdWatcher])
@@ -339,7 +339,7 @@ void PluginProcessor::Engine::applyLimiterWatchers (int sample) noexcept
     }
 }
 
-void PluginProcessor::Engine::listenToDelta (juce::AudioBuffer<double>& main) noexcept
+void Engine::listenToDelta (juce::AudioBuffer<double>& main) noexcept
 {
     const auto& ramp = ramps[deltaRamp];
     for (int ch = 0; ch < main.getNumChannels(); ++ch)

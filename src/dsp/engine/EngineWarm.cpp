@@ -20,7 +20,7 @@ double fadeInWeight (int i, int fadeLength) noexcept
 }
 } // namespace
 
-void PluginProcessor::Engine::saveStageSnapshots() noexcept
+void Engine::saveStageSnapshots() noexcept
 {
     for (size_t d = 0; d < limiterStages.size(); ++d)
     {
@@ -33,19 +33,19 @@ void PluginProcessor::Engine::saveStageSnapshots() noexcept
     continuity.saturation = saturation.getFollowerSnapshot();
 }
 
-void PluginProcessor::Engine::restoreStageSnapshots() noexcept
+void Engine::restoreStageSnapshots() noexcept
 {
     for (size_t d = 0; d < limiterStages.size(); ++d)
         if (const auto& record = continuity.detectors[d]; record.saved)
             limiter.getStage (limiterStages[d]).setRunningState (record.level, record.reduction);
 }
 
-void PluginProcessor::Engine::restoreSaturationSnapshot() noexcept
+void Engine::restoreSaturationSnapshot() noexcept
 {
     saturation.restoreFollower (continuity.saturation);
 }
 
-CapturedContinuity PluginProcessor::Engine::captureContinuity() noexcept
+CapturedContinuity Engine::captureContinuity() noexcept
 {
     saveStageSnapshots();
 
@@ -62,7 +62,7 @@ CapturedContinuity PluginProcessor::Engine::captureContinuity() noexcept
     return captured;
 }
 
-void PluginProcessor::Engine::adoptContinuity (const CapturedContinuity& captured, juce::int64 driftClock) noexcept
+void Engine::adoptContinuity (const CapturedContinuity& captured, juce::int64 driftClock) noexcept
 {
     continuity = captured.snapshot;
     for (auto [unit, tx] : { std::pair { 0, &txStage1 }, std::pair { 1, &txStage2 } })
@@ -72,7 +72,7 @@ void PluginProcessor::Engine::adoptContinuity (const CapturedContinuity& capture
     setDriftClock (driftClock);
 }
 
-void PluginProcessor::Engine::settleTxAmounts() noexcept
+void Engine::settleTxAmounts() noexcept
 {
     txStage1.snapToAmount();
     txStage2.snapToAmount();
@@ -82,7 +82,7 @@ void PluginProcessor::Engine::settleTxAmounts() noexcept
 // Processes `count` samples, given by sampleAt (channel, index), in chunks the block loop would use,
 // faded in over the first fadeLength samples, with the play position moved by positionOffset.
 template <typename SampleAt>
-void PluginProcessor::Engine::warmInChunks (int count, int channels, int fadeLength, int positionOffset, bool bypassed,
+void Engine::warmInChunks (int count, int channels, int fadeLength, int positionOffset, bool bypassed,
                                             SampleAt&& sampleAt) noexcept
 {
     for (int done = 0; done < count;)
@@ -110,7 +110,7 @@ void PluginProcessor::Engine::warmInChunks (int count, int channels, int fadeLen
     catchUpOffset = 0;
 }
 
-void PluginProcessor::Engine::warmProcess (const juce::AudioBuffer<double>& source, int start, int count, int channels,
+void Engine::warmProcess (const juce::AudioBuffer<double>& source, int start, int count, int channels,
                                            int fadeLength, int positionOffset, bool bypassed) noexcept
 {
     const int c = std::min ({ catchUpChannels, source.getNumChannels(), channels });
@@ -121,9 +121,9 @@ void PluginProcessor::Engine::warmProcess (const juce::AudioBuffer<double>& sour
                   [&] (int channel, int i) { return source.getSample (channel, start + i); });
 }
 
-void PluginProcessor::Engine::warmRerun (bool bypassed, int channels) noexcept
+void Engine::warmRerun (bool bypassed, int channels) noexcept
 {
-    const auto& history = owner.inputHistory;
+    const auto& history = owner.getInputHistory();
     const int d = history.getFillCount();
     const int length = history.getLength();
     const int c = std::min ({ channels, history.getBuffer().getNumChannels(), catchUpChannels });
@@ -131,7 +131,7 @@ void PluginProcessor::Engine::warmRerun (bool bypassed, int channels) noexcept
         return;
 
     // From the oldest sample on, with the play position running from -d towards the present.
-    const int fadeLength = std::min (d / 2, (int) std::ceil (owner.preparedSampleRate.load() * 0.008));
+    const int fadeLength = std::min (d / 2, (int) std::ceil (owner.getPreparedSampleRate() * 0.008));
     const int oldest = (history.getWritePosition() + length - d) % length;
     warmInChunks (d, c, fadeLength, -d, bypassed,
                   [&] (int channel, int i) { return history.getBuffer().getSample (channel, (oldest + i) % length); });
