@@ -10,6 +10,7 @@
 #include "presetbank/BankScanner.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetRecords.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +24,6 @@
 #include <vector>
 
 class PluginEditor;
-class PluginProcessor;
 
 /** The bank browser: a panel over the window's upper part with the bank's folders on the left and
     the presets of the chosen view on the right, a search row above, a hint line and six action

@@ -9,6 +9,7 @@
 #include "dsp/metering/ActivityPeak.h"
 #include "dsp/metering/GridMeterProcessor.h"
 #include "presetbank/PresetRecords.h"
+#include "presetbank/PresetTarget.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
 #include "processor/GainCompensationRecords.h"
@@ -33,7 +34,8 @@ class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::MultiTimer,
                         public juce::VST3ClientExtensions,
-                        public EngineOwner
+                        public EngineOwner,
+                        public PresetTarget
 {
 public:
     using Engine = ::Engine;
@@ -89,6 +91,7 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept override { return valueTreeState; }
     const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    const juce::NormalisableRange<float>* findParameterRange (const juce::String& id) const override;
     // The framework's name of the plug-in format ("VST3", "LV2", "Standalone", ...) and of the
     // operating system, both fixed at construction.
     const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
@@ -186,13 +189,13 @@ public:
 
     // Current-preset bookkeeping; each takes the preset lock.
     void setCurrentPresetFile (const juce::File& file, const juce::String& name);
-    void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs) override;
     // Path, name and time as an A/B switch or a go back restores them; the missing pair stays.
     void setCurrentPresetIdentity (const PresetIdentity& identity);
     juce::String getCurrentPresetName();
     juce::File getCurrentPresetPath();
     juce::int64 getCurrentPresetTime();
-    PresetIdentity getCurrentPresetIdentity();
+    PresetIdentity getCurrentPresetIdentity() override;
     void forgetCurrentPresetFile();
     // Records a loaded file that has gone, with the name and time it had (0: no time recorded).
     void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
@@ -219,11 +222,11 @@ public:
     // Sets every preset parameter the record holds, each so that its value comes back bit-exact.
     void setParameterValues (const PresetData& preset);
     // Loads a preset: parameters it lacks return to their defaults, except "bypass" and "midside".
-    void applyPreset (const PresetData& preset, const juce::String& name);
+    void applyPreset (const PresetData& preset, const juce::String& name) override;
     // Sets only the channel mode that a preset was saved in.
     void applyPresetMode (const PresetData& preset);
     void refreshAfterPresetLoad();
-    void rememberStateBeforeLoad();
+    void rememberStateBeforeLoad() override;
     // Undoes the last preset load; false when there is nothing to go back to.
     bool restoreStateBeforeLoad();
     // Applies the bank's Default once per instance (the editor calls it under AAX).
