@@ -2,9 +2,9 @@
 
 #include "browser/BrowserPanels.h"
 #include "browser/QVBankBar.h"
-#include "editor/PluginEditor.h"
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/InlineMenu.h"
+#include "gui-shared/InlineMenuHost.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
@@ -421,9 +421,9 @@ void QVBankBrowser::focusFileList (bool selectFirst)
     lists.updateSelectionText (files.getSelectedRow());
 }
 
-PluginEditor* QVBankBrowser::findEditor() const
+InlineMenuHost* QVBankBrowser::findEditor() const
 {
-    return findParentComponentOfClass<PluginEditor>();
+    return findParentComponentOfClass<InlineMenuHost>();
 }
 
 void QVBankBrowser::timerCallback()

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-class PluginEditor;
+class InlineMenuHost;
 
 /** The bank browser: a panel over the window's upper part with the bank's folders on the left and
     the presets of the chosen view on the right, a search row above, a hint line and six action
@@ -236,7 +236,7 @@ public:
     bool selectFileRowByPath (const juce::String& path);
     void focusFileList (bool selectFirst);
     /** The nearest plug-in window among the parents; null when none. */
-    PluginEditor* findEditor() const;
+    InlineMenuHost* findEditor() const;
 
     std::array<juce::TextButton*, 6> getActionButtons() noexcept;
     BankLists& getLists() noexcept { return lists; }

@@ -4,7 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
-#include "editor/PluginEditor.h"
+#include "gui-shared/HelpLineHook.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/PresetRecords.h"
 
@@ -12,7 +12,7 @@ namespace
 {
 bool helpLineSwitchedOff()
 {
-    const auto& enabled = PluginEditor::helpLineEnabledHook();
+    const auto& enabled = helpLineEnabledHook();
     return enabled && ! enabled();
 }
 } // namespace

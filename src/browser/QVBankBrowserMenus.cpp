@@ -1,8 +1,8 @@
 // Drag and drop between the browser's lists, and the context menus of both lists.
 #include "browser/QVBankBrowser.h"
 
-#include "editor/PluginEditor.h"
 #include "gui-shared/ExternalLauncher.h"
+#include "gui-shared/InlineMenuHost.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
@@ -153,17 +153,17 @@ void QVBankBrowser::showMenuForEvent (const juce::MouseEvent& event, InlineMenu:
 void QVBankBrowser::showMenuAt (juce::Point<int> pointInWindow, InlineMenu::Page items, std::function<void (int)> onResult)
 {
     if (auto* editor = findEditor())
-        editor->showInlineMenu (*editor, pointInWindow, std::move (items), std::move (onResult));
+        editor->showInlineMenu (editor->getMenuWindow(), pointInWindow, std::move (items), std::move (onResult));
 }
 
 juce::Point<int> QVBankBrowser::lastMenuPosition() const
 {
     auto* editor = findEditor();
 
-    if (editor == nullptr || editor->getInlineMenu().getParentComponent() != editor)
+    if (editor == nullptr || editor->getInlineMenu().getParentComponent() != &editor->getMenuWindow())
         return {};
 
-    return editor->getLocalPoint (&editor->getInlineMenu(), juce::Point<int>());
+    return editor->getMenuWindow().getLocalPoint (&editor->getInlineMenu(), juce::Point<int>());
 }
 
 void QVBankBrowser::openInFileManager (const juce::String& folder) const

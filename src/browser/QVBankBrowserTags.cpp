@@ -4,7 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
-#include "editor/PluginEditor.h"
+#include "gui-shared/InlineMenuHost.h"
 #include "gui-shared/WindowFit.h"
 #include "presetbank/BankSearch.h"
 #include "presetbank/PresetExtras.h"
@@ -245,7 +245,7 @@ void QVBankBrowser::showTagMenu (const juce::String& path, juce::Point<int> anch
     InlineMenu::Page items;
     juce::StringArray tagList;
     buildTagMenu (path, items, tagList);
-    editor->showInlineMenu (*editor, anchorInWindow, std::move (items),
+    editor->showInlineMenu (editor->getMenuWindow(), anchorInWindow, std::move (items),
                             [safe = juce::Component::SafePointer<QVBankBrowser> (this), path, tagList] (int id)
                             {
                                 if (safe != nullptr)
@@ -264,7 +264,7 @@ void QVBankBrowser::openTagMenuForSelection()
     }
 
     if (auto* editor = findEditor())
-        showTagMenu (lists.fileRows[row], editor->getLocalPoint (&tagsButton, juce::Point<int> (0, tagsButton.getHeight())));
+        showTagMenu (lists.fileRows[row], editor->getMenuWindow().getLocalPoint (&tagsButton, juce::Point<int> (0, tagsButton.getHeight())));
 }
 
 void QVBankBrowser::handleTagMenuChoice (const juce::String& path, const juce::StringArray& tagList, int id)

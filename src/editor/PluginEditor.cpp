@@ -7,6 +7,7 @@
 #include "editor/HelpLineLayout.h"
 #include "editor/SurfaceLayout.h"
 #include "gui-shared/GuiPalette.h"
+#include "gui-shared/HelpLineHook.h"
 #include "gui-shared/WindowBlur.h"
 #include "gui-shared/WindowFit.h"
 #include "presetbank/GuiSettings.h"
@@ -33,12 +34,6 @@ const GridMeterGUI* PluginEditor::meterPanelOf (const juce::Component* component
             return panel;
 
     return nullptr;
-}
-
-std::function<bool()>& PluginEditor::helpLineEnabledHook()
-{
-    static std::function<bool()> hook;
-    return hook;
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)

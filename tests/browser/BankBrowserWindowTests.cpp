@@ -544,7 +544,7 @@ TEST_F (BankBrowserWindow, theHintLineShowsTheStatusThenTheHoverThenTheSelection
 
 TEST_F (BankBrowserWindow, presetsAreDescribedOnHoverEvenWithTheHelpLineOffButControlsOnlyWithItOn)
 {
-    auto& hook = PluginEditor::helpLineEnabledHook();
+    auto& hook = helpLineEnabledHook();
     const auto savedHook = hook;
     auto& files = browser->getFileList();
     const auto overFirstRow = files.getPosition() + files.getRowPosition (rowOf (first), false).getCentre();

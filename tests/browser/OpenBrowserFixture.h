@@ -6,6 +6,7 @@
 #include "browser/QVBankBrowser.h"
 #include "editor/PluginEditor.h"
 #include "gui-shared/GuiPalette.h"
+#include "gui-shared/HelpLineHook.h"
 #include "support/HeadlessWindow.h"
 #include "vocabulary/Identifiers.h"
 
@@ -48,7 +49,7 @@ protected:
     {
         PresetFixture::SetUp();
         // A window made by an earlier test leaves its help-line switch behind; here the line is on.
-        savedHelpLineHook = std::exchange (PluginEditor::helpLineEnabledHook(), nullptr);
+        savedHelpLineHook = std::exchange (helpLineEnabledHook(), nullptr);
         GuiPalette::get() = GuiPalette::makeEditorPalette();
         processor = freshProcessor();
         first = writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
@@ -73,7 +74,7 @@ protected:
         browser.reset();
         processor.reset();
         GuiPalette::get() = savedPalette;
-        PluginEditor::helpLineEnabledHook() = savedHelpLineHook;
+        helpLineEnabledHook() = savedHelpLineHook;
         PresetFixture::TearDown();
     }
 

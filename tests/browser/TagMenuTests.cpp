@@ -327,7 +327,7 @@ protected:
     {
         PresetFixture::SetUp();
         WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
-        helpLineHook = PluginEditor::helpLineEnabledHook(); // the window installs its own, process-wide
+        helpLineHook = helpLineEnabledHook(); // the window installs its own, process-wide
         ASSERT_TRUE (q19p::getDefaultPresetFile().deleteFile());
         preset = writePreset ("Soft.Q19Preset", { { ParamIDs::trim, 2.0f } });
         processor = makeProcessor();
@@ -341,7 +341,7 @@ protected:
         editor.reset();
         processor.reset();
         WindowFit::overrideUserArea (std::nullopt);
-        PluginEditor::helpLineEnabledHook() = helpLineHook;
+        helpLineEnabledHook() = helpLineHook;
         PresetFixture::TearDown();
     }
 
