@@ -4,11 +4,11 @@
 // sets up before anything runs, so no benchmark of this program touches the real one.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=Browser
 
+#include "browser/QVBankBrowser.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/PresetFile.h"
-#include "presetbank/QVBankBrowser.h"
-#include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 // with "every stage on, filters moving" for the cost of gliding cutoffs and gains.
 // Instruction counts of a fixed number of blocks with every stage on: bench/callgrind.sh <build dir>.
 
-#include "dsp/Engine.h"
-#include "dsp/HalfBandOversampler.h"
+#include "dsp/engine/Engine.h"
 #include "dsp/filters/DualBiquadFilter.h"
 #include "dsp/filters/SvfHighPass.h"
 #include "dsp/filters/SvfLowPass.h"
+#include "dsp/oversampling/HalfBandOversampler.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "editor/ButtonLAF.h"
 
-#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
-#include "editor/GuiPalette.h"
+#include "gui-shared/EditorFonts.h"
+#include "gui-shared/GuiPalette.h"
 
 namespace LAFs
 {

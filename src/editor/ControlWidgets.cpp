@@ -1,6 +1,6 @@
 #include "editor/ControlWidgets.h"
 
-#include "processor/GuiSettings.h"
+#include "presetbank/GuiSettings.h"
 
 //==============================================================================
 MToggleButton::MToggleButton (const juce::String& name)

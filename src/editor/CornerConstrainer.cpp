@@ -1,6 +1,6 @@
 #include "editor/CornerConstrainer.h"
 
-#include "editor/WindowFit.h"
+#include "gui-shared/WindowFit.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "editor/GridMeterGUI.h"
 
 #include "editor/EmbeddedPictures.h"
-#include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 namespace
 {

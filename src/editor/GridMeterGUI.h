@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/MeterKinds.h"
+#include "dsp/metering/MeterKinds.h"
 #include "editor/ActivityGlow.h"
 #include "editor/GridMeter.h"
 

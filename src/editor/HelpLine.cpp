@@ -1,8 +1,8 @@
 #include "editor/HelpLine.h"
 
 #include "editor/HelpTexts.h"
-#include "processor/GuiSettings.h"
-#include "processor/Identifiers.h"
+#include "presetbank/GuiSettings.h"
+#include "vocabulary/Identifiers.h"
 
 #include <cmath>
 

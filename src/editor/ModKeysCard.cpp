@@ -1,6 +1,6 @@
 #include "editor/ModKeysCard.h"
 
-#include "editor/GuiPalette.h"
+#include "gui-shared/GuiPalette.h"
 
 #include <cmath>
 

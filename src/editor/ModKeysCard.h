@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ClosingBackdrop.h"
+#include "gui-shared/ClosingBackdrop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

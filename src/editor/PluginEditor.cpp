@@ -1,17 +1,18 @@
 #include "editor/PluginEditor.h"
 
+#include "browser/QVBankBar.h"
+#include "browser/QVBankBrowser.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/GridMeterGUI.h"
-#include "editor/GuiPalette.h"
 #include "editor/HelpLineLayout.h"
 #include "editor/SidePlate.h"
 #include "editor/SurfaceLayout.h"
-#include "editor/WindowBlur.h"
-#include "editor/WindowFit.h"
-#include "presetbank/QVBankBar.h"
-#include "presetbank/QVBankBrowser.h"
-#include "processor/GuiSettings.h"
-#include "processor/Identifiers.h"
+#include "gui-shared/GuiPalette.h"
+#include "gui-shared/HelpLineHook.h"
+#include "gui-shared/WindowBlur.h"
+#include "gui-shared/WindowFit.h"
+#include "presetbank/GuiSettings.h"
+#include "vocabulary/Identifiers.h"
 
 namespace
 {
@@ -36,12 +37,6 @@ const GridMeterGUI* PluginEditor::meterPanelOf (const juce::Component* component
             return panel;
 
     return nullptr;
-}
-
-std::function<bool()>& PluginEditor::helpLineEnabledHook()
-{
-    static std::function<bool()> hook;
-    return hook;
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)

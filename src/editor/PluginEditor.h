@@ -3,11 +3,12 @@
 #include "editor/ButtonLAF.h"
 #include "editor/CornerConstrainer.h"
 #include "editor/HelpLine.h"
-#include "editor/InlineMenu.h"
 #include "editor/ModKeysCard.h"
 #include "editor/PluginGUI.h"
 #include "editor/SignalPathOverlay.h"
 #include "editor/VersionWindowGui.h"
+#include "gui-shared/InlineMenu.h"
+#include "gui-shared/InlineMenuHost.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,6 +30,7 @@ class QVBankBrowser;
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::MultiTimer,
+                     public InlineMenuHost,
                      private HelpLine::Window
 {
 public:
@@ -82,11 +84,12 @@ public:
     void showInlineMenuPages (juce::Component& anchor, juce::Point<int> point, InlineMenu::Pages pages,
                               std::function<void (int)> onResult);
     void showInlineMenu (juce::Component& anchor, juce::Point<int> point, InlineMenu::Page page,
-                         std::function<void (int)> onResult);
+                         std::function<void (int)> onResult) override;
     /** The installed user guide for a language tag such as "EN_D"; empty when there is no bank. */
     static juce::File userGuideFile (const juce::String& tag);
     void openUserGuide (const juce::File& guide);
-    InlineMenu& getInlineMenu() noexcept { return menu; }
+    InlineMenu& getInlineMenu() noexcept override { return menu; }
+    juce::Component& getMenuWindow() noexcept override { return *this; }
     /** The gear button is lit while the menu it opened is open, not for the browser's menus. */
     bool isGearMenuOpen() const noexcept { return menu.isVisible() && menuOpenedByGear; }
 
@@ -108,11 +111,6 @@ public:
     juce::String helpKeyFor (const juce::Component*) const;
     HelpLine& getHelpLine() noexcept { return helpLine; }
     float getHelpFontHeight() const noexcept { return helpFontHeight; }
-
-    /** The process-wide test the bank browser asks before it shows hover help: set by the first
-        window and independent of any window, so it stays valid after every window has closed.
-    */
-    static std::function<bool()>& helpLineEnabledHook();
 
     //============================================================================== Children
     PluginGUI& getControlSurface() noexcept { return gui; }

@@ -1,9 +1,9 @@
 // The A/B switch and copy: the editor keeps the slots' names and values in step with the preset
 // bar and its baseline copy, and reports in the help line.
 
+#include "browser/QVBankBar.h"
+#include "browser/QVBankBrowser.h"
 #include "editor/PluginEditor.h"
-#include "presetbank/QVBankBar.h"
-#include "presetbank/QVBankBrowser.h"
 
 namespace
 {

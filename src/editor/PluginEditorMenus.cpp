@@ -1,15 +1,15 @@
 // The gear menu, the user guides and the editor's entry points to the in-window menu.
 
-#include "editor/ExternalLauncher.h"
+#include "browser/QVBankBrowser.h"
 #include "editor/HelpTexts.h"
 #include "editor/PluginEditor.h"
-#include "editor/WindowFit.h"
+#include "gui-shared/ExternalLauncher.h"
+#include "gui-shared/WindowFit.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
 #include "presetbank/FileOperations.h"
-#include "presetbank/QVBankBrowser.h"
-#include "processor/GuiSettings.h"
-#include "processor/Identifiers.h"
+#include "presetbank/GuiSettings.h"
+#include "vocabulary/Identifiers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/WindowFit.h"
+#include "gui-shared/WindowFit.h"
 #include "presetbank/DefaultWindowWidth.h"
 
 // The window's size: its first size, its aspect ratio and limits on the display it sits on, the

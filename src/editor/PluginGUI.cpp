@@ -1,10 +1,10 @@
 #include "editor/PluginGUI.h"
 
-#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/ParallelDecode.h"
-#include "processor/Identifiers.h"
+#include "gui-shared/EditorFonts.h"
 #include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/SidePlate.h"
 
-#include "editor/GuiPalette.h"
+#include "gui-shared/GuiPalette.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "editor/SignalPathOverlay.h"
 
 #include "editor/EmbeddedPictures.h"
-#include "editor/GuiPalette.h"
+#include "gui-shared/GuiPalette.h"
 
 SignalPathOverlay::SignalPathOverlay()
     : picture (Pictures::load (Pictures::get (Pictures::Id::signalPath)))

@@ -1,9 +1,9 @@
 #include "editor/VersionWindowGui.h"
 
 #include "editor/EmbeddedPictures.h"
-#include "editor/ExternalLauncher.h"
-#include "processor/Identifiers.h"
+#include "gui-shared/ExternalLauncher.h"
 #include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),

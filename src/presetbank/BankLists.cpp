@@ -4,8 +4,8 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "presetbank/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 namespace
 {

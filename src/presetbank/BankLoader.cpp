@@ -4,7 +4,6 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
-#include "processor/PluginProcessor.h"
 
 namespace
 {
@@ -74,7 +73,7 @@ juce::String withoutTrailingPunctuation (juce::String text)
 }
 } // namespace
 
-BankLoader::BankLoader (PluginProcessor& p, BankLists& l) : processor (p), lists (l) {}
+BankLoader::BankLoader (PresetTarget& t, BankLists& l) : loadTarget (t), lists (l) {}
 
 //==============================================================================
 void BankLoader::loadPresetAt (int row, bool closeAfter)
@@ -94,9 +93,9 @@ void BankLoader::loadPresetAt (int row, bool closeAfter)
     }
 
     loadedName = BankLists::stemOf (path);
-    processor.rememberStateBeforeLoad();
-    processor.applyPreset (preset, loadedName);
-    processor.setCurrentPreset (juce::File (path), loadedName, fileTime);
+    loadTarget.rememberStateBeforeLoad();
+    loadTarget.applyPreset (preset, loadedName);
+    loadTarget.setCurrentPreset (juce::File (path), loadedName, fileTime);
 
     if (hideSavePanel)
         hideSavePanel();
@@ -133,7 +132,7 @@ void BankLoader::walkBank (int step)
         return;
     }
 
-    const auto start = findWalkStart (list, processor.getCurrentPresetIdentity().path);
+    const auto start = findWalkStart (list, loadTarget.getCurrentPresetIdentity().path);
     const auto target = start >= 0 ? start + step : firstWalkTarget (list, step);
     juce::String lastFailed;
 
@@ -211,7 +210,7 @@ void BankLoader::stepInView (int step)
         return;
     }
 
-    const auto anchor = findStepAnchor (processor.getCurrentPresetIdentity().path);
+    const auto anchor = findStepAnchor (loadTarget.getCurrentPresetIdentity().path);
     auto target = anchor + step;
 
     if (anchor >= 0)

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "presetbank/BankLists.h"
+#include "presetbank/PresetTarget.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
-
-class PluginProcessor;
 
 /** Loading presets from the bank browser's lists, without a window: one row by click, double-click
     or key, and the preset bar's arrows: the walk through the whole bank in folder order in the
@@ -19,7 +18,7 @@ class PluginProcessor;
 class BankLoader
 {
 public:
-    BankLoader (PluginProcessor& processor, BankLists& lists);
+    BankLoader (PresetTarget& loadTarget, BankLists& lists);
 
     /** Loads row `row` of the preset list; closeAfter closes the browser afterwards. */
     void loadPresetAt (int row, bool closeAfter);
@@ -66,7 +65,7 @@ private:
     int findStepAnchor (const juce::String& current) const;
     void status (const juce::String& text) const;
 
-    PluginProcessor& processor;
+    PresetTarget& loadTarget;
     BankLists& lists;
     const juce::StringArray* walkList = nullptr; // set only during the walk's nested load
 };

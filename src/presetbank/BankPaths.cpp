@@ -2,7 +2,7 @@
 
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
-#include "processor/Identifiers.h"
+#include "vocabulary/Identifiers.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -4,9 +4,9 @@
 #include "presetbank/BankSearch.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
+#include "presetbank/PresetRecords.h"
 #include "presetbank/SafeWrites.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 #include <algorithm>
 

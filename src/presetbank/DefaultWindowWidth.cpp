@@ -6,7 +6,7 @@
 #include "presetbank/PresetFile.h"
 #include "presetbank/SafeWrites.h"
 #include "presetbank/StoredValues.h"
-#include "processor/Identifiers.h"
+#include "vocabulary/Identifiers.h"
 
 #include <cmath>
 

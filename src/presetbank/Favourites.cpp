@@ -2,10 +2,10 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/GlobalSettings.h"
+#include "presetbank/PresetRecords.h"
 #include "presetbank/SafeWrites.h"
-#include "processor/GlobalSettings.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
-#include "processor/Identifiers.h"
+#include "vocabulary/Identifiers.h"
 
 namespace q19p
 {

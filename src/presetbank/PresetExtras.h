@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PresetRecords.h"
+#include "presetbank/PresetRecords.h"
 
 #include <juce_core/juce_core.h>
 

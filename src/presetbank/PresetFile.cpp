@@ -5,12 +5,12 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/PresetNames.h"
+#include "presetbank/PresetTarget.h"
 #include "presetbank/SafeWrites.h"
 #include "presetbank/StoredValues.h"
 #include "presetbank/ValueText.h"
 #include "presetbank/XmlTextScan.h"
-#include "processor/Identifiers.h"
-#include "processor/PluginProcessor.h"
+#include "vocabulary/Identifiers.h"
 
 #include <map>
 
@@ -118,11 +118,11 @@ void readParam (const juce::XmlElement& element, PresetData& record)
         record.values[id] = static_cast<float> (value);
 }
 
-juce::String valueText (const juce::String& id, float value, PluginProcessor* processor)
+juce::String valueText (const juce::String& id, float value, const PresetTarget* target)
 {
-    if (processor != nullptr)
-        if (auto* parameter = processor->getValueTreeState().getParameter (id))
-            return formatParamValue (value, *parameter);
+    if (target != nullptr)
+        if (const auto* range = target->findParameterRange (id))
+            return formatParamValue (value, *range);
 
     return juce::var (static_cast<double> (value)).toString();
 }
@@ -158,7 +158,7 @@ void carryExtrasFromOldDefault (juce::XmlElement& root, const juce::File& file)
     }
 }
 
-std::unique_ptr<juce::XmlElement> buildDocument (const juce::File& file, const PresetData& data, PluginProcessor* processor)
+std::unique_ptr<juce::XmlElement> buildDocument (const juce::File& file, const PresetData& data, const PresetTarget* target)
 {
     auto root = std::make_unique<juce::XmlElement> (ProductStrings::stateType);
     root->setAttribute ("fmt", "1");
@@ -167,7 +167,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const juce::File& file, const P
     {
         auto* param = root->createNewChildElement (StateKeys::param);
         param->setAttribute ("id", id);
-        param->setAttribute ("value", valueText (id, value, processor));
+        param->setAttribute ("value", valueText (id, value, target));
     }
 
     addExtra (*root, presetNameKey, data.name);
@@ -242,6 +242,19 @@ std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t nu
 
     const auto textLength = envelopeTextLength (chars, numBytes);
     return textLength > 0 ? parseXmlTextSafely (chars + envelopeHeaderBytes, textLength) : nullptr;
+}
+
+juce::MemoryBlock toBinaryEnvelope (const juce::XmlElement& document)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat().singleLine());
+
+    juce::MemoryOutputStream envelope;
+    envelope.writeInt (static_cast<int> (envelopeMagic));
+    envelope.writeInt (static_cast<int> (text.getDataSize()));
+    envelope.write (text.getData(), text.getDataSize());
+    envelope.writeByte (0);
+    return envelope.getMemoryBlock();
 }
 
 std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::File& file)
@@ -336,13 +349,13 @@ bool readPresetFile (const juce::File& file, PresetData& out)
     return document != nullptr && readPresetDocument (*document, file.getFileNameWithoutExtension(), out);
 }
 
-bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor,
+bool writePresetFile (const juce::File& file, const PresetData& data, const PresetTarget* target,
                       const FileVersion& expected, bool noOverwrite)
 {
     if (file == juce::File())
         return false;
 
-    const auto document = buildDocument (file, data, processor);
+    const auto document = buildDocument (file, data, target);
     const auto folder = file.getParentDirectory();
 
     if (! inspect (folder).isFolder && createBankFolder (folder).failed())

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "presetbank/FileOperations.h"
-#include "processor/PresetRecords.h"
+#include "presetbank/PresetRecords.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
-class PluginProcessor;
+class PresetTarget;
 
 // One preset is one file: an XML document (root "Q19_Zarith", PARAM and EXTRA children) in
 // JUCE's binary envelope. This is the reader, the writer and the guarded load every reader uses.
@@ -27,11 +27,15 @@ bool readPresetFile (const juce::File& file, PresetData& out);
 // Interprets a loaded document as the preset called name; false for a document of another kind.
 bool readPresetDocument (const juce::XmlElement& root, const juce::String& name, PresetData& out);
 
-// Writes a preset file atomically. With a processor, values are written as the texts of their
+// Writes a preset file atomically. With a target, values are written as the texts of their
 // parameters' ranges. An expected version (time not 0) makes the write fail unless the file is
 // still that version; noOverwrite makes it fail when a file stands at the path by then.
-bool writePresetFile (const juce::File& file, const PresetData& data, PluginProcessor* processor,
+bool writePresetFile (const juce::File& file, const PresetData& data, const PresetTarget* target,
                       const FileVersion& expected, bool noOverwrite);
+
+// The document in the binary envelope, byte for byte as juce::AudioProcessor::copyXmlToBinary
+// writes it: "VC2!", the text's length, the text on one line and a terminating zero.
+juce::MemoryBlock toBinaryEnvelope (const juce::XmlElement& document);
 
 // The guarded load: regular files of 1 byte to 1 MiB, nesting of 64 at most, no document type
 // declarations, nothing that makes the parser read past its text, the binary envelope; null on any

@@ -3,9 +3,9 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankSearch.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/PresetRecords.h"
 #include "presetbank/SafeWrites.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 namespace q19p
 {

@@ -4,8 +4,6 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <unistd.h>
 
 namespace q19p
@@ -195,9 +193,7 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
                          bool noOverwrite)
 {
-    juce::MemoryBlock data;
-    juce::AudioProcessor::copyXmlToBinary (document, data);
-    return writeFileAtomically (target, data, expected, noOverwrite).has_value();
+    return writeFileAtomically (target, toBinaryEnvelope (document), expected, noOverwrite).has_value();
 }
 
 bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement&)> edit)

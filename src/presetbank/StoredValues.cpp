@@ -1,7 +1,7 @@
 #include "presetbank/StoredValues.h"
 
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "presetbank/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 #include <cmath>
 #include <limits>

@@ -4,10 +4,8 @@
 
 namespace q19p
 {
-juce::String formatParamValue (double value, const juce::RangedAudioParameter& parameter)
+juce::String formatParamValue (double value, const juce::NormalisableRange<float>& range)
 {
-    const auto& range = parameter.getNormalisableRange();
-
     if (range.interval <= 0.0f)
         return formatValueDefault (value);
 

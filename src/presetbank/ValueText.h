@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 // The texts under which preset files store parameter values: as many decimals as the parameter's
 // step and start need, so a stored file reads like the control showed it.
 namespace q19p
 {
-juce::String formatParamValue (double value, const juce::RangedAudioParameter& parameter);
+juce::String formatParamValue (double value, const juce::NormalisableRange<float>& range);
 
 // Six decimals with trailing zeros (and a trailing dot) removed.
 juce::String formatValueDefault (double value);

@@ -1,10 +1,10 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/Engine.h"
-#include "dsp/OversamplerStage.h"
+#include "dsp/engine/Engine.h"
+#include "dsp/oversampling/OversamplerStage.h"
 #include "editor/PluginEditor.h"
+#include "presetbank/GlobalSettings.h"
 #include "processor/EngineSwitchState.h"
-#include "processor/GlobalSettings.h"
 
 #include <cmath>
 

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "dsp/ActivityPeak.h"
-#include "dsp/ContinuitySnapshot.h"
-#include "dsp/EngineConfig.h"
-#include "dsp/GridMeterProcessor.h"
+#include "dsp/colour/StageProfileRecord.h"
+#include "dsp/engine/ContinuitySnapshot.h"
+#include "dsp/engine/EngineConfig.h"
+#include "dsp/engine/EngineOwner.h"
+#include "dsp/engine/InputHistory.h"
+#include "dsp/engine/ParameterMirrors.h"
+#include "dsp/metering/ActivityPeak.h"
+#include "dsp/metering/GridMeterProcessor.h"
+#include "presetbank/PresetRecords.h"
+#include "presetbank/PresetTarget.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
 #include "processor/GainCompensationRecords.h"
-#include "processor/InputHistory.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
-#include "processor/ParameterMirrors.h"
-#include "processor/PresetRecords.h"
-#include "processor/StageProfileRecord.h"
 #include "processor/ZUVGainReductionExtension.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,16 +25,20 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 // The one object per plug-in instance that the host talks to: buses, parameters and their mirrors,
 // the current engine, and the audio entry. Threads: the host's audio thread (processBlock*), the
 // message thread (timer 10, editor), and whatever thread the host constructs, prepares and saves on.
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::MultiTimer,
-                        public juce::VST3ClientExtensions
+                        public juce::VST3ClientExtensions,
+                        public EngineOwner,
+                        public PresetTarget
 {
 public:
-    class Engine;
+    using Engine = ::Engine;
 
     PluginProcessor();
     ~PluginProcessor() override;
@@ -83,16 +89,17 @@ public:
     void armResetFade (Engine& engine) noexcept;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept override { return valueTreeState; }
     const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    const juce::NormalisableRange<float>* findParameterRange (const juce::String& id) const override;
     // The framework's name of the plug-in format ("VST3", "LV2", "Standalone", ...) and of the
     // operating system, both fixed at construction.
     const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
     const juce::String& getSystemName() const noexcept { return systemName; }
-    ParameterMirrors& getMirrors() noexcept { return mirrors; }
-    const InputHistory& getInputHistory() const noexcept { return inputHistory; }
+    ParameterMirrors& getMirrors() noexcept override { return mirrors; }
+    const InputHistory& getInputHistory() const noexcept override { return inputHistory; }
     Engine& getCurrentEngine() noexcept { return *currentEngine; }
-    GridMeterProcessor& getMeterProcessor() noexcept { return meterProcessor; }
+    GridMeterProcessor& getMeterProcessor() noexcept override { return meterProcessor; }
 
     // Hold-to-bypass of single controls (message thread): "lpfreq", "hpfreq", "dilp", "dihp",
     // "sechpfreq", "mix" and "classAB" have a flag; every other id reads as enabled.
@@ -105,7 +112,7 @@ public:
     // Parameters whose change does not change the signal that gain compensation compares.
     static bool isGccNeutralParameter (const juce::String& id);
 
-    juce::uint32 getGccStatisticsGeneration() const noexcept { return gccStatisticsGeneration.load(); }
+    juce::uint32 getGccStatisticsGeneration() const noexcept override { return gccStatisticsGeneration.load(); }
     juce::uint32 getParameterGeneration() const noexcept { return parameterGeneration.load(); }
 
     // The limiter's smoothed gain reduction in dB, from the published engine (any thread).
@@ -144,12 +151,12 @@ public:
     void setGccClock (std::function<double()> millisecondsNow) { gccClock = std::move (millisecondsNow); }
 
     // The sample rate of the last prepareToPlay, 0 before the first (any thread).
-    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+    double getPreparedSampleRate() const noexcept override { return preparedSampleRate.load(); }
 
     // Clamps the "dilp" mirror to what the current sample rate allows (20, 22 or 40 kHz) and
     // returns that limit.
-    float updateLowPassLimit();
-    float getLowPassLimit() const noexcept { return lowPassLimit.load(); }
+    float updateLowPassLimit() override;
+    float getLowPassLimit() const noexcept override { return lowPassLimit.load(); }
     // What the editor's LPF knob may show, from getLowPassMinimum() to getLowPassLimit(), and the
     // HPF knob's range: the ranges of "dilp" and "dihp".
     float getLowPassMinimum() const;
@@ -182,13 +189,13 @@ public:
 
     // Current-preset bookkeeping; each takes the preset lock.
     void setCurrentPresetFile (const juce::File& file, const juce::String& name);
-    void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs);
+    void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs) override;
     // Path, name and time as an A/B switch or a go back restores them; the missing pair stays.
     void setCurrentPresetIdentity (const PresetIdentity& identity);
     juce::String getCurrentPresetName();
     juce::File getCurrentPresetPath();
     juce::int64 getCurrentPresetTime();
-    PresetIdentity getCurrentPresetIdentity();
+    PresetIdentity getCurrentPresetIdentity() override;
     void forgetCurrentPresetFile();
     // Records a loaded file that has gone, with the name and time it had (0: no time recorded).
     void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
@@ -215,11 +222,11 @@ public:
     // Sets every preset parameter the record holds, each so that its value comes back bit-exact.
     void setParameterValues (const PresetData& preset);
     // Loads a preset: parameters it lacks return to their defaults, except "bypass" and "midside".
-    void applyPreset (const PresetData& preset, const juce::String& name);
+    void applyPreset (const PresetData& preset, const juce::String& name) override;
     // Sets only the channel mode that a preset was saved in.
     void applyPresetMode (const PresetData& preset);
     void refreshAfterPresetLoad();
-    void rememberStateBeforeLoad();
+    void rememberStateBeforeLoad() override;
     // Undoes the last preset load; false when there is nothing to go back to.
     bool restoreStateBeforeLoad();
     // Applies the bank's Default once per instance (the editor calls it under AAX).
@@ -277,8 +284,6 @@ public:
     static constexpr int processorTimerId = 10;
 
 private:
-    friend class Engine;
-
     // Runs the slot re-seed of a restore made off the message thread, on the message thread. The
     // host may delete the processor on another thread meanwhile: the re-seed runs whole under the
     // preset lock, and stop() (first thing in the destructor) waits for a running one and bars more.
@@ -354,7 +359,16 @@ private:
     void addGccWatchers();
     void removeGccWatchers();
     void publishGainReductionFromTimer();
-    void pushGainReductionToHost (int numSamples) noexcept;
+    void pushGainReductionToHost (int numSamples) noexcept override;
+
+    // What only the engine reads (EngineOwner).
+    StageEnabledFlags& getStageEnabledFlags() noexcept override { return stageEnabledFlags; }
+    GainLinkFlags& getGainLinkFlags() noexcept override { return gainLinkFlags; }
+    void disarmGcc() noexcept override { gccArmed.store (false); }
+    ActivityPeak& getSaturationActivityPeak() noexcept override { return saturationActivityPeak; }
+    ActivityPeak& getAnalogActivityPeak() noexcept override { return analogActivityPeak; }
+    double getHostSampleRate() const noexcept override { return getSampleRate(); }
+    juce::AudioPlayHead* getHostPlayHead() const noexcept override { return getPlayHead(); }
     static int latencyForEcoMode (int ecoMode, double sampleRate);
     void installStageProfile();
 
@@ -412,7 +426,7 @@ private:
     int preparedBlockSize = 0;
 
     // Hold-to-bypass of single controls; message thread writes, audio thread reads.
-    std::array<std::atomic<bool>, 7> stageEnabledFlags;
+    StageEnabledFlags stageEnabledFlags;
 
     juce::StringArray parameterIdList;
     ParameterMirrors mirrors;
@@ -450,7 +464,7 @@ private:
     // Largest "dilp" the mirror may hold; message thread writes, audio thread reads.
     std::atomic<float> lowPassLimit { 20000.0f };
     // Drive/Main Out links set by the editor (message thread), read by the engine per host block.
-    std::array<std::atomic<int>, 2> gainLinkFlags;
+    GainLinkFlags gainLinkFlags;
 
     juce::dsp::ProcessSpec lastProcessSpec { 44100.0, 512, 2 };
     int integerSampleRate = 44100;

@@ -3,7 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "dsp/Engine.h"
+#include "dsp/engine/Engine.h"
 
 #include <cmath>
 

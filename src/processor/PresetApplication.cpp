@@ -101,6 +101,12 @@ bool makeDefaultFromCurrentValues (const juce::File& file, PresetData candidate,
 } // namespace
 
 //==============================================================================
+const juce::NormalisableRange<float>* PluginProcessor::findParameterRange (const juce::String& id) const
+{
+    const auto* parameter = valueTreeState.getParameter (id);
+    return parameter != nullptr ? &parameter->getNormalisableRange() : nullptr;
+}
+
 bool PluginProcessor::isNonPresetParameter (const juce::String& id)
 {
     using namespace ParamIDs;

@@ -1,9 +1,9 @@
 #include "processor/SessionChunk.h"
 
 #include "presetbank/PresetFile.h"
+#include "presetbank/PresetRecords.h"
 #include "presetbank/StoredValues.h"
-#include "processor/Identifiers.h"
-#include "processor/PresetRecords.h"
+#include "vocabulary/Identifiers.h"
 
 #include <charconv>
 

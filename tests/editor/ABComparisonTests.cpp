@@ -1,7 +1,7 @@
+#include "browser/QVBankBar.h"
 #include "editor/ButtonLAF.h"
 #include "editor/PluginEditor.h"
-#include "editor/WindowFit.h"
-#include "presetbank/QVBankBar.h"
+#include "gui-shared/WindowFit.h"
 #include "support/HeadlessWindow.h"
 #include "support/ProcessorFactory.h"
 

@@ -1,7 +1,7 @@
 #include "editor/ControlWidgets.h"
 #include "editor/HoldToBypass.h"
 #include "editor/SliderLinker.h"
-#include "processor/GuiSettings.h"
+#include "presetbank/GuiSettings.h"
 #include "support/ProcessorFactory.h"
 #include "support/TestHome.h"
 

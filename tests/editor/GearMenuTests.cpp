@@ -1,16 +1,16 @@
-#include "editor/ExternalLauncher.h"
+#include "browser/QVBankBar.h"
+#include "browser/QVBankBrowser.h"
 #include "editor/PluginEditor.h"
-#include "editor/WindowFit.h"
+#include "gui-shared/ExternalLauncher.h"
+#include "gui-shared/WindowFit.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/GlobalSettings.h"
+#include "presetbank/GuiSettings.h"
 #include "presetbank/PresetFile.h"
-#include "presetbank/QVBankBar.h"
-#include "presetbank/QVBankBrowser.h"
-#include "processor/GlobalSettings.h"
-#include "processor/GuiSettings.h"
-#include "processor/Identifiers.h"
 #include "support/HeadlessWindow.h"
 #include "support/ProcessorFactory.h"
+#include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "dsp/Engine.h"
+#include "dsp/engine/Engine.h"
 #include "editor/ActivityGlow.h"
-#include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/PluginGUI.h"
-#include "processor/Identifiers.h"
+#include "gui-shared/EditorFonts.h"
 #include "support/DrawnImages.h"
 #include "support/HeadlessWindow.h"
 #include "support/ProcessorFactory.h"
+#include "vocabulary/Identifiers.h"
 
-#include "../dsp/ToneSource.h"
+#include "dsp/metering/ToneSource.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "presetbank/BankLoader.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
-#include "processor/Identifiers.h"
+#include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
 

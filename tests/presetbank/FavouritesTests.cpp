@@ -1,7 +1,7 @@
 #include "presetbank/BankTestSupport.h"
 
 #include "presetbank/Favourites.h"
-#include "processor/GlobalSettings.h"
+#include "presetbank/GlobalSettings.h"
 
 #include <optional>
 #include <sys/wait.h>

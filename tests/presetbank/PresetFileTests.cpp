@@ -169,6 +169,17 @@ TEST_F (PresetFiles, writerLaysOutTheDocumentInItsFixedOrder)
                juce::String::fromUTF8 ("warm, s\xc3\xbc\xc3\x9f, bus"));
 }
 
+TEST_F (PresetFiles, fileBytesAreTheFrameworksBinaryEnvelopeOfTheDocument)
+{
+    const auto file = inBank ("Envelope.Q19Preset");
+    ASSERT_TRUE (q19p::writePresetFile (file, everyKindOfValue(), nullptr, {}, false));
+
+    juce::MemoryBlock written, expected;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    juce::AudioProcessor::copyXmlToBinary (*q19p::loadPresetXml (file), expected);
+    EXPECT_EQ (written, expected);
+}
+
 TEST_F (PresetFiles, valuesFollowTheParameterRangesWhenAProcessorIsGiven)
 {
     auto processor = makeProcessor();

@@ -14,10 +14,9 @@ struct RangeCase
     const char* text;
 };
 
-juce::AudioParameterFloat makeParameter (const RangeCase& c)
+juce::NormalisableRange<float> makeRange (const RangeCase& c)
 {
-    return juce::AudioParameterFloat (juce::ParameterID { c.id, 1 }, c.id,
-                                      juce::NormalisableRange<float> (c.start, c.end, c.interval), c.start);
+    return juce::NormalisableRange<float> (c.start, c.end, c.interval);
 }
 } // namespace
 
@@ -39,7 +38,7 @@ TEST (ValueText, followsTheParameterStepAndStart)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (q19p::formatParamValue (c.value, makeParameter (c)), c.text) << c.id << " " << c.value;
+        EXPECT_EQ (q19p::formatParamValue (c.value, makeRange (c)), c.text) << c.id << " " << c.value;
 }
 
 TEST (ValueText, decimalPlacesAreTheFewestThatWriteTheNumberExactly)

@@ -1,8 +1,8 @@
-#include "dsp/ProcessorMeasurement.h"
+#include "dsp/engine/ProcessorMeasurement.h"
 #include "processor/EngineSwitchState.h"
 #include "support/AudioThreadGuard.h"
 
-#include "dsp/Engine.h"
+#include "dsp/engine/Engine.h"
 
 #include <gtest/gtest.h>
 

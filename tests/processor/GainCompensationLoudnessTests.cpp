@@ -1,6 +1,6 @@
 #include "GainCompensationRig.h"
 
-#include "dsp/KWeightingReference.h"
+#include "dsp/metering/KWeightingReference.h"
 
 #include <gtest/gtest.h>
 

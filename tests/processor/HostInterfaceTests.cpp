@@ -1,7 +1,7 @@
 #include "support/AudioThreadGuard.h"
 #include "support/ProcessorFactory.h"
 
-#include "dsp/Engine.h"
+#include "dsp/engine/Engine.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>

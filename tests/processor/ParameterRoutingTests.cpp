@@ -1,6 +1,6 @@
 #include "support/ProcessorFactory.h"
 
-#include "dsp/Engine.h"
+#include "dsp/engine/Engine.h"
 
 #include <gtest/gtest.h>
 

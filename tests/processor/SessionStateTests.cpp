@@ -1,6 +1,6 @@
 #include "processor/PresetTestSupport.h"
 
-#include "processor/GlobalSettings.h"
+#include "presetbank/GlobalSettings.h"
 #include "processor/SessionChunk.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/GlobalSettings.h"
+#include "presetbank/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>

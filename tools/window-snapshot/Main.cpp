@@ -4,7 +4,7 @@
 // Usage: q19_window_snapshot <output folder>
 
 #include "editor/PluginEditor.h"
-#include "editor/WindowFit.h"
+#include "gui-shared/WindowFit.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/DoublePair.h"
+#include "dsp/core/DoublePair.h"
 #include "dsp/filters/MatchedDesigns.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,0 +1,206 @@
+// DELETE: the selected preset, or the highlighted folder with everything in it, goes to the
+// desktop's Trash after a question in the confirmation panel, so it can always be put back.
+
+#include "browser/QVBankBrowser.h"
+
+#include "browser/QVBankBar.h"
+#include "presetbank/BankPaths.h"
+#include "presetbank/DesktopTrash.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/FileOperations.h"
+#include "presetbank/PresetNames.h"
+#include "processor/PluginProcessor.h"
+
+using q19p::quoted;
+
+namespace
+{
+const juce::String bankRootIsNoFolder = "That is the preset bank itself, not a folder. Select a folder to delete it.";
+
+juce::String folderGone (const juce::File& folder, const juce::String& consequence)
+{
+    return "The folder " + quoted (folder.getFileName()) + " is gone (renamed, moved or deleted outside Q19). " + consequence;
+}
+
+juce::String plural (int count, const juce::String& noun)
+{
+    return juce::String (count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+juce::String folderQuestion (const juce::File& folder)
+{
+    int presets = 0, others = 0;
+    q19p::countFolderFiles (folder, presets, others);
+
+    auto question = "Move the folder " + quoted (folder.getFileName()) + " to the Trash?\n\n";
+
+    if (presets + others == 0)
+        return question + "It is empty.";
+
+    question << "It contains " << plural (presets, "preset");
+
+    if (others > 0)
+        question << " and " << plural (others, "other file");
+
+    return question + (presets + others == 1 ? ", which goes with it." : ", which go with it.")
+         + " You can put them back from the Trash.";
+}
+
+bool isSameOrInside (const juce::String& path, const juce::File& entry)
+{
+    return BankLists::fileOf (path) != juce::File() && (path == entry.getFullPathName() || juce::File (path).isAChildOf (entry));
+}
+
+void checkEveryBarIn (juce::Component& component)
+{
+    if (auto* bar = dynamic_cast<QVBankBar*> (&component))
+        bar->checkDeleted();
+
+    for (auto* child : component.getChildren())
+        checkEveryBarIn (*child);
+}
+} // namespace
+
+//==============================================================================
+void QVBankBrowser::deleteSelected()
+{
+    if (! lists.folderIsTarget)
+    {
+        const auto row = files.getSelectedRow();
+
+        if (! juce::isPositiveAndBelow (row, lists.fileRows.size()))
+            showStatus ("Select a preset to delete, or pick a folder on the left.");
+        else if (const auto path = lists.fileRows[row]; q19p::isDefaultPresetFile (path))
+            showStatus (quoted ("Default") + " is the startup preset and cannot be deleted here. "
+                                             "Save over it to change what a new instance starts with.");
+        else
+            showWarning ("Delete " + quoted (BankLists::stemOf (path)) + "?", [this, path] { trashPreset (path); });
+
+        return;
+    }
+
+    if (lists.categoryMode == BankLists::folderView)
+    {
+        if (lists.currentFolder < 1 || lists.currentFolder >= lists.folders.size())
+            showStatus (bankRootIsNoFolder);
+        else
+            confirmTrashFolder (lists.folders[lists.currentFolder]);
+
+        return;
+    }
+
+    showStatus (juce::String (lists.categoryMode == BankLists::favouritesView ? "Favorites" : "Search")
+                + " is a view, not a folder. Click a preset to delete it, or pick a folder on the left.");
+}
+
+void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
+{
+    const auto file = BankLists::fileOf (folder);
+
+    if (file != juce::File() && q19p::samePath (file, scanner.getBankRoot()))
+    {
+        showStatus (bankRootIsNoFolder);
+        return;
+    }
+
+    if (! isTrashableFolder (file))
+    {
+        showStatus (folderGone (file, "Nothing was deleted."));
+        scanner.excludeFolder (folder);
+        refreshBank();
+        return;
+    }
+
+    showWarning (folderQuestion (file), [this, folder] { trashFolder (folder); });
+}
+
+void QVBankBrowser::trashPreset (const juce::String& path)
+{
+    const auto file = BankLists::fileOf (path);
+
+    if (! q19p::inspect (file).isFile || ! q19p::isStrictlyInsideBank (file))
+    {
+        showStatus (quoted (BankLists::stemOf (path))
+                    + " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.");
+        scanner.excludePath (path);
+        refreshBank();
+        return;
+    }
+
+    if (! q19p::moveToTrash (file))
+    {
+        showStatus (q19p::nameFitsTrashRecord (file)
+                        ? "Could not move that preset to the Trash (permissions?). It was NOT deleted."
+                        : "Could not move that preset to the Trash: its file name is too long for the Trash to record. "
+                          "Rename it to a shorter name, then delete it. It was NOT deleted.");
+        return;
+    }
+
+    const auto favouritesMessage = followTrashedEntry (file);
+    scanner.excludePath (path);
+    refreshBank();
+    showStatus (juce::String ("Deleted (moved to the Trash).")
+                + (favouritesMessage.isEmpty() ? "" : " Its star is still listed: the favorites list could not be saved."));
+}
+
+void QVBankBrowser::trashFolder (const juce::String& folder)
+{
+    const auto file = BankLists::fileOf (folder);
+
+    if (! isTrashableFolder (file))
+    {
+        showStatus (folderGone (file, "It was NOT moved to the Trash, and no stars were changed."));
+        showParentOfTrashedFolder (folder);
+        return;
+    }
+
+    if (! q19p::moveToTrash (file))
+    {
+        showStatus (q19p::nameFitsTrashRecord (file)
+                        ? "Could not move that folder to the Trash."
+                        : "Could not move that folder to the Trash: its name is too long for the Trash to record. "
+                          "Rename it to a shorter name, then delete it.");
+        return;
+    }
+
+    const auto favouritesMessage = followTrashedEntry (file);
+    showParentOfTrashedFolder (folder);
+    showStatus ("Folder " + quoted (file.getFileName()) + " moved to the Trash."
+                + (favouritesMessage.isEmpty() ? "" : " Its stars are still listed: the favorites list could not be saved."));
+}
+
+void QVBankBrowser::markLoadedPresetTrashed (const juce::String& path, const juce::String& name)
+{
+    pluginProcessor.forgetCurrentPresetFile();
+    pluginProcessor.setMissingPresetPath (juce::File (path), name);
+
+    // The bar would notice at its next poll; it shows the preset as deleted at once instead.
+    checkEveryBarIn (*getTopLevelComponent());
+}
+
+juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
+{
+    scanner.noteOwnWrite();
+
+    if (const auto loaded = pluginProcessor.getCurrentPresetIdentity(); isSameOrInside (loaded.path, trashed))
+        markLoadedPresetTrashed (loaded.path, loaded.name);
+
+    pluginProcessor.dropStateBeforeLoadFor (trashed);
+
+    juce::String favouritesMessage;
+    q19p::dropFavourites (trashed, favouritesMessage);
+    return favouritesMessage;
+}
+
+bool QVBankBrowser::isTrashableFolder (const juce::File& folder) const
+{
+    return q19p::inspectEntryItself (folder).isFolder && q19p::isStrictlyInsideBank (folder);
+}
+
+void QVBankBrowser::showParentOfTrashedFolder (const juce::String& folder)
+{
+    scanner.excludeFolder (folder);
+    lists.currentFolder = juce::jmax (0, lists.findFolderIndex (folder.upToLastOccurrenceOf ("/", false, false)));
+    lists.folderIsTarget = false;
+    refreshBank();
+}

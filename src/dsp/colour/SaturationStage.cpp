@@ -1,0 +1,123 @@
+#include "dsp/colour/SaturationStage.h"
+
+#include "dsp/colour/CubicSaturate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double smallestActivityLevel = 0.000001;
+}
+
+SaturationAmounts SaturationAmounts::forControl (float control, bool enabled) noexcept
+{
+    if (! enabled)
+        return {};
+
+    return { std::min (control, 1.0f), control > 1.0f ? (control - 1.0f) * 2.0f : 0.0f };
+}
+
+SaturationStage::SaturationStage (T_517& tx, ActivityPeak& peak) noexcept
+    : txStage (tx), activityPeak (peak)
+{
+}
+
+void SaturationStage::prepare (const juce::dsp::ProcessSpec& spec) noexcept
+{
+    txStage.prepare (spec);
+    txStage.setShaperMode (T_517::cubicMode);
+    txStage.setGains (1.0, 1.0);
+    saturator.prepare (spec.sampleRate);
+    follower.prepare (spec.sampleRate);
+}
+
+void SaturationStage::reset() noexcept
+{
+    follower.reset();
+    txStage.setGains (1.0, 1.0);
+    saturator.snapToStoredAmount();
+}
+
+void SaturationStage::setAmounts (SaturationAmounts amounts) noexcept
+{
+    txStage.setAmount (amounts.lower);
+    saturator.setTargetAmount (amounts.upper);
+}
+
+void SaturationStage::setChannelFactors (int channel, double drive, double makeup) noexcept
+{
+    jassert (channel == 0 || channel == 1);
+    driveFactors[(size_t) channel] = drive;
+    makeupFactors[(size_t) channel] = makeup;
+}
+
+void SaturationStage::restoreFollower (const SaturationLevelFollower::Snapshot& snapshot) noexcept
+{
+    follower.restore (snapshot);
+    txStage.setGains (follower.getDrive(), follower.getMakeup());
+}
+
+void SaturationStage::processSample (double* const* channels, int numChannels, int i) noexcept
+{
+    double sumOfSquares = 0.0;
+    for (int j = 0; j < numChannels; ++j)
+    {
+        const auto x = channels[j][i];
+        sumOfSquares += x * x;
+        peakInput = std::max (peakInput, std::abs (x));
+    }
+    follower.advance (sumOfSquares / std::max (numChannels, 1));
+
+    const auto drive = follower.getDrive();
+    const auto makeup = follower.getMakeup();
+
+    for (int j = 0; j < numChannels; ++j)
+    {
+        txStage.setGains (drive * driveFactor (j), makeup * makeupFactor (j));
+        txStage.processSample (channels[j][i], j);
+    }
+
+    if (! saturator.advance())
+        return;
+
+    if (numChannels == 2)
+    {
+        auto& left = channels[0][i];
+        auto& right = channels[1][i];
+        peakUpper = std::max ({ peakUpper, std::abs (left), std::abs (right) });
+        const auto shaped = saturator.processPair (DoublePair::of (left, right),
+                                                   DoublePair::of (drive * driveFactor (0), drive * driveFactor (1)),
+                                                   DoublePair::of (makeup * makeupFactor (0), makeup * makeupFactor (1)));
+        left = shaped[0];
+        right = shaped[1];
+        return;
+    }
+
+    for (int j = 0; j < numChannels; ++j)
+    {
+        auto& sample = channels[j][i];
+        peakUpper = std::max (peakUpper, std::abs (sample));
+        sample = saturator.process (sample, j, drive * driveFactor (j), makeup * makeupFactor (j));
+    }
+}
+
+void SaturationStage::endBlock() noexcept
+{
+    txStage.setGains (1.0, 1.0);
+
+    activityPeak.raise (static_cast<float> (activity()));
+}
+
+// How much of the signal the two shapers bent in this block, 0..1, from the block's peaks.
+double SaturationStage::activity() const noexcept
+{
+    const double lower = txStage.getAmount();
+    const auto q = lower * peakInput * follower.getDrive();
+    const auto f = lower <= 0.0 || q < smallestActivityLevel
+                     ? 0.0
+                     : lower * std::clamp (1.0 - cubicSaturate (static_cast<float> (q)) / (cubicSaturateSlope * q), 0.0, 1.0);
+
+    const auto g = saturator.activityAt (follower.getDrive() * peakUpper);
+    return 1.0 - (1.0 - f) * (1.0 - g);
+}

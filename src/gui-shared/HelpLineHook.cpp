@@ -1,0 +1,7 @@
+#include "gui-shared/HelpLineHook.h"
+
+std::function<bool()>& helpLineEnabledHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}

@@ -1,0 +1,136 @@
+#include "gui-shared/WindowFit.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace WindowFit
+{
+namespace
+{
+std::optional<juce::Rectangle<int>>& userAreaOverride()
+{
+    static std::optional<juce::Rectangle<int>> area;
+    return area;
+}
+
+// Used when the platform reports no display at all, so that the window still gets a size.
+const juce::Rectangle<int> areaWithoutDisplay { 0, 0, 1920, 1080 };
+} // namespace
+
+int roundToEven (float value) noexcept
+{
+    return (int) std::nearbyint (value);
+}
+
+int designWidthFor (int height) noexcept
+{
+    return roundToEven ((float) height / (float) designHeight * (float) designWidth);
+}
+
+float childScaleFor (int height) noexcept
+{
+    return (float) height / (float) designHeight;
+}
+
+juce::Rectangle<int> designToPixels (juce::Rectangle<int> design, float k) noexcept
+{
+    return { (int) (k * (float) design.getX()), (int) (k * (float) design.getY()),
+             (int) (k * (float) design.getWidth()), (int) (k * (float) design.getHeight()) };
+}
+
+int heightForWidth (int width) noexcept
+{
+    return juce::roundToInt ((double) width * baseHeight / normalBase);
+}
+
+int clampWidthToDisplay (int width, juce::Rectangle<int> userArea) noexcept
+{
+    const auto byHeight = roundToEven (0.9f * (float) userArea.getHeight() * (float) normalBase / (float) baseHeight);
+    const auto byWidth = roundToEven (0.9f * (float) userArea.getWidth());
+    const auto maximum = std::min ({ byHeight, byWidth, designWidth });
+    const auto minimum = std::min (maximum, normalBase / 2);
+    return juce::jlimit (minimum, std::max (minimum, maximum), width);
+}
+
+Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth) noexcept
+{
+    Limits limits;
+    limits.maxHeightExact = std::min ((float) designHeight, 0.9f * (float) userArea.getHeight());
+    limits.maxHeight = (int) limits.maxHeightExact;
+    limits.minHeight = (int) std::min (limits.maxHeightExact, 279.5f);
+    limits.maxWidth = (int) std::min ((float) (2 * baseWidth), 0.9f * (float) userArea.getWidth());
+    limits.minWidth = (int) std::min ((float) limits.maxWidth, (float) baseWidth / 2.0f);
+    return limits;
+}
+
+std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept
+{
+    if (size.x < 1)
+        return {};
+
+    const auto heightAtMaxWidth = (int) ((float) limits.maxWidth * (float) baseHeight / (float) baseWidth);
+
+    if (size.x > limits.maxWidth && heightAtMaxWidth <= limits.maxHeight)
+        return juce::Point<int> { limits.maxWidth, heightAtMaxWidth };
+
+    if (size.x <= limits.maxWidth && size.y <= limits.maxHeight)
+        return {};
+
+    return juce::Point<int> { (int) ((float) baseWidth * (float) limits.maxHeight / (float) baseHeight),
+                              limits.maxHeight };
+}
+
+juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum) noexcept
+{
+    if (size.x <= 0 || size.y <= 0)
+        return size;
+
+    const auto aspect = (double) size.x / size.y;
+    auto width = std::min ({ (double) size.x, (double) room.x, std::floor ((double) room.y * aspect) });
+    width = std::max (width, (double) minimum.x);
+    const auto fitted = juce::Point<int> { (int) width, juce::roundToInt (width / aspect) };
+    return fitted.y < minimum.y ? juce::Point<int> { juce::roundToInt (minimum.y * aspect), minimum.y } : fitted;
+}
+
+bool isNearSize (juce::Point<int> size, juce::Point<int> lastSet) noexcept
+{
+    const auto lastHeight = std::max (1, lastSet.y);
+    const auto widthTolerance = (int) std::ceil ((double) lastSet.x / lastHeight) + 1;
+    const auto heightTolerance = (int) std::ceil ((double) lastHeight / std::max (1, lastSet.x)) + 1;
+    return std::abs (size.x - lastSet.x) <= widthTolerance && std::abs (size.y - lastSet.y) <= heightTolerance;
+}
+
+int leadingInteger (const juce::String& text) noexcept
+{
+    const auto utf8 = text.toStdString();
+    int value = 0;
+    const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+    juce::ignoreUnused (end);
+    return error == std::errc() ? value : 0;
+}
+
+juce::Rectangle<int> userAreaFor (const juce::Component& component)
+{
+    if (const auto& area = userAreaOverride())
+        return *area;
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display = nullptr;
+
+    if (component.isShowing() && ! component.getBounds().isEmpty())
+        display = displays.getDisplayForRect (component.getScreenBounds());
+
+    if (display == nullptr)
+        display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    return display != nullptr ? display->userArea : areaWithoutDisplay;
+}
+
+void overrideUserArea (std::optional<juce::Rectangle<int>> area)
+{
+    userAreaOverride() = area;
+}
+} // namespace WindowFit

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "presetbank/PresetRecords.h"
+
+#include <juce_core/juce_core.h>
+
+// The plug-in state as the bank sees it: what a preset is loaded into and whose parameter ranges a
+// written file follows. The processor implements it. Message thread, except findParameterRange,
+// which any thread may call.
+class PresetTarget
+{
+public:
+    virtual ~PresetTarget() = default;
+
+    // The range of a parameter id, null for an id of no parameter.
+    virtual const juce::NormalisableRange<float>* findParameterRange (const juce::String& id) const = 0;
+
+    virtual void rememberStateBeforeLoad() = 0;
+    virtual void applyPreset (const PresetData& preset, const juce::String& name) = 0;
+    virtual void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs) = 0;
+    virtual PresetIdentity getCurrentPresetIdentity() = 0;
+};

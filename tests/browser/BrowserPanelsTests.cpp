@@ -1,0 +1,388 @@
+// The browser's save panel, confirmation panel and the blurred backdrop behind them: layout,
+// counters, buttons, and where the keyboard focus goes when a panel closes.
+
+#include "browser/OpenBrowserFixture.h"
+
+using namespace presettest;
+
+namespace
+{
+// The panels read their colours from the palette the window installs.
+class PanelPalette : public ::testing::Test
+{
+protected:
+    void SetUp() override { GuiPalette::get() = GuiPalette::makeEditorPalette(); }
+    void TearDown() override { GuiPalette::get() = savedPalette; }
+
+    static juce::Colour word (int index) { return GuiPalette::get()[index]; }
+
+    const GuiPalette savedPalette = GuiPalette::get();
+};
+
+class SavePanelForm : public PanelPalette
+{
+protected:
+    void typeInto (juce::TextEditor& field, const juce::String& text)
+    {
+        field.moveCaretToEnd();
+        field.insertTextAtCaret (text);
+        dispatchPendingMessages();
+    }
+
+    QVBankBrowser::SavePanel panel;
+};
+
+class BrowserPanels : public OpenBrowserFixture
+{
+protected:
+    juce::Point<int> inWindow (juce::Component& component, juce::Point<int> local)
+    {
+        return window.getLocalPoint (&component, local);
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SavePanelForm, aPanel480PixelsWideIsLaidOutAtScaleOne)
+{
+    struct Case
+    {
+        int height, descriptionHeight;
+    };
+
+    // The description grows with the panel's height down to the rows below it, never under 52.
+    for (const auto& c : { Case { 276, 52 }, Case { 400, 172 } })
+    {
+        panel.setSize (480, c.height);
+        SCOPED_TRACE (c.height);
+
+        EXPECT_EQ (panel.nameLabel.getFont().getHeight(), 10.0f);
+        EXPECT_EQ (panel.tagsCounter.getFont().getHeight(), 10.0f);
+        EXPECT_EQ (panel.nameField.getFont().getHeight(), 14.0f);
+        EXPECT_EQ (panel.nameField.getBounds(), juce::Rectangle<int> (12, 24, 430, 22));
+        EXPECT_EQ (panel.getLockArea(), juce::Rectangle<int> (442, 24, 26, 22));
+        EXPECT_EQ (panel.descriptionField.getBounds(), juce::Rectangle<int> (12, 66, 456, c.descriptionHeight));
+        EXPECT_EQ (panel.descriptionCounter.getBounds(), juce::Rectangle<int> (412, 52, 56, 14));
+        EXPECT_EQ (panel.tagsField.getHeight(), 22);
+        EXPECT_EQ (panel.roleToggle.getY(), panel.tagsField.getBottom() + 18);
+        EXPECT_EQ (panel.cancelButton.getBounds(), juce::Rectangle<int> (378, c.height - 34, 90, 24));
+        EXPECT_EQ (panel.okButton.getBounds(), juce::Rectangle<int> (280, c.height - 34, 90, 24));
+        EXPECT_EQ (panel.getHelpArea(), juce::Rectangle<int> (12, c.height - 52, 456, 16));
+    }
+}
+
+TEST_F (SavePanelForm, aHelpTextTooWideForOneLineGetsASecondLineAbove)
+{
+    panel.setSize (480, 276);
+    panel.setHelpText ("Short help.");
+    EXPECT_EQ (panel.getHelpArea(), juce::Rectangle<int> (12, 224, 456, 16));
+
+    panel.setHelpText (juce::String::repeatedString ("A help text that runs on. ", 8));
+    EXPECT_EQ (panel.getHelpArea(), juce::Rectangle<int> (12, 209, 456, 31));
+    EXPECT_EQ (panel.descriptionField.getHeight(), 52) << "the form keeps its rows above the taller help";
+
+    panel.setSize (960, 552);
+    EXPECT_EQ (panel.getHelpArea(), juce::Rectangle<int> (24, 418, 912, 62)) << "both lines grow with the panel";
+}
+
+TEST_F (SavePanelForm, theDescriptionCounterCountsDownFrom200AndTurnsRedBelowZero)
+{
+    panel.setSize (480, 276);
+    struct Case
+    {
+        juce::String before, typed, shown;
+        int word;
+    };
+
+    for (const auto& c : { Case { juce::String::repeatedString ("d", 200), "x", "-1", 48 },
+                           Case { juce::String::repeatedString ("d", 199), "x", "0", 24 },
+                           Case { "   ", "abc   ", "197", 24 } })
+    {
+        panel.descriptionField.setText (c.before, false);
+        typeInto (panel.descriptionField, c.typed);
+        EXPECT_EQ (panel.descriptionCounter.getText(), c.shown);
+        EXPECT_EQ (panel.descriptionCounter.findColour (juce::Label::textColourId), word (c.word)) << c.shown;
+    }
+}
+
+TEST_F (SavePanelForm, theTagsCounterCountsTheNamedItemsAndTurnsRedAboveTwelve)
+{
+    panel.setSize (480, 276);
+    struct Case
+    {
+        juce::String typed, shown;
+        int word;
+    };
+
+    for (const auto& c : { Case { "warm, bright,, vocal,", "3 / 12", 24 }, Case { " , ,", "0 / 12", 24 },
+                           Case { "a,b,c,d,e,f,g,h,i,j,k,l", "12 / 12", 24 }, Case { "a,b,c,d,e,f,g,h,i,j,k,l,m", "13 / 12", 48 } })
+    {
+        panel.tagsField.clear();
+        typeInto (panel.tagsField, c.typed);
+        EXPECT_EQ (panel.tagsCounter.getText(), c.shown) << c.typed;
+        EXPECT_EQ (panel.tagsCounter.findColour (juce::Label::textColourId), word (c.word)) << c.typed;
+    }
+}
+
+TEST_F (SavePanelForm, aFixedNameShowsThePadlockBesideTheField)
+{
+    panel.setSize (480, 276);
+    EXPECT_FALSE (panel.showsPadlock());
+
+    panel.nameField.setReadOnly (true);
+    EXPECT_TRUE (panel.showsPadlock());
+    EXPECT_EQ (panel.getLockArea().getX(), panel.nameField.getRight());
+
+    panel.nameField.setReadOnly (false);
+    panel.nameField.setEnabled (false);
+    EXPECT_TRUE (panel.showsPadlock());
+}
+
+TEST_F (SavePanelForm, theInformationTextStartsBelowTheLowestVisibleField)
+{
+    panel.setSize (480, 400);
+    EXPECT_EQ (panel.getInformationArea().getY(), panel.roleToggle.getBottom() + 4);
+    EXPECT_EQ (panel.getInformationArea().getBottom(), panel.getHelpArea().getY() - 2);
+
+    panel.roleToggle.setVisible (false);
+    EXPECT_EQ (panel.getInformationArea().getY(), panel.tagsField.getBottom() + 4);
+
+    panel.tagsField.setVisible (false);
+    EXPECT_EQ (panel.getInformationArea().getY(), panel.descriptionField.getBottom() + 4);
+
+    panel.setSize (480, 160);
+    EXPECT_TRUE (panel.getInformationArea().isEmpty()) << "no room for a line: no text";
+}
+
+//==============================================================================
+class ConfirmationPanel : public PanelPalette
+{
+protected:
+    void SetUp() override
+    {
+        PanelPalette::SetUp();
+        parent.setSize (800, 600);
+        parent.addChildComponent (panel);
+        panel.setBounds (80, 180, 576, 240);
+        panel.show ("Delete \"A\"?");
+    }
+
+    juce::Component parent;
+    QVBankBrowser::WarningInlinePanel panel;
+};
+
+TEST_F (ConfirmationPanel, isLaidOutAtScaleOneAndShowsItsMessage)
+{
+    EXPECT_EQ (panel.cancelButton.getBounds(), juce::Rectangle<int> (470, 204, 90, 24));
+    EXPECT_EQ (panel.okButton.getBounds(), juce::Rectangle<int> (372, 204, 90, 24));
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.getMessage(), "Delete \"A\"?");
+}
+
+TEST_F (ConfirmationPanel, okWithoutACallbackDoesNothingAndCancelWithoutOneHidesThePanel)
+{
+    panel.okButton.triggerClick();
+    dispatchPendingMessages();
+    EXPECT_TRUE (panel.isVisible());
+
+    panel.cancelButton.triggerClick();
+    dispatchPendingMessages();
+    EXPECT_FALSE (panel.isVisible());
+}
+
+TEST_F (ConfirmationPanel, cancelRunsItsCallbackInsteadOfHiding)
+{
+    int cancels = 0;
+    panel.onCancel = [&cancels] { ++cancels; };
+    panel.cancelButton.triggerClick();
+    dispatchPendingMessages();
+    EXPECT_EQ (cancels, 1);
+    EXPECT_TRUE (panel.isVisible());
+}
+
+TEST_F (ConfirmationPanel, theSpaceBarPressesAnEnabledButtonAndNoOtherKeyDoes)
+{
+    struct Case
+    {
+        int key;
+        bool parentEnabled, used;
+        int clicks;
+    };
+
+    for (const auto& c : { Case { juce::KeyPress::spaceKey, true, true, 1 }, Case { juce::KeyPress::returnKey, true, false, 0 },
+                           Case { juce::KeyPress::escapeKey, true, false, 0 }, Case { juce::KeyPress::tabKey, true, false, 0 },
+                           Case { juce::KeyPress::spaceKey, false, true, 0 } })
+    {
+        int clicks = 0;
+        panel.onOk = [&clicks] { ++clicks; };
+        panel.setEnabled (c.parentEnabled);
+
+        EXPECT_EQ (panel.okButton.keyPressed (juce::KeyPress (c.key)), c.used) << c.key;
+        dispatchPendingMessages();
+        EXPECT_EQ (clicks, c.clicks) << c.key;
+    }
+}
+
+//==============================================================================
+TEST_F (BrowserPanels, anOpenPanelLiesOnABlurredPictureOfTheBrowserThatTakesEveryClick)
+{
+    auto& scrim = browser->getScrim();
+    EXPECT_FALSE (scrim.isVisible());
+
+    browser->openSavePanel (true);
+    ASSERT_TRUE (scrim.isVisible());
+    EXPECT_EQ (scrim.getBounds(), browser->getLocalBounds());
+    EXPECT_EQ (browser->getIndexOfChildComponent (&scrim) + 1, browser->getIndexOfChildComponent (&savePanel()))
+        << "directly behind the panel";
+    EXPECT_EQ (scrim.picture.getBounds(), juce::Rectangle<int> (0, 0, 1137 / 4, 581 / 4));
+    EXPECT_EQ (scrim.panelArea, savePanel().getBounds());
+
+    // A preset row lies outside the panel, under the scrim.
+    const auto row = files().getRowPosition (0, true);
+    const auto behind = inWindow (files(), row.getCentre().withX (row.getRight() - 20));
+    ASSERT_FALSE (savePanel().getScreenBounds().contains (window.localPointToGlobal (behind)));
+    window.click (behind);
+    EXPECT_EQ (loadedPath(), "") << "nothing behind the panel loads";
+    EXPECT_TRUE (savePanel().isVisible()) << "nor does the click close it";
+
+    browser->showWarning ("Sure?", {});
+    EXPECT_FALSE (savePanel().isVisible()) << "one panel at a time";
+    EXPECT_TRUE (scrim.isVisible());
+    EXPECT_EQ (browser->getIndexOfChildComponent (&scrim) + 1, browser->getIndexOfChildComponent (&warning()));
+    EXPECT_EQ (scrim.panelArea, warning().getBounds());
+
+    warning().onCancel();
+    EXPECT_FALSE (scrim.isVisible());
+    EXPECT_FALSE (scrim.picture.isValid());
+}
+
+TEST_F (BrowserPanels, thePanelsArePlacedInTheBrowserFromItsSize)
+{
+    browser->setBounds (0, 0, 720, 600);
+    EXPECT_EQ (savePanel().getBounds(), juce::Rectangle<int> (120, 75, 480, 450));
+    EXPECT_EQ (warning().getBounds(), juce::Rectangle<int> (72, 180, 576, 240));
+
+    // Too short for the form's 480:276 shape: the shape kept, centred, 5 pixels above and below
+    // (height / 40); 190 / 276 of 480 is 330.4.
+    browser->setBounds (0, 0, 720, 200);
+    EXPECT_EQ (savePanel().getBounds(), juce::Rectangle<int> (195, 5, 330, 190));
+}
+
+TEST_F (BrowserPanels, resizingWithAPanelOpenRetakesTheBackdrop)
+{
+    browser->openSavePanel (true);
+    browser->setBounds (0, 0, 720, 400);
+    EXPECT_EQ (browser->getScrim().picture.getBounds(), juce::Rectangle<int> (0, 0, 180, 100));
+    EXPECT_EQ (browser->getScrim().panelArea, savePanel().getBounds());
+}
+
+TEST_F (BrowserPanels, closingAPanelReturnsTheFocusToWhatHadItBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component&()> before;
+        std::function<void()> open, close;
+    };
+
+    const Case cases[] = {
+        { "save panel from the search field", [this]() -> juce::Component& { return browser->getSearchField(); },
+          [this] { browser->openSavePanel (true); }, [this] { press (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "save panel from the preset list", [this]() -> juce::Component& { return files(); },
+          [this] { browser->openSavePanel (true); }, [this] { savePanel().cancelButton.triggerClick(); dispatchPendingMessages(); } },
+        { "confirmation from the folder list", [this]() -> juce::Component& { return browser->getFolderList(); },
+          [this] { browser->showWarning ("Sure?", {}); }, [this] { press (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before().grabKeyboardFocus();
+        c.open();
+        EXPECT_TRUE (browser->isInlinePanelVisible());
+        EXPECT_NE (focused(), &c.before());
+
+        c.close();
+        EXPECT_FALSE (browser->isInlinePanelVisible());
+        EXPECT_EQ (focused(), &c.before());
+    }
+}
+
+TEST_F (BrowserPanels, closingTheBrowserClosesEveryPanelAndAReopenedBrowserAsksNothing)
+{
+    struct Case
+    {
+        const char* name;
+        juce::TextButton* opener;
+    };
+
+    const auto buttons = browser->getActionButtons();
+    browser->getLoader().loadPresetAt (rowOf (first), false); // SAVE writes over the loaded preset
+
+    for (const auto& c : { Case { "SAVE", buttons[1] }, Case { "SAVE AS", buttons[2] }, Case { "RENAME", buttons[3] },
+                           Case { "DELETE", buttons[4] }, Case { "NEW FOLDER", buttons[0] } })
+    {
+        SCOPED_TRACE (c.name);
+        browser->getLists().selectFileRow (rowOf (second), false);
+        files().grabKeyboardFocus();
+        window.click (inWindow (*c.opener, c.opener->getLocalBounds().getCentre()));
+        ASSERT_TRUE (browser->isInlinePanelVisible());
+
+        browser->setOpen (false); // as the bar's name, the outside catcher and Escape close it
+        browser->setOpen (true);
+        EXPECT_FALSE (savePanel().isVisible());
+        EXPECT_FALSE (warning().isVisible());
+        EXPECT_FALSE (browser->getScrim().isVisible());
+        EXPECT_FALSE (browser->renamingPreset || browser->editingDescription || browser->folderPanel);
+
+        // Return in the list loads the selected preset and closes: it answers no old question.
+        browser->getLists().selectFileRow (rowOf (third), false);
+        files().grabKeyboardFocus();
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (second.existsAsFile());
+        EXPECT_EQ (loadedPath(), third.getFullPathName());
+
+        browser->getLoader().loadPresetAt (rowOf (first), false);
+        browser->setOpen (true);
+    }
+}
+
+TEST_F (BrowserPanels, theFocusFallsBackToThePresetListWhenItsHolderIsGone)
+{
+    auto extra = std::make_unique<juce::TextEditor>();
+    browser->addAndMakeVisible (*extra);
+    extra->setBounds (0, 0, 50, 20);
+    extra->grabKeyboardFocus();
+
+    browser->openSavePanel (true);
+    extra.reset();
+    press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (focused(), &files());
+}
+
+TEST_F (BrowserPanels, theSavePanelExplainsTheFieldUnderTheMouseAndShowsStatusesToo)
+{
+    browser->openSavePanel (true);
+    auto& panel = savePanel();
+    panel.roleToggle.setVisible (true); // shown by a save whose preset has a channel mode
+
+    const struct { const char* what; juce::Component* field; bool nameReadOnly; const char* startsWith; } cases[] {
+        { "an editable name (SAVE AS)", &panel.nameField, false, "For an M/S pair" },
+        { "the name of the loaded preset (SAVE)", &panel.nameField, true, "SAVE writes over the loaded preset." },
+        { "the description", &panel.descriptionField, false, "Up to 200 characters" },
+        { "the role toggle", &panel.roleToggle, false, "ON: loading restores" },
+        { "the tags", &panel.tagsField, false, "Up to 12 tags, 24 characters each" },
+    };
+    for (const auto& c : cases)
+    {
+        panel.nameField.setReadOnly (c.nameReadOnly);
+        EXPECT_TRUE (browser->panelHelpAt (c.field->getBounds().getCentre()).startsWith (c.startsWith)) << c.what;
+    }
+    EXPECT_TRUE (browser->panelHelpAt ({ 1, 1 }).isEmpty()) << "over no field";
+    panel.roleToggle.setVisible (false);
+    EXPECT_TRUE (browser->panelHelpAt (panel.roleToggle.getBounds().getCentre()).isEmpty()) << "a hidden field explains nothing";
+
+    browser->showStatus ("Name already taken.");
+    EXPECT_EQ (panel.getHelpText(), "Name already taken.") << "a status is readable in the open panel";
+    EXPECT_TRUE (browser->getPanelStatus().isShowing());
+}

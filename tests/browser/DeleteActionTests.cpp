@@ -1,0 +1,614 @@
+// DELETE in the bank browser: what it refuses, what it asks, what the OK moves to the desktop
+// Trash and what follows (the loaded preset, the go-back record, the stars), and a disk that
+// changes between the question and the OK.
+
+#include "browser/OpenBrowserFixture.h"
+#include "presetbank/TrashTestSupport.h"
+
+#include "browser/QVBankBar.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
+
+#include <unistd.h>
+
+using namespace presettest;
+using namespace trashtest;
+using banktest::readBytes;
+using banktest::writeBytes;
+
+namespace
+{
+const juce::KeyPress deleteKey (juce::KeyPress::deleteKey), backspace (juce::KeyPress::backspaceKey),
+    enter (juce::KeyPress::returnKey), escape (juce::KeyPress::escapeKey);
+
+const juce::String presetGone = " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.";
+const juce::String folderGoneAtOk = " is gone (renamed, moved or deleted outside Q19). It was NOT moved to the Trash, "
+                                    "and no stars were changed.";
+const juce::String trashedPreset = "Deleted (moved to the Trash).";
+const juce::String starStays = " Its star is still listed: the favorites list could not be saved.";
+const juce::String starsStay = " Its stars are still listed: the favorites list could not be saved.";
+
+class DeleteAction : public OpenBrowserFixture
+{
+protected:
+    void SetUp() override
+    {
+        OpenBrowserFixture::SetUp();
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+        q19p::homeTrash().folder.deleteRecursively();
+        outside = root.getSiblingFile ("Outside");
+        outside.deleteRecursively();
+        writeBytes (outside.getChildFile ("X.Q19Preset"), banktest::envelope ("outside"));
+    }
+
+    void TearDown() override
+    {
+        q19p::homeTrash().folder.deleteRecursively();
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+        outside.deleteRecursively();
+        OpenBrowserFixture::TearDown();
+    }
+
+    BankLists& lists() { return browser->getLists(); }
+    juce::String status() { return browser->getStatus().getText(); }
+    static juce::StringArray trashedNames() { return namesIn (q19p::homeTrash().folder.getChildFile ("files")); }
+    static juce::StringArray trashRecords() { return namesIn (q19p::homeTrash().folder.getChildFile ("info")); }
+
+    void selectPreset (const juce::File& preset)
+    {
+        browser->refreshBank();
+        lists().selectFolder (lists().findFolderIndex (preset.getParentDirectory().getFullPathName()));
+        lists().selectFileRow (rowOf (preset), false);
+        lists().folderIsTarget = false;
+    }
+
+    void highlightFolder (const juce::File& folder)
+    {
+        browser->refreshBank();
+        const auto index = lists().findFolderIndex (folder.getFullPathName());
+        lists().selectFolder (index);
+        lists().selectFolderRow (index + BankLists::viewRows);
+        lists().folderIsTarget = true;
+    }
+
+    // The confirmation panel's OK, as its button runs it.
+    void confirm()
+    {
+        ASSERT_TRUE (warning().isVisible());
+        ASSERT_TRUE (warning().onOk != nullptr);
+        warning().onOk();
+    }
+
+    juce::File makeFolder (const juce::String& name, std::initializer_list<const char*> files)
+    {
+        const auto folder = inBank (name);
+        EXPECT_TRUE (folder.createDirectory().wasOk());
+
+        for (const auto* file : files)
+            writeBytes (folder.getChildFile (file), banktest::envelope (file));
+
+        return folder;
+    }
+
+    static void star (const juce::File& preset)
+    {
+        juce::String message;
+        ASSERT_TRUE (q19p::toggleFavourite (preset, message)) << message;
+    }
+
+    static bool isStarred (const juce::File& preset)
+    {
+        return q19p::loadFavourites().contains (q19p::bankPathOf (preset));
+    }
+
+    juce::File outside;
+};
+
+// The trash move renames once; every later rename (the favourites list's save) fails.
+q19p::ScopedFileStepHook favouritesCannotBeSaved (int& renames)
+{
+    return q19p::ScopedFileStepHook ([&renames] (q19p::FileStep step) { return step != q19p::FileStep::rename || renames++ == 0; });
+}
+} // namespace
+
+//============================================================================== refusals and questions
+TEST_F (DeleteAction, refusesWhatItMustNotDeleteWithItsSentence)
+{
+    writePreset ("Default.Q19Preset", {});
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "nothing selected", [&] { selectPreset (first); lists().selectFileRow (-1, false); },
+          "Select a preset to delete, or pick a folder on the left." },
+        { "the Default", [&] { selectPreset (inBank ("Default.Q19Preset")); },
+          "\"Default\" is the startup preset and cannot be deleted here. Save over it to change what a new instance starts with." },
+        { "the bank root highlighted", [&] { highlightFolder (root); },
+          "That is the preset bank itself, not a folder. Select a folder to delete it." },
+        { "the favourites view highlighted", [&] { lists().showFavourites(); lists().folderIsTarget = true; },
+          "Favorites is a view, not a folder. Click a preset to delete it, or pick a folder on the left." },
+        { "the search view highlighted", [&] { lists().showSearchResult ({ first.getFullPathName() }, 1); lists().folderIsTarget = true; },
+          "Search is a view, not a folder. Click a preset to delete it, or pick a folder on the left." },
+    };
+
+    const auto before = treeOf (root);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+        EXPECT_EQ (status(), c.status);
+        EXPECT_FALSE (warning().isVisible());
+    }
+
+    EXPECT_EQ (treeOf (root), before);
+    EXPECT_TRUE (trashedNames().isEmpty());
+}
+
+TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
+{
+    makeFolder ("One", { "P.Q19Preset" });
+    makeFolder ("Mixed", { "P.Q19Preset", "Deep/Q.Q19Preset", "notes.txt", ".hidden" });
+    makeFolder ("Other", { "readme.txt" });
+    writePreset ("Dots.In.Name.Q19Preset", {});
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        juce::String question;
+    };
+
+    const juce::String back = " You can put them back from the Trash.";
+    const Case cases[] = {
+        { "a preset", [&] { selectPreset (first); }, "Delete \"A\"?" },
+        { "a preset with dots in its name", [&] { selectPreset (inBank ("Dots.In.Name.Q19Preset")); }, "Delete \"Dots.In.Name\"?" },
+        { "an empty folder", [&] { highlightFolder (inBank ("Empty")); }, "Move the folder \"Empty\" to the Trash?\n\nIt is empty." },
+        { "one preset", [&] { highlightFolder (inBank ("One")); },
+          "Move the folder \"One\" to the Trash?\n\nIt contains 1 preset, which goes with it." + back },
+        { "two presets and one other file, a hidden one not counted", [&] { highlightFolder (inBank ("Mixed")); },
+          "Move the folder \"Mixed\" to the Trash?\n\nIt contains 2 presets and 1 other file, which go with it." + back },
+        { "only one other file", [&] { highlightFolder (inBank ("Other")); },
+          "Move the folder \"Other\" to the Trash?\n\nIt contains 0 presets and 1 other file, which goes with it." + back },
+    };
+
+    const auto before = treeOf (root);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+        EXPECT_EQ (warning().getMessage(), c.question);
+        warning().onCancel();
+    }
+
+    EXPECT_EQ (treeOf (root), before) << "asking changes nothing";
+}
+
+TEST_F (DeleteAction, aFolderThatIsGoneBeforeTheQuestionIsNotAskedAbout)
+{
+    const auto gone = makeFolder ("Gone", {});
+    highlightFolder (gone);
+    ASSERT_TRUE (gone.deleteRecursively());
+
+    browser->deleteSelected();
+    EXPECT_FALSE (warning().isVisible());
+    EXPECT_EQ (status(), "The folder \"Gone\" is gone (renamed, moved or deleted outside Q19). Nothing was deleted.");
+    EXPECT_EQ (lists().findFolderIndex (gone.getFullPathName()), -1) << "the lists were re-read";
+    EXPECT_TRUE (browser->getScanner().isExcluded (gone.getChildFile ("P.Q19Preset").getFullPathName())) << "search stops listing it";
+}
+
+//============================================================================== OK
+TEST_F (DeleteAction, okMovesThePresetToTheTrashAndItsRowGoes)
+{
+    star (second);
+    selectPreset (second);
+    const auto before = q19p::inspect (second);
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (status(), trashedPreset);
+    EXPECT_FALSE (q19p::somethingExistsAt (second));
+    EXPECT_EQ (q19p::inspect (q19p::homeTrash().folder.getChildFile ("files/B.Q19Preset")).inode, before.inode);
+    EXPECT_EQ (trashRecords(), juce::StringArray ({ "B.Q19Preset.trashinfo" }));
+    EXPECT_EQ (rowOf (second), -1);
+    EXPECT_FALSE (isStarred (second));
+    EXPECT_EQ (readBytes (outside.getChildFile ("X.Q19Preset")), banktest::envelope ("outside"));
+}
+
+TEST_F (DeleteAction, inTheFavouritesViewDeleteTakesTheSelectedPreset)
+{
+    star (first);
+    star (second);
+    lists().showFavourites();
+    lists().selectFileRow (rowOf (second), false);
+    lists().folderIsTarget = false;
+
+    browser->deleteSelected();
+    EXPECT_EQ (warning().getMessage(), "Delete \"B\"?");
+    confirm();
+
+    EXPECT_EQ (status(), trashedPreset);
+    EXPECT_FALSE (q19p::somethingExistsAt (second));
+    EXPECT_EQ (lists().categoryMode, BankLists::favouritesView);
+    EXPECT_EQ (lists().fileRows, juce::StringArray (first.getFullPathName()));
+}
+
+TEST_F (DeleteAction, okMovesTheFolderWithItsTreeAndShowsItsParent)
+{
+    const auto pads = makeFolder ("Pads", {});
+    const auto deep = makeFolder ("Pads/Deep", { "S.Q19Preset" });
+    writePreset ("Pads/Deep/Warm.Q19Preset", {});
+    star (deep.getChildFile ("Warm.Q19Preset"));
+    star (first);
+    highlightFolder (deep);
+
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (status(), "Folder \"Deep\" moved to the Trash.");
+    EXPECT_FALSE (q19p::somethingExistsAt (deep));
+    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Deep/Warm.Q19Preset").existsAsFile());
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "A.Q19Preset" })) << "only the stars inside go";
+    EXPECT_EQ (lists().folders[lists().currentFolder], pads.getFullPathName());
+    EXPECT_FALSE (lists().folderIsTarget) << "DELETE and RENAME act on presets again";
+}
+
+TEST_F (DeleteAction, deletingTheLoadedPresetKeepsTheSoundAndTheBarShowsItDeleted)
+{
+    QVBankBar bar (*processor, *browser);
+    window.addAndMakeVisible (bar);
+    browser->getLoader().loadPresetAt (rowOf (first), false);
+    ASSERT_EQ (loadedPath(), first.getFullPathName());
+    const auto sound = allValues (*processor);
+    ASSERT_FALSE (bar.hasMissingMark());
+
+    selectPreset (first);
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (status(), trashedPreset);
+    EXPECT_EQ (allValues (*processor), sound);
+    EXPECT_EQ (processor->getCurrentPresetPath(), juce::File()) << "the processor forgets the file";
+    EXPECT_EQ (processor->getCurrentPresetName(), "A");
+    EXPECT_EQ (processor->getMissingPresetPath(), first);
+    EXPECT_TRUE (bar.hasMissingMark()) << "at once, not at the bar's next poll";
+    EXPECT_FALSE (processor->restoreStateBeforeLoad()) << "the go-back record is dropped";
+    window.removeChildComponent (&bar);
+}
+
+TEST_F (DeleteAction, deletingTheFolderOfTheLoadedPresetMarksThatPresetDeleted)
+{
+    QVBankBar bar (*processor, *browser);
+    window.addAndMakeVisible (bar);
+    const auto pads = makeFolder ("Pads", {});
+    const auto warm = writePreset ("Pads/Deep/Warm.Q19Preset", { { ParamIDs::trim, 3.0f } });
+    selectPreset (warm);
+    browser->getLoader().loadPresetAt (rowOf (warm), false);
+    ASSERT_EQ (loadedPath(), warm.getFullPathName());
+    const auto sound = allValues (*processor);
+
+    highlightFolder (pads);
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (allValues (*processor), sound);
+    EXPECT_EQ (processor->getCurrentPresetPath(), juce::File());
+    EXPECT_EQ (processor->getMissingPresetPath(), warm);
+    EXPECT_TRUE (bar.hasMissingMark());
+    EXPECT_FALSE (processor->restoreStateBeforeLoad());
+    window.removeChildComponent (&bar);
+}
+
+TEST_F (DeleteAction, theGoBackRecordOfADeletedPresetGoesButAnotherLoadedPresetStays)
+{
+    browser->getLoader().loadPresetAt (rowOf (first), false);
+    browser->getLoader().loadPresetAt (rowOf (second), false);
+
+    selectPreset (first);
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (loadedPath(), second.getFullPathName());
+    EXPECT_EQ (processor->getMissingPresetPath(), juce::File());
+    EXPECT_FALSE (processor->restoreStateBeforeLoad()) << "it would go back to the deleted preset";
+}
+
+TEST_F (DeleteAction, aFavouritesListThatCannotBeSavedKeepsTheStarButTheMoveStands)
+{
+    const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
+
+    struct Case
+    {
+        const char* name;
+        juce::File starred;
+        std::function<void()> choose;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", second, [&] { selectPreset (second); }, trashedPreset + starStays },
+        { "a folder", pads.getChildFile ("Warm.Q19Preset"), [&] { highlightFolder (pads); }, "Folder \"Pads\" moved to the Trash." + starsStay },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        star (c.starred);
+        c.choose();
+        browser->deleteSelected();
+        int renames = 0;
+        {
+            const auto failing = favouritesCannotBeSaved (renames);
+            confirm();
+        }
+        EXPECT_EQ (status(), c.status);
+        EXPECT_FALSE (q19p::somethingExistsAt (c.starred));
+        EXPECT_TRUE (isStarred (c.starred));
+    }
+
+    EXPECT_EQ (trashedNames(), juce::StringArray ({ "B.Q19Preset", "Pads" }));
+}
+
+TEST_F (DeleteAction, aTrashThatRefusesLeavesEverythingAsItWas)
+{
+    const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
+    star (second);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", [&] { selectPreset (second); }, "Could not move that preset to the Trash (permissions?). It was NOT deleted." },
+        { "a folder", [&] { highlightFolder (pads); }, "Could not move that folder to the Trash." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+        ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("files").createDirectory().wasOk());
+        ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("info").createDirectory().wasOk());
+        const auto before = treeOf (homeFolder());
+        {
+            const q19p::ScopedFileStepHook refused ([] (q19p::FileStep step) { return step != q19p::FileStep::rename; });
+            confirm();
+        }
+        EXPECT_EQ (status(), c.status);
+        EXPECT_EQ (treeOf (homeFolder()), before) << "no record left behind, no star changed";
+    }
+}
+
+TEST_F (DeleteAction, aNameTooLongForTheTrashsRecordIsRefusedWithThatReason)
+{
+    const auto longName = juce::String::repeatedString ("L", 240); // 250 bytes with ".Q19Preset"; the record adds 10
+    const auto preset = inBank (longName + ".Q19Preset");
+    const auto bytes = banktest::envelope ("long");
+    ASSERT_TRUE (q19p::writeNewFile (preset, bytes.getData(), bytes.getSize())); // no room for a temporary's longer name
+    const auto folder = makeFolder (longName + "Folder", { "Warm.Q19Preset" });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> choose;
+        juce::File entry;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", [&] { selectPreset (preset); }, preset,
+          "Could not move that preset to the Trash: its file name is too long for the Trash to record. Rename it to a shorter "
+          "name, then delete it. It was NOT deleted." },
+        { "a folder", [&] { highlightFolder (folder); }, folder,
+          "Could not move that folder to the Trash: its name is too long for the Trash to record. Rename it to a shorter "
+          "name, then delete it." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+        confirm();
+        EXPECT_EQ (status(), c.status);
+        EXPECT_TRUE (q19p::somethingExistsAt (c.entry));
+        EXPECT_TRUE (trashRecords().isEmpty());
+    }
+}
+
+//============================================================================== races and links
+TEST_F (DeleteAction, aPresetChangedBetweenQuestionAndOkIsNotTrashed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> change;
+    };
+
+    const Case cases[] = {
+        { "deleted", [] (const juce::File& f) { f.deleteFile(); } },
+        { "renamed", [] (const juce::File& f) { f.moveFileTo (f.getSiblingFile ("Renamed.Q19Preset")); } },
+        { "replaced by a folder", [] (const juce::File& f) { f.deleteFile(); f.createDirectory(); } },
+        { "its folder replaced by a link to a folder outside", [this] (const juce::File& f)
+          {
+              f.getParentDirectory().deleteRecursively();
+              ::symlink (outside.getFullPathName().toRawUTF8(), f.getParentDirectory().getFullPathName().toRawUTF8());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (inBank ("Pads").createDirectory().wasOk());
+        const auto preset = writePreset ("Pads/X.Q19Preset", {});
+        selectPreset (preset);
+        browser->deleteSelected();
+        c.change (preset);
+        const auto before = treeOf (homeFolder());
+
+        confirm();
+
+        EXPECT_EQ (status(), "\"X\"" + presetGone);
+        EXPECT_EQ (treeOf (homeFolder()), before);
+        EXPECT_EQ (rowOf (preset), -1) << "the stale row goes";
+        EXPECT_TRUE (browser->getScanner().isExcluded (preset.getFullPathName())) << "and search stops listing it";
+        inBank ("Pads").deleteRecursively();
+        inBank ("Pads").deleteFile();
+    }
+
+    EXPECT_TRUE (trashRecords().isEmpty());
+}
+
+TEST_F (DeleteAction, aFolderChangedBetweenQuestionAndOkIsNotTrashed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> change;
+    };
+
+    const Case cases[] = {
+        { "deleted", [] (const juce::File& f) { f.deleteRecursively(); } },
+        { "renamed", [] (const juce::File& f) { f.moveFileTo (f.getSiblingFile ("Renamed")); } },
+        { "replaced by a file", [] (const juce::File& f) { f.deleteRecursively(); f.create(); } },
+        { "replaced by a link to a folder outside", [this] (const juce::File& f)
+          {
+              f.deleteRecursively();
+              ::symlink (outside.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
+        star (pads.getChildFile ("Warm.Q19Preset"));
+        highlightFolder (pads);
+        browser->deleteSelected();
+        c.change (pads);
+        const auto before = treeOf (root.getParentDirectory());
+
+        confirm();
+
+        EXPECT_EQ (status(), "The folder \"Pads\"" + folderGoneAtOk);
+        EXPECT_TRUE (browser->getScanner().isExcluded (pads.getChildFile ("Warm.Q19Preset").getFullPathName())) << "search stops listing it";
+        EXPECT_EQ (treeOf (root.getParentDirectory()), before) << "the bank and the folder outside it";
+        EXPECT_TRUE (trashRecords().isEmpty());
+        EXPECT_EQ (lists().currentFolder, 0) << "the parent shows";
+        EXPECT_FALSE (lists().folderIsTarget);
+
+        for (const auto& leftover : { pads, inBank ("Renamed") })
+        {
+            leftover.deleteFile();
+            leftover.deleteRecursively();
+        }
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (DeleteAction, nothingOutsideTheBankOrBehindALinkIsEverTrashed)
+{
+    const auto linkedPreset = inBank ("Link.Q19Preset");
+    ASSERT_EQ (::symlink (outside.getChildFile ("X.Q19Preset").getFullPathName().toRawUTF8(), linkedPreset.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), inBank ("Linked").getFullPathName().toRawUTF8()), 0);
+    const auto outsideBefore = treeOf (outside);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset behind a linked folder", [&] { browser->trashPreset (inBank ("Linked/X.Q19Preset").getFullPathName()); }, "\"X\"" + presetGone },
+        { "a preset outside the bank", [&] { browser->trashPreset (outside.getChildFile ("X.Q19Preset").getFullPathName()); }, "\"X\"" + presetGone },
+        { "a path climbing out of the bank", [&] { browser->trashPreset (root.getFullPathName() + "/../Outside/X.Q19Preset"); }, "\"X\"" + presetGone },
+        { "a path written from the home folder", [&] { browser->trashPreset ("~/" + first.getRelativePathFrom (homeFolder())); }, "\"A\"" + presetGone },
+        { "a linked folder", [&] { browser->trashFolder (inBank ("Linked").getFullPathName()); }, "The folder \"Linked\"" + folderGoneAtOk },
+        { "the bank root", [&] { browser->confirmTrashFolder (root.getFullPathName()); },
+          "That is the preset bank itself, not a folder. Select a folder to delete it." },
+        { "a link in the bank goes itself, not what it leads to", [&] { browser->trashPreset (linkedPreset.getFullPathName()); }, trashedPreset },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.act();
+        EXPECT_EQ (status(), c.status);
+        EXPECT_FALSE (warning().isVisible());
+        EXPECT_EQ (treeOf (outside), outsideBefore);
+    }
+
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_EQ (trashedNames(), juce::StringArray ({ "Link.Q19Preset" }));
+    EXPECT_TRUE (q19p::inspectEntryItself (q19p::homeTrash().folder.getChildFile ("files/Link.Q19Preset")).isLink);
+}
+
+//============================================================================== wiring
+TEST_F (DeleteAction, theDeleteKeysAndButtonAskAndTheirOkDeletes)
+{
+    browser->refreshBank();
+    lists().selectFileRow (rowOf (first), false);
+    files().grabKeyboardFocus();
+    EXPECT_TRUE (press (deleteKey));
+    EXPECT_EQ (warning().getMessage(), "Delete \"A\"?");
+    EXPECT_TRUE (press (enter));
+    EXPECT_FALSE (q19p::somethingExistsAt (first));
+
+    // Backspace in the folder list acts on the highlighted folder; Escape answers no.
+    highlightFolder (inBank ("Empty"));
+    cats().grabKeyboardFocus();
+    EXPECT_TRUE (press (backspace));
+    EXPECT_EQ (warning().getMessage(), "Move the folder \"Empty\" to the Trash?\n\nIt is empty.");
+    EXPECT_TRUE (press (escape));
+    EXPECT_FALSE (warning().isVisible());
+
+    // Delete in an empty preset list also takes the folder.
+    highlightFolder (inBank ("Empty"));
+    lists().folderIsTarget = false;
+    files().grabKeyboardFocus();
+    EXPECT_TRUE (press (deleteKey));
+    EXPECT_EQ (warning().getMessage(), "Move the folder \"Empty\" to the Trash?\n\nIt is empty.");
+    warning().onCancel();
+
+    selectPreset (second);
+    browser->getActionButtons()[4]->onClick();
+    EXPECT_EQ (warning().getMessage(), "Delete \"B\"?");
+    warning().cancelButton.onClick();
+    EXPECT_TRUE (second.existsAsFile());
+    EXPECT_TRUE (inBank ("Empty").isDirectory());
+}
+
+TEST_F (DeleteAction, trashCliListsWhatDeleteTookAndPutsItBack)
+{
+    if (! hasTrashTools())
+        GTEST_SKIP() << "trash-cli is not installed";
+
+    const auto pads = makeFolder ("Pads", { "Warm.Q19Preset", "Deep/S.Q19Preset" });
+    const auto before = treeOf (root);
+
+    selectPreset (second);
+    browser->deleteSelected();
+    confirm();
+    highlightFolder (pads);
+    browser->deleteSelected();
+    confirm();
+
+    EXPECT_EQ (listedOriginals(), juce::StringArray (second.getFullPathName(), pads.getFullPathName()));
+    EXPECT_EQ (restoreWithTrashCli (second), 0);
+    EXPECT_EQ (restoreWithTrashCli (pads), 0);
+    EXPECT_EQ (treeOf (root), before);
+}

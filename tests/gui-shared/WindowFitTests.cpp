@@ -1,0 +1,134 @@
+#include "gui-shared/WindowFit.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ClampCase
+{
+    int stored;
+    juce::Rectangle<int> workArea;
+    int expected;
+    const char* why;
+};
+
+const ClampCase clampCases[] {
+    { 580, { 0, 0, 644, 621 }, 580, "the smallest work area that still fits 580 x 559" },
+    { 580, { 0, 0, 1920, 1080 }, 580, "a usual display" },
+    { 580, { 0, 0, 1280, 600 }, 560, "round(0.9 x 600 x 580 / 559) = 560" },
+    { 5000, { 0, 0, 2560, 1440 }, 1160, "never above the design width" },
+    { 5000, { 0, 0, 1920, 1080 }, 1009, "never above 90 % of the work height in the aspect" },
+    { 5000, { 0, 0, 900, 2000 }, 810, "never above 90 % of the work width" },
+    { 100, { 0, 0, 1920, 1080 }, 290, "never below half the base width" },
+    { 100, { 0, 0, 300, 200 }, 187, "a display too small for 290 wins over the minimum" },
+    { 0, { 0, 0, 1920, 1080 }, 290, "no width at all" },
+};
+
+struct LimitsCase
+{
+    juce::Rectangle<int> workArea;
+    int base;
+    WindowFit::Limits expected;
+};
+
+const LimitsCase limitsCases[] {
+    { { 0, 0, 1600, 1000 }, 580, { 290, 279, 1160, 900 } },
+    { { 0, 0, 1600, 1000 }, 720, { 360, 279, 1440, 900 } },
+    { { 0, 0, 2560, 1440 }, 580, { 290, 279, 1160, 1118 } },
+    { { 0, 0, 400, 300 }, 580, { 290, 270, 360, 270 } },
+};
+
+struct FitCase
+{
+    juce::Point<int> size;
+    int base;
+    std::optional<juce::Point<int>> expected;
+    const char* why;
+};
+} // namespace
+
+TEST (WindowFit, StoredWidthIsClampedToWhatTheDisplayAllows)
+{
+    for (const auto& c : clampCases)
+        EXPECT_EQ (WindowFit::clampWidthToDisplay (c.stored, c.workArea), c.expected) << c.why;
+}
+
+TEST (WindowFit, ResizeLimitsFollowTheWorkAreaAndTheBaseWidth)
+{
+    for (const auto& c : limitsCases)
+    {
+        const auto limits = WindowFit::resizeLimits (c.workArea, c.base);
+        EXPECT_EQ (limits.minWidth, c.expected.minWidth) << c.workArea.toString() << " base " << c.base;
+        EXPECT_EQ (limits.minHeight, c.expected.minHeight) << c.workArea.toString() << " base " << c.base;
+        EXPECT_EQ (limits.maxWidth, c.expected.maxWidth) << c.workArea.toString() << " base " << c.base;
+        EXPECT_EQ (limits.maxHeight, c.expected.maxHeight) << c.workArea.toString() << " base " << c.base;
+    }
+}
+
+TEST (WindowFit, WindowTooLargeForNewLimitsShrinksInItsAspect)
+{
+    const auto limits = WindowFit::resizeLimits ({ 0, 0, 1000, 700 }, 580); // max 900 wide, 630 high
+    const FitCase cases[] {
+        { { 580, 559 }, 580, std::nullopt, "fits: nothing to do" },
+        { { 0, 0 }, 580, std::nullopt, "no size yet" },
+        { { 1160, 1118 }, 580, juce::Point<int> { 653, 630 }, "too high: the height limit decides" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowFit::sizeForLimits (c.size, limits, c.base), c.expected) << c.why;
+
+    const auto wideDisplay = WindowFit::resizeLimits ({ 0, 0, 800, 2000 }, 580); // max 720 wide, 1118 high
+    EXPECT_EQ (WindowFit::sizeForLimits ({ 1000, 964 }, wideDisplay, 580), (juce::Point<int> { 720, 693 }))
+        << "too wide: the width limit decides";
+}
+
+TEST (WindowFit, DesignWidthAndChildBoundsFollowTheHeight)
+{
+    EXPECT_EQ (WindowFit::designWidthFor (559), 580);
+    EXPECT_EQ (WindowFit::designWidthFor (1118), 1160);
+    EXPECT_EQ (WindowFit::designWidthFor (560), 581);
+    EXPECT_EQ (WindowFit::designWidthFor (279), 289);
+
+    // Coordinates times k = 559 / 1118 = 0.5, truncated each on its own.
+    EXPECT_EQ (WindowFit::designToPixels ({ 1098, 7, 61, 39 }, 0.5f), (juce::Rectangle<int> { 549, 3, 30, 19 }));
+    EXPECT_EQ (WindowFit::heightForWidth (580), 559);
+    EXPECT_EQ (WindowFit::heightForWidth (1160), 1118);
+    EXPECT_EQ (WindowFit::heightForWidth (800), 771);
+}
+
+TEST (WindowFit, SizeNearTheLastSetOneIsWithinAPixelOfRoundingEitherWay)
+{
+    const juce::Point<int> last { 580, 559 };
+    EXPECT_TRUE (WindowFit::isNearSize ({ 580, 559 }, last));
+    EXPECT_TRUE (WindowFit::isNearSize ({ 583, 561 }, last));
+    EXPECT_FALSE (WindowFit::isNearSize ({ 584, 559 }, last));
+    EXPECT_FALSE (WindowFit::isNearSize ({ 580, 562 }, last));
+    EXPECT_TRUE (WindowFit::isNearSize ({ 1, 1 }, { 0, 0 })) << "an unset size counts as 1 high";
+}
+
+TEST (WindowFit, StoredWidthTextIsReadAsItsLeadingInteger)
+{
+    const std::pair<const char*, int> cases[] {
+        { "812", 812 }, { "812px", 812 }, { "", 0 }, { "wide", 0 }, { " 812", 0 }, { "-5", -5 }, { "99999999999", 0 },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (WindowFit::leadingInteger (text), expected) << '"' << text << '"';
+}
+
+TEST (WindowFit, GrowingSizeStopsAtTheRoomInItsAspectButNeverBelowTheMinimum)
+{
+    const struct
+    {
+        juce::Point<int> size, room, expected;
+        const char* why;
+    } cases[] {
+        { { 580, 559 }, { 1000, 1000 }, { 580, 559 }, "room enough: unchanged" },
+        { { 1121, 1080 }, { 1251, 844 }, { 876, 844 }, "the display's bottom decides" },
+        { { 1121, 1080 }, { 700, 1000 }, { 700, 674 }, "the display's right edge decides" },
+        { { 1121, 1080 }, { 100, 100 }, { 290, 279 }, "a window near the corner keeps its minimum size" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowFit::sizeWithinRoom (c.size, c.room, { 290, 279 }), c.expected) << c.why;
+}
