@@ -36,7 +36,7 @@ target_sources(Q19Zarith PRIVATE ${q19_sources})
 
 target_include_directories(Q19Zarith PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 q19_precompile_headers(Q19Zarith)
-q19_compile_juce_modules_without_precompiled_headers()
+q19_configure_juce_module_sources()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Pictures.cmake)
 

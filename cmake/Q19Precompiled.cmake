@@ -12,9 +12,13 @@ function(q19_precompile_headers target)
 endfunction()
 
 # The module sources JUCE adds to the shared code: source file properties belong to the folder that
-# defines the target, so this runs there.
-function(q19_compile_juce_modules_without_precompiled_headers)
+# defines the target, so this runs there. An AddressSanitizer build checks our code, not JUCE's:
+# the modules compile without its instrumentation, which costs most of that build's time.
+function(q19_configure_juce_module_sources)
     get_target_property(modules_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
     file(GLOB juce_module_sources "${modules_path}/*/*.cpp" "${modules_path}/*/*.c")
     set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(Q19_SANITIZE MATCHES "address")
+        set_source_files_properties(${juce_module_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
 endfunction()
