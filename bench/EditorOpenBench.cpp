@@ -1,11 +1,12 @@
 // Opening the plug-in window: the time to construct the PluginEditor for a PluginProcessor and
-// paint its first frame (a snapshot of its bounds), with JUCE's image cache emptied before each
-// opening (cold: the window decodes its pictures again) or kept from the previous one (warm); and
-// the resident memory one open window adds, cold and warm, so that cold minus warm is what its
-// pictures take. Runs without a display: a component that is not on the desktop paints into an
-// image.
+// paint its first frame (a snapshot of its bounds), with the picture store emptied before each
+// opening (cold: the window makes its pictures again, as the first window of a session does) or
+// kept from the previous one (warm); and the resident memory one open window adds, cold and warm,
+// so that cold minus warm is what its pictures take. Runs without a display: a component that is
+// not on the desktop paints into an image.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=Window
 
+#include "editor/PictureStore.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,17 +23,15 @@ enum Cache { cold, warm };
 
 const char* describe (Cache cache)
 {
-    return cache == cold ? "cold image cache" : "warm image cache";
+    return cache == cold ? "cold picture store" : "warm picture store";
 }
 
-// Drops every cached image that no window holds. A timeout of an hour keeps the warm cache from
-// being emptied by the cache's own timer.
-void prepareImageCache (Cache cache)
+// Cold: the store and its threads go, as before the first window of a session. Warm: the store
+// keeps what the previous window held (for much longer than the benchmark runs).
+void preparePictureStore (Cache cache)
 {
     if (cache == cold)
-        juce::ImageCache::releaseUnusedImages();
-    else
-        juce::ImageCache::setCacheTimeout (3600 * 1000);
+        PictureStore::deleteInstance();
 }
 
 std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
@@ -66,7 +65,7 @@ void openWindowTime (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        prepareImageCache (cache);
+        preparePictureStore (cache);
         state.ResumeTiming();
 
         auto editor = openWindow (processor);
@@ -94,7 +93,7 @@ void openWindowMemory (benchmark::State& state)
 
     for (auto _ : state)
     {
-        prepareImageCache (cache);
+        preparePictureStore (cache);
         const auto before = residentBytes();
         auto editor = openWindow (processor);
         addedBytes += residentBytes() - before;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class PluginProcessor;
 
@@ -56,6 +57,10 @@ public:
     int getChannelMode() const noexcept { return channelMode; }
     Gui::GridMeter& getInputMeter() noexcept { return inputMeter; }
     Gui::GridMeter& getOutputMeter() noexcept { return outputMeter; }
+    /** The transformer picture and the overlays drawn now (null while no mode has set them). */
+    const DrawnStrip& getTransformer() const noexcept { return transformer; }
+    const DrawnStrip* getWeakOverlay() const noexcept;
+    const DrawnStrip* getStrongOverlay() const noexcept;
 
 private:
     bool isBypassedOrIdle() const;
@@ -67,7 +72,7 @@ private:
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
     juce::Rectangle<int> transformerPixels() const;
-    void scalePictures();
+    std::vector<DrawnStrip*> allPictures();
 
     PluginProcessor& pluginProcessor;
     ReadingSource source;
@@ -78,10 +83,11 @@ private:
     int loudnessCount = 0;
 
     int channelMode = 3;
-    juce::Image transformer, weakOverlay, strongOverlay;
-    // The same three at the size they are drawn, made when the size or the mode changes, so that a
-    // paint copies pixels instead of resampling them.
-    juce::Image scaledTransformer, scaledWeak, scaledStrong;
+    // The transformer and every mode's two overlays, all at the size they are drawn, so that a
+    // change of mode shows its overlays at once.
+    DrawnStrip transformer;
+    std::array<DrawnStrip, 3> weakOverlays, strongOverlays;
+    int overlayMode = -1;   // whose overlays are drawn; none until a mode is set
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lighting;
     float lightingAtLastPaint = 0.0f;

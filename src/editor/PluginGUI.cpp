@@ -2,7 +2,6 @@
 
 #include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
-#include "editor/ParallelDecode.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
@@ -50,7 +49,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
       pluginProcessor (p),
       meterPanel (p, [this] (bool combined, Globals::MeasuringPoints point, Globals::LevelType type, int channel)
                   { return meterReading (combined, point, type, channel); }),
-      grMeter ([this] { return gainReduction(); }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f),
+      grMeter ([this] { return gainReduction(); }, Pictures::get (Pictures::Id::gainReduction), 0.9f),
       holdToBypass (p, [this] (const juce::String& control, bool heldOut) { showHeldOut (control, heldOut); }),
       swaps { { { "involmsbtn", "trim", "trimraw", "tempInputSlider", driveSwapTimer, {} },
                 { "outvolmsbtn", "outvol", "outvolms", "tempOutputSlider", outSwapTimer, {} } } }
@@ -129,12 +128,6 @@ PluginGUI::~PluginGUI()
 //============================================================================== Construction
 void PluginGUI::createControls()
 {
-    std::vector<Pictures::Blob> strips;
-    for (const auto& control : SurfaceLayout::controls())
-        strips.push_back (SurfaceLayout::isSlider (control.kind) ? Pictures::sliderStrip (control.style)
-                                                                 : Pictures::buttonStrip (control.style));
-    decodeInParallel (strips);
-
     for (const auto& control : SurfaceLayout::controls())
     {
         if (SurfaceLayout::isSlider (control.kind))

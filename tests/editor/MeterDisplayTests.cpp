@@ -49,7 +49,7 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 // Whether a paint drew the picture, at the size the panel shows its transformer.
 bool drew (const Painting& painting, Pictures::Id id, juce::Rectangle<int> shownSize)
 {
-    const auto picture = Pictures::load (Pictures::get (id))
+    const auto picture = decodePicture (Pictures::get (id))
                              .rescaled (shownSize.getWidth(), shownSize.getHeight(), juce::Graphics::highResamplingQuality);
     return std::any_of (painting.images.begin(), painting.images.end(),
                         [&] (const juce::Image& image) { return samePixels (image, picture); });
@@ -78,6 +78,7 @@ protected:
         prepareLikeAHost (*processor, sampleRate, blockSize);
         surface = std::make_unique<PluginGUI> (*processor);
         surface->setBounds (0, 0, 1160, 1118);
+        makePicturesNow();
     }
 
     // A new processor and surface for the next case of a table.
@@ -360,8 +361,8 @@ TEST_F (MeterPanel, GainReductionStripShowsTheLimitersReductionAndNothingWhenByp
 
 TEST (GainReductionStrip, FramesFollowTheSkewedScaleUpTo12Decibels)
 {
-    const meters::GRMeter plain ([] { return 0.0f; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)));
-    const meters::GRMeter skewed ([] { return 0.0f; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f);
+    const meters::GRMeter plain ([] { return 0.0f; }, Pictures::get (Pictures::Id::gainReduction));
+    const meters::GRMeter skewed ([] { return 0.0f; }, Pictures::get (Pictures::Id::gainReduction), 0.9f);
 
     const struct
     {
@@ -380,10 +381,11 @@ TEST (GainReductionStrip, FramesFollowTheSkewedScaleUpTo12Decibels)
 TEST (GainReductionStrip, NumberGlidesToANewReadingByTheThirdTickAndRepaintsOnlyWhileMoving)
 {
     float reading = 6.0f;
-    meters::GRMeter strip ([&] { return reading; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f);
+    meters::GRMeter strip ([&] { return reading; }, Pictures::get (Pictures::Id::gainReduction), 0.9f);
     HeadlessWindow window ({ 0, 0, 116, 38 });
     window.addAndMakeVisible (strip);
     strip.setBounds (0, 0, 116, 38);
+    makePicturesNow();
     auto& repainted = window.peer().repainted;
 
     // 220 steps, 101 a tick: 101 / 220 and 202 / 220 of the way, then there.
