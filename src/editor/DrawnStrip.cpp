@@ -121,13 +121,9 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
         return;
 
     const auto& frame = frames->frames[(size_t) index];
-    const auto device = area * scale;
-    const auto toComponent = juce::AffineTransform::scale (1.0f / scale);
-
     if (isUpToDate())
     {
-        const auto corner = juce::AffineTransform::translation (std::floor (device.getX()), std::floor (device.getY()));
-        g.drawImageTransformed (frame, corner.followedBy (toComponent));
+        drawOnGrid (g, frame);
         return;
     }
 
@@ -136,8 +132,21 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
     if (made.isEmpty())
         return;
 
+    const auto device = area * scale;
     const auto stretch = juce::AffineTransform::translation (-made.getX(), -made.getY())
                              .scaled (device.getWidth() / made.getWidth(), device.getHeight() / made.getHeight())
                              .translated (device.getX(), device.getY());
-    g.drawImageTransformed (frame, stretch.followedBy (toComponent));
+    g.drawImageTransformed (frame, stretch.scaled (1.0f / scale));
+}
+
+// The frame's pixel (0, 0) on the display pixel at the area's whole-pixel corner: no resampling.
+juce::AffineTransform DrawnStrip::gridTransform() const
+{
+    const auto device = area * scale;
+    return juce::AffineTransform::translation (std::floor (device.getX()), std::floor (device.getY())).scaled (1.0f / scale);
+}
+
+void DrawnStrip::drawOnGrid (juce::Graphics& g, const juce::Image& image) const
+{
+    g.drawImageTransformed (image, gridTransform());
 }

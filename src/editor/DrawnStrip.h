@@ -39,6 +39,11 @@ public:
     */
     void draw (juce::Graphics&, int index);
 
+    /** Draws an image made from the current frames (their size, on their pixel grid) where a frame
+        goes; only while isUpToDate().
+    */
+    void drawOnGrid (juce::Graphics&, const juce::Image&) const;
+
     int getFrameCount() const noexcept { return frameCount; }
     /** The width and height of one frame of the first picture, as stored (read from its header). */
     juce::Point<int> getSourceFrameSize() const noexcept { return sourceFrameSize; }
@@ -52,6 +57,7 @@ public:
 
 private:
     StripRequest requestFor (float scale) const;
+    juce::AffineTransform gridTransform() const;
     void ask();
     void withdraw();
 

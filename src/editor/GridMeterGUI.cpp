@@ -275,7 +275,8 @@ void GridMeterGUI::paintReadouts (juce::Graphics& g)
     {
         const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) (readout.py * 0.5 * ph / 559.0),
                                         boxWidth, boxHeight);
-        g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
+        if (g.clipRegionIntersects (box))
+            g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
     }
 }
 
@@ -285,14 +286,46 @@ void GridMeterGUI::paintTransformer (juce::Graphics& g)
     const auto D = lightingAtLastPaint;
 
     // D = 0.9 is an output level of -6 dB: from there the strong overlay fades in.
+    const auto weakOpacity = juce::jmin (1.0f, D / 0.9f);
+    const auto strongOpacity = D >= 0.9f ? juce::jmin (1.0f, (D - 0.9f) / 0.1f) : 0.0f;
+
+    const auto composable = transformer.isUpToDate()
+                            && (overlayMode < 0 || (getWeakOverlay()->isUpToDate() && getStrongOverlay()->isUpToDate()));
+    if (composable)
+    {
+        g.setOpacity (1.0f);
+        transformer.drawOnGrid (g, litTransformer (weakOpacity, strongOpacity));
+        return;
+    }
+
+    // Pictures of the previous size, until the ones for this size arrive.
     drawPicture (g, transformer, 1.0f);
     if (overlayMode >= 0)
     {
-        drawPicture (g, weakOverlays[(size_t) overlayMode], juce::jmin (1.0f, D / 0.9f));
-        if (D >= 0.9f)
-            drawPicture (g, strongOverlays[(size_t) overlayMode], juce::jmin (1.0f, (D - 0.9f) / 0.1f));
+        drawPicture (g, weakOverlays[(size_t) overlayMode], weakOpacity);
+        drawPicture (g, strongOverlays[(size_t) overlayMode], strongOpacity);
     }
     g.setOpacity (1.0f);
+}
+
+const juce::Image& GridMeterGUI::litTransformer (float weakOpacity, float strongOpacity)
+{
+    if (lit.base == transformer.getFrames() && lit.mode == overlayMode && lit.lighting == lightingAtLastPaint)
+        return lit.image;
+
+    lit = { transformer.getFrames(), overlayMode, lightingAtLastPaint, transformer.getFrames()->frames[0].createCopy() };
+    if (overlayMode >= 0)
+    {
+        juce::Graphics g (lit.image);
+        for (const auto& [overlay, opacity] : { std::pair (getWeakOverlay(), weakOpacity), std::pair (getStrongOverlay(), strongOpacity) })
+        {
+            if (opacity <= 0.0f)
+                continue;
+            g.setOpacity (opacity);
+            g.drawImageAt (overlay->getFrames()->frames[0], 0, 0);
+        }
+    }
+    return lit.image;
 }
 
 void GridMeterGUI::paintGlow (juce::Graphics& g, juce::Rectangle<float> area) const

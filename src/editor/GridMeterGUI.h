@@ -69,6 +69,7 @@ private:
     bool updateLoudness (bool idle);
     void paintReadouts (juce::Graphics&);
     void paintTransformer (juce::Graphics&);
+    const juce::Image& litTransformer (float weakOpacity, float strongOpacity);
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
     juce::Rectangle<int> transformerPixels() const;
@@ -88,6 +89,17 @@ private:
     DrawnStrip transformer;
     std::array<DrawnStrip, 3> weakOverlays, strongOverlays;
     int overlayMode = -1;   // whose overlays are drawn; none until a mode is set
+
+    // The transformer lit by its overlays as the last paint drew it, composed again only when the
+    // lighting, the mode or the pictures change: a steady level repaints one picture, not three.
+    struct LitTransformer
+    {
+        PictureStore::Frames base;
+        int mode = -1;
+        float lighting = -1.0f;
+        juce::Image image;
+    };
+    LitTransformer lit;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lighting;
     float lightingAtLastPaint = 0.0f;

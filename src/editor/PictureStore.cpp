@@ -54,12 +54,17 @@ std::vector<std::shared_ptr<StripFrames>> makeFrames (const std::vector<const St
         juce::Image sheet;
     };
 
+    // Frames that cover whole pixels of an opaque picture are opaque: they are kept without
+    // alpha, which is smaller and copies faster than blending.
+    const auto firstLayerOpaque = ! layers.empty() && ! PngRowReader (layers.front()).hasAlpha();
+
     std::vector<Target> targets;
     for (const auto* request : requests)
     {
         const auto slot = slotSize (request->area);
-        targets.push_back ({ *request, slot, juce::Image (juce::Image::ARGB, slot.x, slot.y * frameCount, true,
-                                                          juce::SoftwareImageType()) });
+        const auto opaque = firstLayerOpaque && request->area == request->area.toNearestInt().toFloat();
+        targets.push_back ({ *request, slot, juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, slot.x,
+                                                          slot.y * frameCount, true, juce::SoftwareImageType()) });
     }
 
     for (const auto& layer : layers)
@@ -94,7 +99,8 @@ std::vector<std::shared_ptr<StripFrames>> makeFrames (const std::vector<const St
     {
         auto frames = std::make_shared<StripFrames>();
         frames->request = target.request;
-        frames->bytes = (size_t) target.sheet.getWidth() * (size_t) target.sheet.getHeight() * 4;
+        const juce::Image::BitmapData pixels (target.sheet, juce::Image::BitmapData::readOnly);
+        frames->bytes = (size_t) pixels.lineStride * (size_t) pixels.height;
         for (int frame = 0; frame < frameCount; ++frame)
             frames->frames.push_back (target.sheet.getClippedImage ({ 0, frame * target.slot.y, target.slot.x, target.slot.y }));
         made.push_back (std::move (frames));

@@ -291,6 +291,10 @@ void PluginGUI::resized()
 
 void PluginGUI::paint (juce::Graphics& g)
 {
+    // The meters repaint over the surface many times a second: the number is laid out only when shown.
+    if (! g.clipRegionIntersects (gccTextBox))
+        return;
+
     const auto W = (float) getWidth();
     g.setFont (juce::Font (12.0f * W / 580.0f));
     g.setColour (gccTextColour);
