@@ -401,6 +401,9 @@ void PictureStore::handOut (std::vector<std::shared_ptr<Job>> done)
         }
     }
 
+    // The frames the strips have just let go of for new ones.
+    releaseUnheld (juce::Time::getMillisecondCounter());
+
     if (! held.empty() && ! isTimerRunning())
         startTimer (5000);
 }
@@ -432,28 +435,38 @@ void PictureStore::finishPending()
 //==============================================================================
 void PictureStore::releaseUnheld (juce::uint32 now)
 {
+    const auto isHeld = [] (const Held& entry) { return entry.frames.use_count() > 1; };
+
+    // Frames of a size a window has left for another are not kept: only a closed window's are.
+    std::vector<const StripRequest*> inUse;
+    for (const auto& [request, entry] : held)
+        if (isHeld (entry))
+            inUse.push_back (&request);
+
+    const auto replaced = [&inUse] (const StripRequest& request)
+    {
+        return std::any_of (inUse.begin(), inUse.end(), [&request] (const auto* r) { return r->sameSource (request); });
+    };
+
     auto released = false;
 
     for (auto it = held.begin(); it != held.end();)
     {
         auto& entry = it->second;
-        if (entry.frames.use_count() > 1)
+        if (isHeld (entry))
         {
             entry.unheldSince = 0;
             ++it;
         }
-        else if (entry.unheldSince == 0)
-        {
-            entry.unheldSince = juce::jmax ((juce::uint32) 1, now);
-            ++it;
-        }
-        else if (now - entry.unheldSince >= keepMs)
+        else if (replaced (it->first) || (entry.unheldSince != 0 && now - entry.unheldSince >= keepMs))
         {
             it = held.erase (it);
             released = true;
         }
         else
         {
+            if (entry.unheldSince == 0)
+                entry.unheldSince = juce::jmax ((juce::uint32) 1, now);
             ++it;
         }
     }

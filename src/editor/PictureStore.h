@@ -45,7 +45,8 @@ struct StripFrames
     so a full-size strip is never held. A window's DrawnStrip asks for the size it needs and gets
     the frames through a message once they are made; finishPending() makes everything asked for at
     once (a window opening waits for its pictures so that its first paint shows them all). Frames
-    no window holds are released after keepMs, so a window opened again soon after finds them.
+    no window holds are released after keepMs, so a window opened again soon after finds them;
+    frames a window stopped drawing for another size are released at once.
     The interface is for the message thread only.
 */
 class PictureStore : private juce::AsyncUpdater,
@@ -73,7 +74,8 @@ public:
     void finishPending();
 
     /** Releases the frames that no window has held since keepMs before `now` (milliseconds of
-        juce::Time::getMillisecondCounter); the store's timer calls it every few seconds.
+        juce::Time::getMillisecondCounter), and at once those of a picture that a window now draws
+        at another size; the store's timer calls it every few seconds.
     */
     void releaseUnheld (juce::uint32 now);
 

@@ -204,6 +204,20 @@ TEST_F (DrawnPictures, FramesNoStripHoldsAreReleasedOnceTheKeepTimeHasPassed)
     EXPECT_EQ (store().getBytesHeld(), 0u);
 }
 
+TEST_F (DrawnPictures, FramesOfASizeLeftForAnotherAreReleasedAtOnce)
+{
+    DrawnStrip strip ({ knobStrip() }, 160);
+    strip.setArea ({ 0.0f, 0.0f, 55.0f, 56.5f });
+    makePicturesNow();
+
+    for (const auto width : { 66.0f, 80.0f, 110.0f })
+    {
+        strip.setArea ({ 0.0f, 0.0f, width, width * 112.0f / 109.0f });
+        makePicturesNow();
+        EXPECT_EQ (store().getBytesHeld(), strip.getFrames()->bytes) << "only the size drawn now, at " << width;
+    }
+}
+
 TEST_F (DrawnPictures, APictureThatCannotBeDecodedDrawsNothing)
 {
     static const char damaged[] = "\x89PNG\r\n\x1a\n but nothing a PNG reader can use after its signature";
