@@ -1,6 +1,7 @@
 #include "editor/PictureStore.h"
 
 #include "editor/DrawnStrip.h"
+#include "editor/MappedImageType.h"
 #include "editor/PngRowReader.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ std::vector<std::shared_ptr<StripFrames>> makeFrames (const std::vector<const St
         const auto slot = slotSize (request->area);
         const auto opaque = firstLayerOpaque && request->area == request->area.toNearestInt().toFloat();
         targets.push_back ({ *request, slot, juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, slot.x,
-                                                          slot.y * frameCount, true, juce::SoftwareImageType()) });
+                                                          slot.y * frameCount, true, MappedImageType()) });
     }
 
     for (const auto& layer : layers)

@@ -1,5 +1,7 @@
 #include "editor/PngRowReader.h"
 
+#include "editor/MappedImageType.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -129,7 +131,7 @@ PngRowReader::~PngRowReader() = default;
 juce::Image PngRowReader::makeRowsImage (int rows) const
 {
     return juce::Image (alpha ? juce::Image::ARGB : juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, rows), false,
-                        juce::SoftwareImageType());
+                        MappedImageType());
 }
 
 bool PngRowReader::readNext (juce::Image& rows)
