@@ -170,8 +170,11 @@ void resizedWindowPaint (benchmark::State& state)
 
     for (auto _ : state)
     {
+        state.PauseTiming();
         width = width >= 1100 ? 600 : width + 7;
         editor->setWidthKeepingAspect (width);
+        state.ResumeTiming();
+
         auto frame = editor->createComponentSnapshot (editor->getLocalBounds());
         benchmark::DoNotOptimize (frame);
 

@@ -132,6 +132,9 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
     if (made.isEmpty())
         return;
 
+    // Shown for a moment only: the cheapest resampling keeps the paint short.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto device = area * scale;
     const auto stretch = juce::AffineTransform::translation (-made.getX(), -made.getY())
                              .scaled (device.getWidth() / made.getWidth(), device.getHeight() / made.getHeight())
