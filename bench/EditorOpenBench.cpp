@@ -1,11 +1,15 @@
 // Opening the plug-in window: the time to construct the PluginEditor for a PluginProcessor and
-// paint its first frame (a snapshot of its bounds), with JUCE's image cache emptied before each
-// opening (cold: the window decodes its pictures again) or kept from the previous one (warm); and
-// the resident memory one open window adds, cold and warm, so that cold minus warm is what its
-// pictures take. Runs without a display: a component that is not on the desktop paints into an
+// paint its first frame (a snapshot of its bounds), with the picture store emptied before each
+// opening (cold: the window makes its pictures again, as the first window of a session does) or
+// kept from the previous one (warm); and the resident memory one open window adds, cold and warm,
+// so that cold minus warm is what its pictures take, and the process's resident size with it open;
+// what a second instance's window adds; what a closed window leaves once its pictures' keep time
+// has passed; and how long the first paint after a resize takes (it never waits for the pictures
+// of the new size). Runs without a display: a component that is not on the desktop paints into an
 // image.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=Window
 
+#include "editor/PictureStore.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,17 +26,15 @@ enum Cache { cold, warm };
 
 const char* describe (Cache cache)
 {
-    return cache == cold ? "cold image cache" : "warm image cache";
+    return cache == cold ? "cold picture store" : "warm picture store";
 }
 
-// Drops every cached image that no window holds. A timeout of an hour keeps the warm cache from
-// being emptied by the cache's own timer.
-void prepareImageCache (Cache cache)
+// Cold: the store and its threads go, as before the first window of a session. Warm: the store
+// keeps what the previous window held (for much longer than the benchmark runs).
+void preparePictureStore (Cache cache)
 {
     if (cache == cold)
-        juce::ImageCache::releaseUnusedImages();
-    else
-        juce::ImageCache::setCacheTimeout (3600 * 1000);
+        PictureStore::deleteInstance();
 }
 
 std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
@@ -46,6 +48,11 @@ std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
 // The resident set size in bytes (the second field of /proc/self/statm, in pages) once the heap has
 // handed back what it holds free, so that it counts what is alive rather than what the decoding
 // threads' heaps once held.
+double mebibytes (double bytes)
+{
+    return bytes / (1024.0 * 1024.0);
+}
+
 double residentBytes()
 {
     ::malloc_trim (0);
@@ -66,7 +73,7 @@ void openWindowTime (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        prepareImageCache (cache);
+        preparePictureStore (cache);
         state.ResumeTiming();
 
         auto editor = openWindow (processor);
@@ -90,21 +97,96 @@ void openWindowMemory (benchmark::State& state)
     // so the resident size follows what is alive rather than what the heap once held. This stays
     // set for the rest of the run.
     ::mallopt (M_MMAP_THRESHOLD, 64 * 1024);
-    double addedBytes = 0.0;
+    double addedBytes = 0.0, processBytes = 0.0, pictureBytes = 0.0;
 
     for (auto _ : state)
     {
-        prepareImageCache (cache);
+        preparePictureStore (cache);
         const auto before = residentBytes();
         auto editor = openWindow (processor);
-        addedBytes += residentBytes() - before;
+        const auto with = residentBytes();
+        addedBytes += with - before;
+        processBytes += with;
+        pictureBytes += (double) PictureStore::getInstance()->getBytesHeld();
         editor.reset();
     }
 
     state.SetLabel (describe (cache));
-    state.counters["added_MiB"] = benchmark::Counter (addedBytes / (1024.0 * 1024.0), benchmark::Counter::kAvgIterations);
+    state.counters["added_MiB"] = benchmark::Counter (mebibytes (addedBytes), benchmark::Counter::kAvgIterations);
+    state.counters["process_MiB"] = benchmark::Counter (mebibytes (processBytes), benchmark::Counter::kAvgIterations);
+    state.counters["pictures_MiB"] = benchmark::Counter (mebibytes (pictureBytes), benchmark::Counter::kAvgIterations);
+}
+
+// A second plug-in instance opens its window at the same size while the first one's is open.
+void secondInstanceWindowMemory (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor first, second;
+    ::mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+    double addedBytes = 0.0;
+
+    for (auto _ : state)
+    {
+        PictureStore::deleteInstance();
+        auto firstWindow = openWindow (first);
+        const auto before = residentBytes();
+        auto secondWindow = openWindow (second);
+        addedBytes += residentBytes() - before;
+    }
+
+    state.counters["added_MiB"] = benchmark::Counter (mebibytes (addedBytes), benchmark::Counter::kAvgIterations);
+}
+
+// What a window leaves behind once closed and once its pictures' keep time has passed.
+void closedWindowMemory (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    openWindow (processor).reset();
+    ::mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+    double leftBytes = 0.0;
+
+    for (auto _ : state)
+    {
+        PictureStore::deleteInstance();
+        const auto before = residentBytes();
+        openWindow (processor).reset();
+        auto& store = *PictureStore::getInstance();
+        store.releaseUnheld (1);
+        store.releaseUnheld (1 + PictureStore::keepMs);
+        leftBytes += residentBytes() - before;
+    }
+
+    state.counters["left_MiB"] = benchmark::Counter (mebibytes (leftBytes), benchmark::Counter::kAvgIterations);
+}
+
+// The first paint after the window took a size whose pictures are not made yet.
+void resizedWindowPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    auto editor = openWindow (processor);
+    auto width = 600;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        width = width >= 1100 ? 600 : width + 7;
+        editor->setWidthKeepingAspect (width);
+        state.ResumeTiming();
+
+        auto frame = editor->createComponentSnapshot (editor->getLocalBounds());
+        benchmark::DoNotOptimize (frame);
+
+        state.PauseTiming();
+        PictureStore::getInstance()->finishPending();
+        state.ResumeTiming();
+    }
 }
 } // namespace
 
 BENCHMARK (openWindowTime)->Arg (cold)->Arg (warm)->Unit (benchmark::kMillisecond);
 BENCHMARK (openWindowMemory)->Arg (cold)->Arg (warm)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (secondInstanceWindowMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (closedWindowMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (resizedWindowPaint)->Iterations (20)->Unit (benchmark::kMillisecond);

@@ -49,14 +49,10 @@ juce::Font boldFont (float height)
 } // namespace
 
 ButtonLAF::ButtonLAF (int s, bool shouldBlink, bool isMomentary)
-    : style (s), blinks (shouldBlink), momentary (isMomentary)
+    : style (s), blinks (shouldBlink), momentary (isMomentary),
+      strip ({ Pictures::buttonStrip (s) }, frameCount)
 {
-    if (const auto strip = Pictures::load (Pictures::buttonStrip (style)); strip.isValid())
-    {
-        frames = Pictures::cutFrames (strip, frameCount);
-        offImage = frames[0];
-        onImage = frames[1];
-    }
+    strip.onNewFrames = [this] { if (button != nullptr) button->repaint(); };
 }
 
 ButtonLAF::~ButtonLAF()
@@ -129,8 +125,7 @@ void ButtonLAF::timerCallback (int timerId)
 // Alternates the picture drawn while on between the "off" and the "on" frame.
 void ButtonLAF::blinkStep()
 {
-    const auto frame = blinkPhase ? 0 : 1;
-    onImage = frame < (int) frames.size() ? frames[(size_t) frame] : juce::Image();
+    onFrame = blinkPhase ? 0 : 1;
     blinkPhase = ! blinkPhase;
 
     if (button != nullptr && style != 0)
@@ -146,7 +141,8 @@ juce::Rectangle<float> ButtonLAF::pictureBox (juce::Rectangle<float> bounds) con
 
 juce::Rectangle<float> ButtonLAF::glowBoxIn (juce::Rectangle<float> picture) const
 {
-    const auto pw = (float) offImage.getWidth(), ph = (float) offImage.getHeight();
+    const auto source = strip.getSourceFrameSize();
+    const auto pw = (float) source.x, ph = (float) source.y;
     if (pw <= 0 || ph <= 0)
         return {};
 
@@ -214,6 +210,7 @@ void ButtonLAF::setGeometry (float width, float height, float drawWidth, float d
 {
     drawCentre = { centreX > 0 ? centreX : width / 2, centreY > 0 ? centreY : height / 2 };
     drawSize = drawWidth > 0 ? juce::Rectangle<float> (drawWidth, drawHeight) : juce::Rectangle<float> (width, height);
+    strip.setArea (pictureBox ({}));
 }
 
 void ButtonLAF::setState (int value)
@@ -232,12 +229,12 @@ void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle,
         return;
     }
 
-    const auto& image = toggle.getToggleState() ? onImage : offImage;
-    if (! image.isValid())
+    const auto picture = pictureBox (toggle.getLocalBounds().toFloat());
+    strip.setArea (picture);
+    if (strip.getFrames() == nullptr)
         return;
 
-    const auto picture = pictureBox (toggle.getLocalBounds().toFloat());
-    g.drawImage (image, picture, juce::RectanglePlacement::stretchToFit);
+    strip.draw (g, toggle.getToggleState() ? onFrame : 0);
 
     if (style == 8 && glowLevel > 0)
         drawGlow (g, glowBoxIn (picture));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/DrawnStrip.h"
 
-#include <vector>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace LAFs
 {
@@ -46,6 +46,8 @@ public:
 
     int getStyle() const noexcept { return style; }
     bool isVectorStyle() const noexcept;
+    /** The picture's two frames (off, on) at the size this look draws them. */
+    const DrawnStrip& getStrip() const noexcept { return strip; }
 
     /** Where style 8's LED lies in the button (empty before setGeometry or without a picture). */
     juce::Rectangle<float> getGlowBox() const;
@@ -76,8 +78,8 @@ private:
     bool blinkPhase = true;
     juce::Component::SafePointer<juce::Button> button;
     static constexpr int frameCount = 2;
-    std::vector<juce::Image> frames;
-    juce::Image onImage, offImage;
+    DrawnStrip strip;
+    int onFrame = 1;   // the frame drawn while on: 0 at every other blink step
     juce::Point<float> drawCentre;
     juce::Rectangle<float> drawSize;
 };

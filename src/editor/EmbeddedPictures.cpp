@@ -1,5 +1,8 @@
 #include "editor/EmbeddedPictures.h"
 
+#include <cstring>
+#include <limits>
+
 // The SHA-256 of every picture, written by cmake/Q19Pictures.cmake. The assembler reads the PNG
 // files below, which a compiler cache never sees; the digests put their contents into the
 // preprocessed source, so a changed picture always compiles anew.
@@ -150,24 +153,21 @@ Blob buttonStrip (int style)
     }
 }
 
-juce::Image load (Blob blob)
+juce::Point<int> sizeOf (Blob blob)
 {
-    if (blob.data == nullptr || blob.size == 0)
+    // The signature, then the IHDR chunk: its length, its name, and width and height as 32-bit
+    // big-endian numbers.
+    static constexpr unsigned char signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    const auto* bytes = static_cast<const unsigned char*> (blob.data);
+
+    if (bytes == nullptr || blob.size < 24 || std::memcmp (bytes, signature, sizeof (signature)) != 0
+        || std::memcmp (bytes + 12, "IHDR", 4) != 0)
         return {};
 
-    return juce::ImageCache::getFromMemory (blob.data, (int) blob.size);
-}
+    const auto width = juce::ByteOrder::bigEndianInt (bytes + 16), height = juce::ByteOrder::bigEndianInt (bytes + 20);
+    if (width > (juce::uint32) std::numeric_limits<int>::max() || height > (juce::uint32) std::numeric_limits<int>::max())
+        return {};
 
-std::vector<juce::Image> cutFrames (const juce::Image& strip, int frameCount)
-{
-    std::vector<juce::Image> frames;
-    if (! strip.isValid() || frameCount <= 0)
-        return frames;
-
-    const int frameHeight = strip.getHeight() / frameCount;
-    frames.reserve ((size_t) frameCount);
-    for (int i = 0; i < frameCount; ++i)
-        frames.push_back (strip.getClippedImage ({ 0, i * frameHeight, strip.getWidth(), frameHeight }));
-    return frames;
+    return { (int) width, (int) height };
 }
 } // namespace Pictures

@@ -3,12 +3,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
-#include <vector>
 
 /** The window's pictures, linked into the module as PNG files (tools/make-pictures.sh draws them).
 
-    Every picture and film strip is a read-only blob in the binary; load() decodes one through
-    the image cache, so windows share the decoded images.
+    Every picture and film strip is a read-only blob in the binary; the PictureStore decodes them at
+    the size the windows draw them.
 */
 namespace Pictures
 {
@@ -26,13 +25,8 @@ namespace Pictures
     /** The two-frame strip of a button look style; an empty Blob for a style without a strip. */
     Blob buttonStrip (int style);
 
-    /** Decodes through juce::ImageCache::getFromMemory (keyed by the data's address, so a second
-        window decodes nothing); a null image for an empty blob or undecodable data.
+    /** The width and height a PNG picture's header gives; (0, 0) for data that is no PNG. Reads
+        nothing but the header, so a window can lay a picture out before it is decoded.
     */
-    juce::Image load (Blob);
-
-    /** Cuts a strip once into frameCount frames: frame height trunc(h / frameCount), frame i at
-        y = trunc(i × frame height). The frames share the strip's pixels.
-    */
-    std::vector<juce::Image> cutFrames (const juce::Image& strip, int frameCount);
+    juce::Point<int> sizeOf (Blob);
 }

@@ -1,7 +1,5 @@
 #include "editor/GRMeter.h"
 
-#include "editor/EmbeddedPictures.h"
-
 namespace meters
 {
 namespace
@@ -12,12 +10,13 @@ constexpr float smallestReading = 0.001f;
 const juce::Colour numberColour (0xFF32CD32);
 } // namespace
 
-GRMeter::GRMeter (std::function<float()> valueSource, const juce::Image& strip, float skewToUse)
+GRMeter::GRMeter (std::function<float()> valueSource, Pictures::Blob strip, float skewToUse)
     : source (std::move (valueSource)),
-      frames (Pictures::cutFrames (strip, frameCount)),
+      frames ({ strip }, frameCount),
       skew (skewToUse),
       font (17.0f)
 {
+    frames.onNewFrames = [this] { repaint(); };
     shownNumber.reset (numberRampSteps);
     shownNumber.setCurrentAndTargetValue (0.0f);
     setInterceptsMouseClicks (false, false);
@@ -60,15 +59,14 @@ void GRMeter::timerCallback (int)
 
 void GRMeter::resized()
 {
+    frames.setArea (getLocalBounds().toFloat());
     font.setHeight (juce::jlimit (0.1f, 10000.0f, 0.88f * (float) getHeight()));
     font.setHorizontalScale (0.73f);
 }
 
 void GRMeter::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-    if (const auto frame = (size_t) frameFor (rawValue); frame < frames.size() && frames[frame].isValid())
-        g.drawImage (frames[frame], area, juce::RectanglePlacement::stretchToFit);
+    frames.draw (g, frameFor (rawValue));
 
     g.setFont (font);
     g.setColour (numberColour);

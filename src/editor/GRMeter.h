@@ -1,10 +1,11 @@
 #pragma once
 
+#include "editor/DrawnStrip.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <vector>
 
 namespace meters
 {
@@ -16,7 +17,7 @@ class GRMeter : public juce::Component,
                 public juce::MultiTimer
 {
 public:
-    GRMeter (std::function<float()> valueSource, const juce::Image& strip, float skew = 1.0f);
+    GRMeter (std::function<float()> valueSource, Pictures::Blob strip, float skew = 1.0f);
     ~GRMeter() override;
 
     /** While it returns true the meter rests at no reduction (processor bypassed, no audio). */
@@ -29,6 +30,7 @@ public:
     /** The strip frame for a reduction in dB: 0 for none, 98 from 12 dB on, shaped by the skew. */
     int frameFor (float reductionDb) const noexcept;
     float getShownNumber() const noexcept { return shownNumber.getCurrentValue(); }
+    const DrawnStrip& getStrip() const noexcept { return frames; }
 
     static constexpr int frameCount = 99;
     static constexpr float fullScaleDb = 12.0f;
@@ -36,7 +38,7 @@ public:
 private:
     std::function<float()> source;
     std::function<bool()> isDimmed;
-    std::vector<juce::Image> frames;
+    DrawnStrip frames;
     const float skew;
     float rawValue = 0.001f, previousValue = 0.001f, numberAtLastRepaint = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> shownNumber;

@@ -1,7 +1,5 @@
 #include "editor/GridMeter.h"
 
-#include "editor/EmbeddedPictures.h"
-
 namespace Gui
 {
 namespace
@@ -12,20 +10,15 @@ int frameOnScale (float db, int frameCount) noexcept
     return (int) std::roundf ((clamped - GridMeter::bottomDb) / (GridMeter::topDb - GridMeter::bottomDb)
                               * (float) (frameCount - 1));
 }
-
-void drawFrame (juce::Graphics& g, const std::vector<juce::Image>& frames, int index, juce::Rectangle<float> area)
-{
-    if (index >= 0 && (size_t) index < frames.size())
-        g.drawImage (frames[(size_t) index], area, juce::RectanglePlacement::stretchToFit);
-}
 } // namespace
 
 GridMeter::GridMeter (std::function<float()> level, std::function<float()> peak)
     : levelSource (std::move (level)),
       peakSource (std::move (peak)),
-      barFrames (Pictures::cutFrames (Pictures::load (Pictures::get (Pictures::Id::meterBar)), barFrameCount)),
-      peakFrames (Pictures::cutFrames (Pictures::load (Pictures::get (Pictures::Id::meterPeak)), peakFrameCount))
+      bars ({ Pictures::get (Pictures::Id::meterBar) }, barFrameCount),
+      peaks ({ Pictures::get (Pictures::Id::meterPeak) }, peakFrameCount)
 {
+    bars.onNewFrames = peaks.onNewFrames = [this] { repaint(); };
     falling.reset (fallSteps);
     falling.setCurrentAndTargetValue (bottomDb);
     setInterceptsMouseClicks (false, false);
@@ -66,16 +59,22 @@ void GridMeter::paint (juce::Graphics& g)
 
     const auto shownLevel = falling.getNextValue();
 
-    if (barFrames.empty())
+    bars.draw (g, barFrameFor (shownLevel));
+    peaks.draw (g, peakFrameFor (lastPeak));
+}
+
+void GridMeter::resized()
+{
+    // Both strips fill the meter's width in the bar strip's proportions, centred vertically.
+    const auto frame = bars.getSourceFrameSize();
+    if (frame.x <= 0)
         return;
 
-    const auto& frame = barFrames.front();
     const auto width = (float) getWidth();
-    const auto height = (float) frame.getHeight() / (float) frame.getWidth() * width;
+    const auto height = (float) frame.y / (float) frame.x * width;
     const auto area = juce::Rectangle<float> (width, height).withCentre (getLocalBounds().toFloat().getCentre());
-
-    drawFrame (g, barFrames, barFrameFor (shownLevel), area);
-    drawFrame (g, peakFrames, peakFrameFor (lastPeak), area);
+    bars.setArea (area);
+    peaks.setArea (area);
 }
 
 void GridMeter::timerCallback (int)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "editor/DrawnStrip.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <vector>
 
 namespace Gui
 {
@@ -24,9 +25,12 @@ public:
     bool isInactive() const noexcept { return inactive; }
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void timerCallback (int timerID) override;
 
     float getFallingLevel() const noexcept { return falling.getCurrentValue(); }
+    const DrawnStrip& getBarStrip() const noexcept { return bars; }
+    const DrawnStrip& getPeakStrip() const noexcept { return peaks; }
 
     /** The strip frames of a level and of a peak in dB (clamped to -60..+3). */
     static int barFrameFor (float levelDb) noexcept;
@@ -39,7 +43,7 @@ public:
 
 private:
     std::function<float()> levelSource, peakSource;
-    std::vector<juce::Image> barFrames, peakFrames;
+    DrawnStrip bars, peaks;
     bool inactive = false;
     float lastPeak = bottomDb;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> falling;

@@ -31,16 +31,10 @@ constexpr std::array<ReadingRequest, GridMeterGUI::numReadings> readingRequests 
     { Globals::output, Globals::peak, 0 }, { Globals::output, Globals::peak, 1 },
 } };
 
-struct ModeOverlays
+DrawnStrip picture (Pictures::Id id)
 {
-    Pictures::Id weak, strong;
-};
-
-constexpr std::array<ModeOverlays, 3> overlaysOfMode { {
-    { Pictures::Id::stereoWeak, Pictures::Id::stereoStrong },
-    { Pictures::Id::midWeak, Pictures::Id::midStrong },
-    { Pictures::Id::sideWeak, Pictures::Id::sideStrong },
-} };
+    return DrawnStrip ({ Pictures::get (id) }, 1);
+}
 
 juce::uint8 alphaByte (float alpha) noexcept
 {
@@ -51,12 +45,12 @@ juce::uint8 alphaByte (float alpha) noexcept
     return (juce::uint8) juce::roundToInt (alpha * 255.0f);
 }
 
-void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Point<int> topLeft, float opacity)
+void drawPicture (juce::Graphics& g, DrawnStrip& picture, float opacity)
 {
-    if (! picture.isValid() || opacity <= 0.0f)
+    if (opacity <= 0.0f)
         return;
     g.setOpacity (opacity);
-    g.drawImageAt (picture, topLeft.x, topLeft.y);
+    picture.draw (g, 0);
 }
 } // namespace
 
@@ -67,7 +61,10 @@ GridMeterGUI::GridMeterGUI (PluginProcessor& p, ReadingSource readingSource)
       inputMeter ([this] { return meterLevel (Globals::input, Globals::rms); },
                   [this] { return meterLevel (Globals::input, Globals::peak); }),
       outputMeter ([this] { return meterLevel (Globals::output, Globals::rms); },
-                   [this] { return meterLevel (Globals::output, Globals::peak); })
+                   [this] { return meterLevel (Globals::output, Globals::peak); }),
+      transformer (picture (Pictures::Id::transformer)),
+      weakOverlays { { picture (Pictures::Id::stereoWeak), picture (Pictures::Id::midWeak), picture (Pictures::Id::sideWeak) } },
+      strongOverlays { { picture (Pictures::Id::stereoStrong), picture (Pictures::Id::midStrong), picture (Pictures::Id::sideStrong) } }
 {
     readings.fill (-100.0f);
 
@@ -76,7 +73,8 @@ GridMeterGUI::GridMeterGUI (PluginProcessor& p, ReadingSource readingSource)
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
-    transformer = Pictures::load (Pictures::get (Pictures::Id::transformer));
+    for (auto* strip : allPictures())
+        strip->onNewFrames = [this] { repaint (transformerPixels()); };
 
     lighting.reset ((int) pluginProcessor.getSampleRate());
     lighting.setCurrentAndTargetValue (0.0f);
@@ -116,13 +114,8 @@ void GridMeterGUI::setChannelMode (int mode)
         return;
 
     channelMode = mode;
-    transformer = Pictures::load (Pictures::get (Pictures::Id::transformer));
-    if (juce::isPositiveAndBelow (mode, (int) overlaysOfMode.size()))
-    {
-        weakOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].weak));
-        strongOverlay = Pictures::load (Pictures::get (overlaysOfMode[(size_t) mode].strong));
-    }
-    scalePictures();
+    if (juce::isPositiveAndBelow (mode, (int) weakOverlays.size()))
+        overlayMode = mode;
     repaint();
 }
 
@@ -212,26 +205,36 @@ void GridMeterGUI::resized()
     };
     place (inputMeter, 15.0);
     place (outputMeter, 389.0);
-    scalePictures();
+
+    const auto area = transformerPixels().toFloat();
+    for (auto* strip : allPictures())
+        strip->setArea (area);
+}
+
+std::vector<DrawnStrip*> GridMeterGUI::allPictures()
+{
+    std::vector<DrawnStrip*> strips { &transformer };
+    for (size_t mode = 0; mode < weakOverlays.size(); ++mode)
+    {
+        strips.push_back (&weakOverlays[mode]);
+        strips.push_back (&strongOverlays[mode]);
+    }
+    return strips;
+}
+
+const DrawnStrip* GridMeterGUI::getWeakOverlay() const noexcept
+{
+    return overlayMode >= 0 ? &weakOverlays[(size_t) overlayMode] : nullptr;
+}
+
+const DrawnStrip* GridMeterGUI::getStrongOverlay() const noexcept
+{
+    return overlayMode >= 0 ? &strongOverlays[(size_t) overlayMode] : nullptr;
 }
 
 juce::Rectangle<int> GridMeterGUI::transformerPixels() const
 {
     return toPixels (transformerArea).getSmallestIntegerContainer();
-}
-
-void GridMeterGUI::scalePictures()
-{
-    const auto area = transformerPixels();
-    const auto scaled = [area] (const juce::Image& picture)
-    {
-        return picture.isValid() && ! area.isEmpty()
-                   ? picture.rescaled (area.getWidth(), area.getHeight(), juce::Graphics::highResamplingQuality)
-                   : juce::Image();
-    };
-    scaledTransformer = scaled (transformer);
-    scaledWeak = scaled (weakOverlay);
-    scaledStrong = scaled (strongOverlay);
 }
 
 void GridMeterGUI::paint (juce::Graphics& g)
@@ -274,7 +277,8 @@ void GridMeterGUI::paintReadouts (juce::Graphics& g)
     {
         const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) ((readout.py * 0.5 - 2.0) * ph / 559.0),
                                         boxWidth, boxHeight);
-        g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
+        if (g.clipRegionIntersects (box))
+            g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
     }
 }
 
@@ -284,12 +288,46 @@ void GridMeterGUI::paintTransformer (juce::Graphics& g)
     const auto D = lightingAtLastPaint;
 
     // D = 0.9 is an output level of -6 dB: from there the strong overlay fades in.
-    const auto topLeft = transformerPixels().getPosition();
-    drawPicture (g, scaledTransformer, topLeft, 1.0f);
-    drawPicture (g, scaledWeak, topLeft, juce::jmin (1.0f, D / 0.9f));
-    if (D >= 0.9f)
-        drawPicture (g, scaledStrong, topLeft, juce::jmin (1.0f, (D - 0.9f) / 0.1f));
+    const auto weakOpacity = juce::jmin (1.0f, D / 0.9f);
+    const auto strongOpacity = D >= 0.9f ? juce::jmin (1.0f, (D - 0.9f) / 0.1f) : 0.0f;
+
+    const auto composable = transformer.isUpToDate()
+                            && (overlayMode < 0 || (getWeakOverlay()->isUpToDate() && getStrongOverlay()->isUpToDate()));
+    if (composable)
+    {
+        g.setOpacity (1.0f);
+        transformer.drawOnGrid (g, litTransformer (weakOpacity, strongOpacity));
+        return;
+    }
+
+    // Pictures of the previous size, until the ones for this size arrive.
+    drawPicture (g, transformer, 1.0f);
+    if (overlayMode >= 0)
+    {
+        drawPicture (g, weakOverlays[(size_t) overlayMode], weakOpacity);
+        drawPicture (g, strongOverlays[(size_t) overlayMode], strongOpacity);
+    }
     g.setOpacity (1.0f);
+}
+
+const juce::Image& GridMeterGUI::litTransformer (float weakOpacity, float strongOpacity)
+{
+    if (lit.base == transformer.getFrames() && lit.mode == overlayMode && lit.lighting == lightingAtLastPaint)
+        return lit.image;
+
+    lit = { transformer.getFrames(), overlayMode, lightingAtLastPaint, transformer.getFrames()->frames[0].createCopy() };
+    if (overlayMode >= 0)
+    {
+        juce::Graphics g (lit.image);
+        for (const auto& [overlay, opacity] : { std::pair (getWeakOverlay(), weakOpacity), std::pair (getStrongOverlay(), strongOpacity) })
+        {
+            if (opacity <= 0.0f)
+                continue;
+            g.setOpacity (opacity);
+            g.drawImageAt (overlay->getFrames()->frames[0], 0, 0);
+        }
+    }
+    return lit.image;
 }
 
 void GridMeterGUI::paintGlow (juce::Graphics& g, juce::Rectangle<float> area) const

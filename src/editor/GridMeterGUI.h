@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class PluginProcessor;
 
@@ -56,6 +57,10 @@ public:
     int getChannelMode() const noexcept { return channelMode; }
     Gui::GridMeter& getInputMeter() noexcept { return inputMeter; }
     Gui::GridMeter& getOutputMeter() noexcept { return outputMeter; }
+    /** The transformer picture and the overlays drawn now (null while no mode has set them). */
+    const DrawnStrip& getTransformer() const noexcept { return transformer; }
+    const DrawnStrip* getWeakOverlay() const noexcept;
+    const DrawnStrip* getStrongOverlay() const noexcept;
 
 private:
     bool isBypassedOrIdle() const;
@@ -64,10 +69,11 @@ private:
     bool updateLoudness (bool idle);
     void paintReadouts (juce::Graphics&);
     void paintTransformer (juce::Graphics&);
+    const juce::Image& litTransformer (float weakOpacity, float strongOpacity);
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
     juce::Rectangle<int> transformerPixels() const;
-    void scalePictures();
+    std::vector<DrawnStrip*> allPictures();
 
     PluginProcessor& pluginProcessor;
     ReadingSource source;
@@ -78,10 +84,22 @@ private:
     int loudnessCount = 0;
 
     int channelMode = 3;
-    juce::Image transformer, weakOverlay, strongOverlay;
-    // The same three at the size they are drawn, made when the size or the mode changes, so that a
-    // paint copies pixels instead of resampling them.
-    juce::Image scaledTransformer, scaledWeak, scaledStrong;
+    // The transformer and every mode's two overlays, all at the size they are drawn, so that a
+    // change of mode shows its overlays at once.
+    DrawnStrip transformer;
+    std::array<DrawnStrip, 3> weakOverlays, strongOverlays;
+    int overlayMode = -1;   // whose overlays are drawn; none until a mode is set
+
+    // The transformer lit by its overlays as the last paint drew it, composed again only when the
+    // lighting, the mode or the pictures change: a steady level repaints one picture, not three.
+    struct LitTransformer
+    {
+        PictureStore::Frames base;
+        int mode = -1;
+        float lighting = -1.0f;
+        juce::Image image;
+    };
+    LitTransformer lit;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lighting;
     float lightingAtLastPaint = 0.0f;

@@ -46,21 +46,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       pluginProcessor (p),
       gui (p)
 {
-    // Decoded pictures stay in the image cache for an hour after the last window closed, so a
-    // window opened again meanwhile does not decode its film strips again.
-    juce::ImageCache::setCacheTimeout (picturesKeptForMs);
-
     setName ("Main editor");
 
     if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
         pluginProcessor.loadStartupDefaultOnce();
 
     addMouseListener (this, true);
-
-    background = Pictures::load (Pictures::get (Pictures::Id::background));
-    lpfScale22k = Pictures::load (Pictures::get (Pictures::Id::lpfScale22k));
-    lpfScale40k = Pictures::load (Pictures::get (Pictures::Id::lpfScale40k));
-    topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
+    backdrop.onNewFrames = [this] { repaint(); };
 
     pendingInitialWidth = chooseInitialWidth();
     applyInitialSize (pendingInitialWidth);
@@ -133,6 +125,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     }
     seenGeneration = pluginProcessor.getBaselineGeneration();
     updateModifiedMark();
+
+    // The first paint shows every picture: the ones not made yet for this size are made now.
+    PictureStore::getInstance()->finishPending();
 }
 
 PluginEditor::~PluginEditor()
@@ -143,8 +138,7 @@ PluginEditor::~PluginEditor()
         slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
     }
 
-    background = composedBackdrop = {};
-    lpfScalePicture = lpfScale22k = lpfScale40k = topPicture = {};
+    backdrop.release();
     gear.setLookAndFeel (nullptr);
     stopTimer (windowTimer);
     stopTimer (displayTimer);
@@ -204,6 +198,7 @@ void PluginEditor::resized()
 
     storeWidthInState();
 
+    backdrop.setArea ({ 0.0f, 0.0f, (float) designWidth, (float) getHeight() });
     gui.setBounds (0, 0, designWidth, getHeight());
     gear.setBounds (designToPixels (SurfaceLayout::gearBounds));
 
@@ -260,30 +255,9 @@ void PluginEditor::paint (juce::Graphics& g)
         return;
     }
 
-    // The three pictures composed once at the window's pixel size: while the meters play, a repaint
-    // copies pixels instead of resampling three full-window pictures under every changed area.
-    const auto pixelSize = (designArea * g.getInternalContext().getPhysicalPixelScaleFactor()).toNearestInt();
-    if (composedBackdrop.getBounds() != pixelSize)
-        composedBackdrop = composeBackdrop (pixelSize.getWidth(), pixelSize.getHeight());
-
-    if (composedBackdrop.isValid())
-        g.drawImage (composedBackdrop, designArea, juce::RectanglePlacement::stretchToFit);
-}
-
-juce::Image PluginEditor::composeBackdrop (int width, int height) const
-{
-    if (width <= 0 || height <= 0)
-        return {};
-
-    juce::Image composed (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (composed);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
-    for (const auto* picture : { &background, &lpfScalePicture, &topPicture })
-        if (picture->isValid())
-            g.drawImage (*picture, composed.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-
-    return composed;
+    // The faceplate, the low-pass scale and the badge composed at the window's pixel size: while
+    // the meters play, a repaint copies pixels instead of resampling three full-window pictures.
+    backdrop.draw (g, 0);
 }
 
 //============================================================================== Window state
@@ -298,8 +272,6 @@ void PluginEditor::applySampleRate (int rate)
         bell->setEnabled (true);
         bell->setVisible (true);
     }
-    topPicture = Pictures::load (Pictures::get (Pictures::Id::topBadge));
-    composedBackdrop = {};
     lowPass.setRange (pluginProcessor.getLowPassMinimum(), pluginProcessor.getLowPassLimit());
     const auto highPass = pluginProcessor.getHighPassRange();
     gui.findSlider ("dihp")->setRange (highPass.getStart(), highPass.getEnd());
@@ -307,10 +279,11 @@ void PluginEditor::applySampleRate (int rate)
     switch ((int) pluginProcessor.getLowPassLimit())
     {
         case 20000: lpfScalePicture = {}; break;
-        case 22000: lpfScalePicture = lpfScale22k; break;
-        case 40000: lpfScalePicture = lpfScale40k; break;
+        case 22000: lpfScalePicture = Pictures::get (Pictures::Id::lpfScale22k); break;
+        case 40000: lpfScalePicture = Pictures::get (Pictures::Id::lpfScale40k); break;
         default: break;
     }
+    backdrop.setLayers ({ Pictures::get (Pictures::Id::background), lpfScalePicture, Pictures::get (Pictures::Id::topBadge) });
 
     repaint();
 }
@@ -497,6 +470,7 @@ void PluginEditor::toggleSignalPath()
 
     signalPath.setVisible (true);
     signalPath.toFront (true);
+    PictureStore::getInstance()->finishPending();
 }
 
 //============================================================================== Mouse
@@ -652,6 +626,7 @@ void PluginEditor::showAboutTick()
         menu.close();
         setMainControlsVisible (false);
         about.toFront (false);
+        PictureStore::getInstance()->finishPending();
     }
     else
     {

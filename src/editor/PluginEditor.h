@@ -2,6 +2,7 @@
 
 #include "editor/ButtonLAF.h"
 #include "editor/CornerConstrainer.h"
+#include "editor/DrawnStrip.h"
 #include "editor/HelpLine.h"
 #include "editor/ModKeysCard.h"
 #include "editor/PluginGUI.h"
@@ -120,7 +121,10 @@ public:
     SignalPathOverlay& getSignalPathOverlay() noexcept { return signalPath; }
     ModKeysCard& getModKeysCard() noexcept { return card; }
     juce::ToggleButton& getGearButton() noexcept { return gear; }
-    const juce::Image& getLowPassScalePicture() const noexcept { return lpfScalePicture; }
+    /** The low-pass scale drawn over the faceplate; an empty blob for none. */
+    Pictures::Blob getLowPassScalePicture() const noexcept { return lpfScalePicture; }
+    /** The faceplate, the low-pass scale and the badge, composed at the window's size. */
+    const DrawnStrip& getBackdrop() const noexcept { return backdrop; }
 
     /** The design width D: height / 1118 x 1160, rounded to nearest. */
     int getDesignWidth() const noexcept;
@@ -130,12 +134,10 @@ public:
     static constexpr const char* versionText = JucePlugin_VersionString;
     static constexpr int timedMessageMs = 4000;
     static constexpr int pendingMessageMs = 8000;
-    static constexpr int picturesKeptForMs = 60 * 60 * 1000;
     static constexpr const char* quickGuideAddress = "https://orvane.com/q19-zarith/quick-guide";
     static constexpr const char* missingGuideMessage = "MANUALS - that guide is not installed yet.";
 
 private:
-    juce::Image composeBackdrop (int width, int height) const;
     enum TimerIds { windowTimer = 0, displayTimer = 3, fadeTimer = 4 };
 
     /** What the host-resize workaround remembers between two display ticks. */
@@ -182,7 +184,6 @@ private:
     float helpFontHeight = 14.0f;
     HelpLine helpLine { *this };
     juce::Point<float> mousePosition { -1.0f, -1.0f }; // where the last move or entry over the window was
-    juce::Image background;
     juce::Image blurredSnapshot;
     juce::Colour veilColour { 0xff232323 };
     VersionWindowGui about;
@@ -213,11 +214,9 @@ private:
     LAFs::ButtonLAF gearLook { 26 };
     juce::ToggleButton gear;
     PluginGUI gui;
-    juce::Image lpfScalePicture;
-    juce::Image lpfScale22k, lpfScale40k;
-    juce::Image topPicture;
-    juce::Image composedBackdrop; // the three pictures above at the window's pixel size
-    juce::Image sidePlate;        // the wide layout's strip right of the faceplate, at its pixel size
+    Pictures::Blob lpfScalePicture;
+    DrawnStrip backdrop { { Pictures::get (Pictures::Id::background), Pictures::get (Pictures::Id::topBadge) }, 1 };
+    juce::Image sidePlate; // the wide layout's strip right of the faceplate, at its pixel size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -1,8 +1,8 @@
 #include "editor/PluginGUI.h"
 
 #include "editor/EmbeddedPictures.h"
-#include "editor/ParallelDecode.h"
 #include "gui-shared/EditorFonts.h"
+#include "vocabulary/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "vocabulary/Identifiers.h"
 
@@ -50,7 +50,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
       pluginProcessor (p),
       meterPanel (p, [this] (bool combined, Globals::MeasuringPoints point, Globals::LevelType type, int channel)
                   { return meterReading (combined, point, type, channel); }),
-      grMeter ([this] { return gainReduction(); }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f),
+      grMeter ([this] { return gainReduction(); }, Pictures::get (Pictures::Id::gainReduction), 0.9f),
       holdToBypass (p, [this] (const juce::String& control, bool heldOut) { showHeldOut (control, heldOut); }),
       swaps { { { "involmsbtn", "trim", "trimraw", "tempInputSlider", driveSwapTimer, {} },
                 { "outvolmsbtn", "outvol", "outvolms", "tempOutputSlider", outSwapTimer, {} } } }
@@ -129,12 +129,6 @@ PluginGUI::~PluginGUI()
 //============================================================================== Construction
 void PluginGUI::createControls()
 {
-    std::vector<Pictures::Blob> strips;
-    for (const auto& control : SurfaceLayout::controls())
-        strips.push_back (SurfaceLayout::isSlider (control.kind) ? Pictures::sliderStrip (control.style)
-                                                                 : Pictures::buttonStrip (control.style));
-    decodeInParallel (strips);
-
     for (const auto& control : SurfaceLayout::controls())
     {
         if (SurfaceLayout::isSlider (control.kind))
@@ -298,6 +292,10 @@ void PluginGUI::resized()
 
 void PluginGUI::paint (juce::Graphics& g)
 {
+    // The meters repaint over the surface many times a second: the number is laid out only when shown.
+    if (! g.clipRegionIntersects (gccTextBox))
+        return;
+
     const auto W = (float) getWidth();
     g.setFont (juce::Font (12.0f * W / 580.0f));
     g.setColour (gccTextColour);

@@ -4,15 +4,25 @@
 #include "gui-shared/GuiPalette.h"
 
 SignalPathOverlay::SignalPathOverlay()
-    : picture (Pictures::load (Pictures::get (Pictures::Id::signalPath)))
 {
     setWantsKeyboardFocus (true);
     setVisible (false);
+    picture.onNewFrames = [this] { repaint(); };
 }
 
-SignalPathOverlay::~SignalPathOverlay()
+// The picture is large: it is made at its drawn size when the overlay shows, and let go when it hides.
+void SignalPathOverlay::visibilityChanged()
 {
-    picture = {};
+    if (isVisible())
+        picture.setArea (getPictureBounds());
+    else
+        picture.release();
+}
+
+void SignalPathOverlay::resized()
+{
+    if (isVisible())
+        picture.setArea (getPictureBounds());
 }
 
 void SignalPathOverlay::mouseDown (const juce::MouseEvent&)
@@ -37,11 +47,12 @@ juce::Rectangle<float> SignalPathOverlay::getPictureBounds() const
     const auto inset = 0.02f * w;
     const juce::Rectangle<float> box (inset, inset, std::max (0.0f, w - 2.0f * inset), std::max (0.0f, h - 2.0f * inset));
 
-    if (! picture.isValid())
+    const auto size = picture.getSourceFrameSize();
+    if (size.x <= 0 || size.y <= 0)
         return box;
 
     return juce::RectanglePlacement (juce::RectanglePlacement::centred)
-        .appliedTo (picture.getBounds().toFloat(), box);
+        .appliedTo (juce::Rectangle<int> (size.x, size.y).toFloat(), box);
 }
 
 void SignalPathOverlay::paint (juce::Graphics& g)
@@ -55,10 +66,6 @@ void SignalPathOverlay::paint (juce::Graphics& g)
                                    std::max (6, (int) picked.getWidth() / 30), {});
     shadow.drawForRectangle (g, picked.toNearestInt());
 
-    if (picture.isValid())
-    {
-        g.setOpacity (1.0f);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (picture, picked);
-    }
+    g.setOpacity (1.0f);
+    picture.draw (g, 0);
 }

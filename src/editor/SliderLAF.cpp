@@ -1,6 +1,5 @@
 #include "editor/SliderLAF.h"
 
-#include "editor/EmbeddedPictures.h"
 #include "editor/SurfaceLayout.h"
 
 namespace LAFs
@@ -10,6 +9,12 @@ namespace
 constexpr int fadeInIntervalMs = 25, fadeOutIntervalMs = 50, exitCheckDelayMs = 1000;
 
 bool isLimiterStyle (int style) { return style == 22 || style == 23; }
+
+int framesOfStyle (int style)
+{
+    const auto count = SurfaceLayout::sliderFrameCount (style);
+    return count > 0 ? count : 100;
+}
 
 // The width the default value box scales with: the surface's, or the monitor's without one.
 int referenceWidth (const juce::Slider& slider)
@@ -25,16 +30,13 @@ int referenceWidth (const juce::Slider& slider)
 } // namespace
 
 SliderLAF::SliderLAF (int s, bool isStepped, bool drawsValue)
-    : style (s), stepped (isStepped), valueLabel (drawsValue)
+    : style (s), stepped (isStepped), valueLabel (drawsValue), frameCount (framesOfStyle (s)),
+      strip ({ Pictures::sliderStrip (s) }, frameCount)
 {
-    if (const auto count = SurfaceLayout::sliderFrameCount (style); count > 0)
-        frameCount = count;
-
     if (stepped && (style == 15 || style == 19))
         stepCount = frameCount;
 
-    if (const auto strip = Pictures::load (Pictures::sliderStrip (style)); strip.isValid())
-        frames = Pictures::cutFrames (strip, frameCount);
+    strip.onNewFrames = [this] { if (slider != nullptr) slider->repaint(); };
 }
 
 SliderLAF::~SliderLAF()
@@ -81,6 +83,11 @@ void SliderLAF::setGeometry (float width, float height, float frameW, float, flo
     frameWidth = frameW > 0 ? frameW : width;
     centre = { centreX > 0 ? centreX : width / 2, centreY > 0 ? centreY : height / 2 };
 
+    // The frame fills the drawn width at the top of the slider, in the strip's proportions.
+    const auto source = strip.getSourceFrameSize();
+    const auto aspect = source.x > 0 ? (float) source.y / (float) source.x : 0.0f;
+    strip.setArea ({ centre.x - frameWidth / 2, 0.0f, frameWidth, frameWidth * aspect });
+
     if (slider != nullptr)
         applyTextBoxStyle();
 }
@@ -125,13 +132,9 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
 {
     g.setFont (font);
 
-    const auto& first = frames.empty() ? juce::Image() : frames.front();
-    const auto aspect = first.isValid() ? (float) first.getHeight() / (float) first.getWidth() : 0.0f;
-    const juce::Rectangle<float> area (centre.x - frameWidth / 2, 0.0f, frameWidth, frameWidth * aspect);
-
     if (stepped)
     {
-        drawFrame (g, (int) s.getValue(), area);
+        strip.draw (g, (int) s.getValue());
         return;
     }
 
@@ -142,7 +145,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
 
         g.setColour (juce::Colour (0xffffff00));
         const auto travel = reversedFrames ? 1.0f - position : position;
-        drawFrame (g, juce::roundToInt (travel * (float) (frameCount - 1)), area);
+        strip.draw (g, juce::roundToInt (travel * (float) (frameCount - 1)));
 
         if (! valueBox->isBeingEdited())
         {
@@ -153,15 +156,7 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
     }
 
     lastFrame = juce::roundToInt ((float) (frameCount - 1) * position);
-    drawFrame (g, animation ? forcedFrame : lastFrame, area);
-}
-
-void SliderLAF::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<float> area) const
-{
-    if (frame < 0 || frame >= (int) frames.size() || ! frames[(size_t) frame].isValid() || g.isClipEmpty())
-        return;
-
-    g.drawImage (frames[(size_t) frame], area, juce::RectanglePlacement::stretchToFit);
+    strip.draw (g, animation ? forcedFrame : lastFrame);
 }
 
 juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider& s)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/DrawnStrip.h"
 
-#include <vector>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace LAFs
 {
@@ -51,6 +51,8 @@ public:
 
     int getStyle() const noexcept { return style; }
     int getFrameCount() const noexcept { return frameCount; }
+    /** The strip's frames at the size this look draws them. */
+    const DrawnStrip& getStrip() const noexcept { return strip; }
 
     // juce::Component: the slider's mouse events
     void mouseMove (const juce::MouseEvent&) override;
@@ -85,12 +87,11 @@ private:
     void detach();
     void applyTextBoxStyle();
     bool fadeApplies() const;
-    void drawFrame (juce::Graphics&, int frame, juce::Rectangle<float> area) const;
 
     const int style;
     const bool stepped, valueLabel;
-    int frameCount = 100;
-    std::vector<juce::Image> frames;
+    const int frameCount;   // the style's, or 100 without a strip
+    DrawnStrip strip;
     int stepCount = 3;
     bool reversedFrames = false;
     bool showValueBox = true;

@@ -2,6 +2,7 @@
 
 #include "editor/EmbeddedPictures.h"
 #include "gui-shared/ExternalLauncher.h"
+#include "vocabulary/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "vocabulary/Identifiers.h"
 
@@ -10,9 +11,9 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& p)
       version (JucePlugin_VersionString),
       buildDate (__DATE__),
       buildYear (buildDate.getLastCharacters (4)),
-      pluginProcessor (p),
-      logo (Pictures::load (Pictures::get (Pictures::Id::aboutLogo)))
+      pluginProcessor (p)
 {
+    logo.onNewFrames = [this] { repaint(); };
     setSize (400, 250);
     link.setTooltip (makerWebAddress);
     link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff9bbdd1));
@@ -30,11 +31,29 @@ juce::String VersionWindowGui::getText() const
     }.joinIntoString ("\n\n");
 }
 
+juce::Rectangle<float> VersionWindowGui::logoArea() const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto side = 0.35f * w;
+    return juce::Rectangle<float> (side, side).withCentre ({ 0.3f * w, 0.5f * h });
+}
+
 void VersionWindowGui::resized()
 {
     const auto w = getWidth(), h = getHeight();
     link.setBounds ((int) (0.5 * w) - (int) (0.6 * w) / 2, (int) (0.95 * h) - (int) (0.12 * h) / 2,
                     (int) (0.6 * w), (int) (0.12 * h));
+
+    if (isVisible())
+        logo.setArea (logoArea());
+}
+
+void VersionWindowGui::visibilityChanged()
+{
+    if (isVisible())
+        logo.setArea (logoArea());
+    else
+        logo.release();
 }
 
 void VersionWindowGui::paint (juce::Graphics& g)
@@ -46,12 +65,7 @@ void VersionWindowGui::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 0.02f * w);
     g.setOpacity (1.0f);
 
-    if (logo.isValid())
-    {
-        const auto side = 0.35f * w;
-        g.drawImage (logo, juce::Rectangle<float> (side, side).withCentre ({ 0.3f * w, 0.5f * h }),
-                     juce::RectanglePlacement::stretchToFit);
-    }
+    logo.draw (g, 0);
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (15.0f * h / (float) referenceHeight));

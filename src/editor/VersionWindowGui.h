@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DrawnStrip.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class PluginProcessor;
@@ -15,6 +17,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     bool isOpen() const noexcept { return open; }
     void setOpen (bool shouldBeOpen) noexcept { open = shouldBeOpen; }
@@ -25,6 +28,8 @@ public:
     static constexpr const char* makerWebAddress = "https://orvane.com";
 
 private:
+    juce::Rectangle<float> logoArea() const;
+
     // Holds no URL of its own, so that the framework never opens it through a shell; a click
     // opens the address with the desktop's opener instead.
     juce::HyperlinkButton link { makerWebAddress, juce::URL() };
@@ -34,5 +39,5 @@ private:
     const juce::String buildYear;
     static constexpr int referenceHeight = 200;
     PluginProcessor& pluginProcessor;
-    juce::Image logo;
+    DrawnStrip logo { { Pictures::get (Pictures::Id::aboutLogo) }, 1 };   // held only while shown
 };

@@ -27,6 +27,7 @@ struct Toggle
         look->setGeometry ((float) bounds.getWidth(), (float) bounds.getHeight(), 0, 0, 0, 0);
         look->attach (*button);
         button->onClick = [this] { ++clicks; };
+        makePicturesNow();
     }
 
     ~Toggle()
@@ -92,14 +93,13 @@ TEST_F (ButtonLook, HotSpotStylesPaintNothingButStillTakeClicks)
 TEST_F (ButtonLook, APictureButtonDrawsTheOneFrameOfItsState)
 {
     Toggle toggle (window, 17, false, false, { 10, 10, 78, 156 });
-    const auto strip = Pictures::load (Pictures::buttonStrip (17));
 
     for (const auto on : { false, true })
     {
         toggle.button->setToggleState (on, juce::dontSendNotification);
         const auto painting = paintOnce (*toggle.button);
         ASSERT_EQ (painting.images.size(), 1u);
-        EXPECT_EQ (frameOf (painting.images[0], strip, 78), on ? 1 : 0);
+        EXPECT_EQ (frameOf (painting.images[0], toggle.look->getStrip()), on ? 1 : 0);
     }
 }
 
@@ -147,10 +147,9 @@ TEST_F (ButtonLook, OnlyMomentaryAndBlinkingLooksStartTimersOnRelease)
 TEST_F (ButtonLook, ABlinkingButtonAlternatesItsOnPictureFromTheFirstClickOn)
 {
     Toggle toggle (window, 12, true, false, ledBounds);
-    const auto strip = Pictures::load (Pictures::buttonStrip (12));
     const auto drawnFrame = [&] {
         const auto painting = paintOnce (*toggle.button);
-        return painting.images.size() == 1 ? frameOf (painting.images[0], strip, 72) : -1;
+        return painting.images.size() == 1 ? frameOf (painting.images[0], toggle.look->getStrip()) : -1;
     };
 
     toggle.button->setToggleState (true, juce::dontSendNotification);

@@ -1,4 +1,7 @@
 #include "editor/EmbeddedPictures.h"
+#include "editor/PngRowReader.h"
+
+#include "support/DrawnImages.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +77,9 @@ const PictureCase pictureCases[] = {
 const int slidersWithoutStrip[] = { 0, 11, 12, 14, 16, 17, 18, 24, -1 };
 const int buttonsWithoutStrip[] = { 0, 1, 2, 5, 6, 7, 9, 13, 14, 19, 22, 24, 25, 26, 35, 37, 38, -1 };
 
-// A strip whose row y is filled with grey level y, so each row can be told apart.
-juce::Image rowNumberedStrip (int width, int height)
-{
-    juce::Image strip (juce::Image::ARGB, width, height, true);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            strip.setPixelAt (x, y, juce::Colour::greyLevel ((float) y / 255.0f));
-    return strip;
-}
-
-int rowNumber (const juce::Image& frame, int y) { return frame.getPixelAt (0, y).getRed(); }
 } // namespace
 
-TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeAndCutsIntoWholeFrames)
+TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeInWholeFramesAndReadsRowByRow)
 {
     for (const auto& c : pictureCases)
     {
@@ -96,24 +88,29 @@ TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeAndCutsIntoWholeFrames)
         ASSERT_NE (blob.data, nullptr);
         ASSERT_GT (blob.size, 0u);
 
-        const auto image = Pictures::load (blob);
+        const auto image = decodePicture (blob);
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), c.width);
         EXPECT_EQ (image.getHeight(), c.height);
         EXPECT_EQ (image.getHeight() % c.frames, 0);
         EXPECT_EQ (image.hasAlphaChannel(), c.alpha);
-        EXPECT_EQ (Pictures::cutFrames (image, c.frames).size(), (size_t) c.frames);
+        EXPECT_EQ (Pictures::sizeOf (blob), juce::Point<int> (c.width, c.height));
+
+        const PngRowReader reader (blob);
+        EXPECT_TRUE (reader.isValid());
+        EXPECT_EQ (reader.getWidth(), c.width);
+        EXPECT_EQ (reader.getHeight(), c.height);
+        EXPECT_EQ (reader.hasAlpha(), c.alpha);
     }
-    juce::ImageCache::releaseUnusedImages();
 }
 
-TEST (EmbeddedPictures, StylesWithoutAPictureGiveAnEmptyBlobAndANullImage)
+TEST (EmbeddedPictures, StylesWithoutAPictureGiveAnEmptyBlob)
 {
     for (const int style : slidersWithoutStrip)
     {
         SCOPED_TRACE ("slider style " + std::to_string (style));
         EXPECT_EQ (Pictures::sliderStrip (style).data, nullptr);
-        EXPECT_FALSE (Pictures::load (Pictures::sliderStrip (style)).isValid());
+        EXPECT_EQ (Pictures::sizeOf (Pictures::sliderStrip (style)), juce::Point<int>());
     }
     for (const int style : buttonsWithoutStrip)
     {
@@ -123,39 +120,24 @@ TEST (EmbeddedPictures, StylesWithoutAPictureGiveAnEmptyBlobAndANullImage)
     }
 }
 
-TEST (EmbeddedPictures, UndecodableDataLoadsAsANullImage)
+TEST (EmbeddedPictures, DataThatIsNoPictureHasNoSizeAndCannotBeRead)
 {
-    static const char notAPicture[] = "not a picture, only text";
-    EXPECT_FALSE (Pictures::load ({ notAPicture, sizeof (notAPicture) }).isValid());
+    static const char notAPicture[] = "not a picture, only text, but long enough for a header";
+    const Pictures::Blob blob { notAPicture, sizeof (notAPicture) };
+    EXPECT_EQ (Pictures::sizeOf (blob), juce::Point<int>());
+    EXPECT_FALSE (PngRowReader (blob).isValid());
 }
 
-TEST (EmbeddedPictures, ASecondLoadOfTheSameBlobReturnsTheCachedImage)
+TEST (EmbeddedPictures, RowsComeOutAsJucesOwnDecoderGivesThem)
 {
-    const auto blob = Pictures::buttonStrip (17);
-    const auto first = Pictures::load (blob);
-    const auto second = Pictures::load (blob);
-    ASSERT_TRUE (first.isValid());
-    EXPECT_EQ (first.getPixelData(), second.getPixelData());
-}
-
-TEST (EmbeddedPictures, CutFramesTakesWholeFrameHeightsFromTheTopAndLeavesTheRemainder)
-{
-    // 11 rows into 3 frames: frame height 3, frames at rows 0, 3 and 6; rows 9 and 10 unused.
-    const auto strip = rowNumberedStrip (4, 11);
-    const auto frames = Pictures::cutFrames (strip, 3);
-    ASSERT_EQ (frames.size(), 3u);
-    for (int i = 0; i < 3; ++i)
+    for (const auto& blob : { Pictures::buttonStrip (36), Pictures::get (Pictures::Id::transformer) })
     {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (frames[(size_t) i].getWidth(), 4);
-        EXPECT_EQ (frames[(size_t) i].getHeight(), 3);
-        EXPECT_EQ (rowNumber (frames[(size_t) i], 0), 3 * i);
-        EXPECT_EQ (rowNumber (frames[(size_t) i], 2), 3 * i + 2);
+        const auto whole = decodePicture (blob);
+        PngRowReader reader (blob);
+        auto rows = reader.makeRowsImage (whole.getHeight());
+        ASSERT_TRUE (reader.readNext (rows));
+        EXPECT_EQ (rows.getFormat(), whole.getFormat());
+        EXPECT_TRUE (samePixels (rows, whole));
+        EXPECT_FALSE (reader.readNext (rows)) << "no rows are left";
     }
-}
-
-TEST (EmbeddedPictures, CutFramesOfANullStripOrNoFramesIsEmpty)
-{
-    EXPECT_TRUE (Pictures::cutFrames ({}, 3).empty());
-    EXPECT_TRUE (Pictures::cutFrames (rowNumberedStrip (2, 4), 0).empty());
 }

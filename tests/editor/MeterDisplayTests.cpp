@@ -35,25 +35,45 @@ double rmsDecibels (double amplitude)
     return decibels (amplitude / std::sqrt (2.0));
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
+// The transformer as the panel should show it: the picture at the size of its area, its mode's
+// weak and strong overlays over it at the given opacities (0: not drawn).
+juce::Image litTransformer (juce::Rectangle<int> shownSize, Pictures::Id weak, float weakOpacity, Pictures::Id strong,
+                            float strongOpacity)
 {
-    if (a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
-                return false;
-    return true;
+    const auto scaled = [shownSize] (Pictures::Id id)
+    {
+        return decodePicture (Pictures::get (id)).rescaled (shownSize.getWidth(), shownSize.getHeight(),
+                                                            juce::Graphics::highResamplingQuality);
+    };
+    auto lit = scaled (Pictures::Id::transformer);
+    juce::Graphics g (lit);
+    for (const auto& [id, opacity] : { std::pair (weak, weakOpacity), std::pair (strong, strongOpacity) })
+        if (opacity > 0.0f)
+        {
+            g.setOpacity (opacity);
+            g.drawImageAt (scaled (id), 0, 0);
+        }
+    return lit;
 }
 
-// Whether a paint drew the picture, at the size the panel shows its transformer.
-bool drew (const Painting& painting, Pictures::Id id, juce::Rectangle<int> shownSize)
+// Whether a paint drew the picture, within a few levels of rounding and lighting.
+bool drew (const Painting& painting, const juce::Image& picture)
 {
-    const auto picture = Pictures::load (Pictures::get (id))
-                             .rescaled (shownSize.getWidth(), shownSize.getHeight(), juce::Graphics::highResamplingQuality);
-    return std::any_of (painting.images.begin(), painting.images.end(),
-                        [&] (const juce::Image& image) { return samePixels (image, picture); });
+    const auto near = [&picture] (const juce::Image& image)
+    {
+        if (image.getBounds() != picture.getBounds())
+            return false;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto a = image.getPixelAt (x, y), b = picture.getPixelAt (x, y);
+                if (std::abs (a.getRed() - b.getRed()) > 3 || std::abs (a.getGreen() - b.getGreen()) > 3
+                    || std::abs (a.getBlue() - b.getBlue()) > 3)
+                    return false;
+            }
+        return true;
+    };
+    return std::any_of (painting.images.begin(), painting.images.end(), near);
 }
 
 /** A processor whose chain passes a tone unchanged (the colouring stages and the filters off), its
@@ -79,6 +99,7 @@ protected:
         prepareLikeAHost (*processor, sampleRate, blockSize);
         surface = std::make_unique<PluginGUI> (*processor);
         surface->setBounds (0, 0, 1160, 1118);
+        makePicturesNow();
     }
 
     // A new processor and surface for the next case of a table.
@@ -257,13 +278,12 @@ TEST_F (MeterPanel, TransformerLightsWithTheOutputLevelInTheChannelModesTint)
     {
         double outputRmsDb;
         bool bypassed;
-        float lighting;
-        bool weak, strong;
+        float lighting, weak, strong;   // the overlays' opacities
     } cases[] {
-        { -30.0, false, 0.5f, true, false },
-        { -6.0, false, 0.9f, true, false },
-        { 0.0, false, 1.0f, true, true },
-        { -6.0, true, 0.0f, false, false },
+        { -30.0, false, 0.5f, 0.5f / 0.9f, 0.0f },
+        { -6.0, false, 0.9f, 1.0f, 0.0f },
+        { 0.0, false, 1.0f, 1.0f, 1.0f },
+        { -6.0, true, 0.0f, 0.0f, 0.0f },
     };
 
     open();
@@ -279,10 +299,8 @@ TEST_F (MeterPanel, TransformerLightsWithTheOutputLevelInTheChannelModesTint)
         tick (2);
 
         EXPECT_NEAR (panel().getLighting(), c.lighting, 0.01);
-        const auto painting = paintOnce (panel());
-        EXPECT_TRUE (drew (painting, Pictures::Id::transformer, transformerSize()));
-        EXPECT_EQ (drew (painting, Pictures::Id::stereoWeak, transformerSize()), c.weak);
-        EXPECT_EQ (drew (painting, Pictures::Id::stereoStrong, transformerSize()), c.strong);
+        EXPECT_TRUE (drew (paintOnce (panel()), litTransformer (transformerSize(), Pictures::Id::stereoWeak, c.weak,
+                                                                Pictures::Id::stereoStrong, c.strong)));
     }
 }
 
@@ -299,14 +317,14 @@ TEST_F (MeterPanel, ChannelModeSwapsTheOverlaysAndRepaintsOnlyOnAChange)
     {
         int mode;
         bool repaints;
-        Pictures::Id weak;
+        Pictures::Id weak, strong;
     } steps[] {
-        { 1, true, Pictures::Id::midWeak },
-        { 1, false, Pictures::Id::midWeak },
-        { 2, true, Pictures::Id::sideWeak },
-        { 3, true, Pictures::Id::sideWeak },   // no overlays of its own: the last mode's stay
-        { 3, true, Pictures::Id::sideWeak },
-        { 0, true, Pictures::Id::stereoWeak },
+        { 1, true, Pictures::Id::midWeak, Pictures::Id::midStrong },
+        { 1, false, Pictures::Id::midWeak, Pictures::Id::midStrong },
+        { 2, true, Pictures::Id::sideWeak, Pictures::Id::sideStrong },
+        { 3, true, Pictures::Id::sideWeak, Pictures::Id::sideStrong },   // no overlays of its own: the last mode's stay
+        { 3, true, Pictures::Id::sideWeak, Pictures::Id::sideStrong },
+        { 0, true, Pictures::Id::stereoWeak, Pictures::Id::stereoStrong },
     };
 
     for (const auto& step : steps)
@@ -315,7 +333,8 @@ TEST_F (MeterPanel, ChannelModeSwapsTheOverlaysAndRepaintsOnlyOnAChange)
         repainted.clear();
         panel().setChannelMode (step.mode);
         EXPECT_EQ (! repainted.isEmpty(), step.repaints);
-        EXPECT_TRUE (drew (paintOnce (panel()), step.weak, transformerSize()));
+        // A full-scale sine is -3 dB RMS: lighting 0.95, the strong overlay at half.
+        EXPECT_TRUE (drew (paintOnce (panel()), litTransformer (transformerSize(), step.weak, 1.0f, step.strong, 0.5f)));
     }
     window.removeChildComponent (surface.get());
 }
@@ -403,8 +422,8 @@ TEST_F (MeterPanel, GainReductionStripShowsTheLimitersReductionAndNothingWhenByp
 
 TEST (GainReductionStrip, FramesFollowTheSkewedScaleUpTo12Decibels)
 {
-    const meters::GRMeter plain ([] { return 0.0f; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)));
-    const meters::GRMeter skewed ([] { return 0.0f; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f);
+    const meters::GRMeter plain ([] { return 0.0f; }, Pictures::get (Pictures::Id::gainReduction));
+    const meters::GRMeter skewed ([] { return 0.0f; }, Pictures::get (Pictures::Id::gainReduction), 0.9f);
 
     const struct
     {
@@ -423,10 +442,11 @@ TEST (GainReductionStrip, FramesFollowTheSkewedScaleUpTo12Decibels)
 TEST (GainReductionStrip, NumberGlidesToANewReadingByTheThirdTickAndRepaintsOnlyWhileMoving)
 {
     float reading = 6.0f;
-    meters::GRMeter strip ([&] { return reading; }, Pictures::load (Pictures::get (Pictures::Id::gainReduction)), 0.9f);
+    meters::GRMeter strip ([&] { return reading; }, Pictures::get (Pictures::Id::gainReduction), 0.9f);
     HeadlessWindow window ({ 0, 0, 116, 38 });
     window.addAndMakeVisible (strip);
     strip.setBounds (0, 0, 116, 38);
+    makePicturesNow();
     auto& repainted = window.peer().repainted;
 
     // 220 steps, 101 a tick: 101 / 220 and 202 / 220 of the way, then there.

@@ -235,8 +235,8 @@ TEST_F (PluginWindow, LowPassScalePictureAndLimitFollowTheSampleRate)
     const std::pair<double, float> cases[] { { 44100.0, 20000.0f }, { 48000.0, 22000.0f }, { 96000.0, 40000.0f },
                                              { 44100.0, 20000.0f } };
 
-    const auto scale22k = Pictures::load (Pictures::get (Pictures::Id::lpfScale22k));
-    const auto scale40k = Pictures::load (Pictures::get (Pictures::Id::lpfScale40k));
+    const auto scale22k = Pictures::get (Pictures::Id::lpfScale22k);
+    const auto scale40k = Pictures::get (Pictures::Id::lpfScale40k);
 
     auto& window = open();
     for (const auto& [rate, limit] : cases)
@@ -246,12 +246,9 @@ TEST_F (PluginWindow, LowPassScalePictureAndLimitFollowTheSampleRate)
 
         EXPECT_EQ (processor->getLowPassLimit(), limit) << rate;
         EXPECT_EQ (processor->getEditorSampleRate(), (int) rate);
-        const auto& shown = window.getLowPassScalePicture();
+        const auto shown = window.getLowPassScalePicture();
         const auto* expected = limit == 22000.0f ? &scale22k : limit == 40000.0f ? &scale40k : nullptr;
-        if (expected == nullptr)
-            EXPECT_FALSE (shown.isValid()) << rate;
-        else
-            EXPECT_EQ (shown.getPixelData(), expected->getPixelData()) << rate;
+        EXPECT_EQ (shown.data, expected != nullptr ? expected->data : nullptr) << rate;
     }
 }
 

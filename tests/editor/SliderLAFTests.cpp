@@ -36,6 +36,7 @@ struct Knob
         const auto w = (float) bounds.getWidth(), h = (float) bounds.getHeight();
         look->setGeometry (w, h, w, h, 0, 0);
         look->attach (*slider);
+        makePicturesNow();
     }
 
     ~Knob()
@@ -81,24 +82,23 @@ TEST_F (SliderLook, DrawsExactlyTheFrameOfThePositionOrTheSteppedValue)
     {
         int style;
         bool stepped, valueLabel, reversed;
-        int frameHeight;
         double maximum, value;
         int frame; // -1: nothing drawn
     } cases[] {
-        { 1, false, false, false, 112, 1.0, 0.0, 0 },
-        { 1, false, false, false, 112, 1.0, 1.0, 159 },
-        { 1, false, false, false, 112, 1.0, 0.25, 40 },    // 39.75 rounds up
-        { 7, false, false, false, 216, 10.0, 5.2, 41 },    // 0.52 × 79 = 41.08
-        { 22, false, true, true, 34, 1.0, 0.0, 100 },      // the threshold runs backwards
-        { 22, false, true, true, 34, 1.0, 1.0, 0 },
-        { 22, false, true, true, 34, 1.0, 0.25, 75 },
-        { 23, false, true, false, 34, 1.0, 0.0, 0 },
-        { 23, false, true, false, 34, 1.0, 1.0, 100 },
-        { 19, true, false, false, 38, 10.0, 3.0, 3 },
-        { 19, true, false, false, 38, 10.0, 4.0, 4 },
-        { 19, true, false, false, 38, 10.0, 5.0, -1 },     // beyond the strip's five frames
-        { 15, true, false, false, 38, 10.0, 2.0, 2 },
-        { 11, false, false, false, 1, 1.0, 0.5, -1 },      // a style without a strip
+        { 1, false, false, false, 1.0, 0.0, 0 },
+        { 1, false, false, false, 1.0, 1.0, 159 },
+        { 1, false, false, false, 1.0, 0.25, 40 },    // 39.75 rounds up
+        { 7, false, false, false, 10.0, 5.2, 41 },    // 0.52 × 79 = 41.08
+        { 22, false, true, true, 1.0, 0.0, 100 },      // the threshold runs backwards
+        { 22, false, true, true, 1.0, 1.0, 0 },
+        { 22, false, true, true, 1.0, 0.25, 75 },
+        { 23, false, true, false, 1.0, 0.0, 0 },
+        { 23, false, true, false, 1.0, 1.0, 100 },
+        { 19, true, false, false, 10.0, 3.0, 3 },
+        { 19, true, false, false, 10.0, 4.0, 4 },
+        { 19, true, false, false, 10.0, 5.0, -1 },     // beyond the strip's five frames
+        { 15, true, false, false, 10.0, 2.0, 2 },
+        { 11, false, false, false, 1.0, 0.5, -1 },      // a style without a strip
     };
 
     for (const auto& c : cases)
@@ -110,7 +110,6 @@ TEST_F (SliderLook, DrawsExactlyTheFrameOfThePositionOrTheSteppedValue)
                              slider.setRange (0.0, c.maximum);
                          });
         knob.slider->setValue (c.value);
-        const auto strip = Pictures::load (Pictures::sliderStrip (c.style));
 
         const auto painting = paintOnce (*knob.slider);
 
@@ -118,7 +117,7 @@ TEST_F (SliderLook, DrawsExactlyTheFrameOfThePositionOrTheSteppedValue)
         ASSERT_EQ (painting.images.size(), c.frame < 0 ? 0u : 1u) << context;
         if (c.frame >= 0)
         {
-            EXPECT_EQ (frameOf (painting.images[0], strip, c.frameHeight), c.frame) << context;
+            EXPECT_EQ (frameOf (painting.images[0], knob.look->getStrip()), c.frame) << context;
         }
     }
 }
@@ -134,7 +133,7 @@ TEST_F (SliderLook, AKnobSwapDoubleDrawsTheForcedFrameButRemembersItsOwn)
     const auto painting = paintOnce (*knob.slider);
 
     ASSERT_EQ (painting.images.size(), 1u);
-    EXPECT_EQ (frameOf (painting.images[0], Pictures::load (Pictures::sliderStrip (1)), 112), 17);
+    EXPECT_EQ (frameOf (painting.images[0], knob.look->getStrip()), 17);
     EXPECT_EQ (knob.look->getLastFrame(), 159);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DrawnStrip.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -39,19 +41,30 @@ inline Painting paintOnce (juce::Component& component)
     return painting;
 }
 
-/** The frame of a film strip an image is, found from where its pixels lie in the strip's
-    (frames share the strip's pixels); -1 when the image is not part of the strip.
-*/
-inline int frameOf (const juce::Image& frame, const juce::Image& strip, int frameHeight)
+/** Makes every picture asked of the store so far, as a window opening does before its first paint. */
+inline void makePicturesNow()
 {
-    const juce::Image::BitmapData part (frame, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData whole (strip, juce::Image::BitmapData::readOnly);
-    const auto offset = part.data - whole.data;
+    PictureStore::getInstance()->finishPending();
+}
 
-    if (offset < 0 || offset >= (std::ptrdiff_t) whole.lineStride * whole.height)
+/** Decodes an embedded picture whole, at its stored size, as a reference to compare with. */
+inline juce::Image decodePicture (Pictures::Blob blob)
+{
+    return juce::ImageFileFormat::loadFrom (blob.data, blob.size);
+}
+
+/** Which of a strip's frames an image drawn is; -1 when it is none of the frames it holds. */
+inline int frameOf (const juce::Image& drawn, const DrawnStrip& strip)
+{
+    const auto& frames = strip.getFrames();
+    if (frames == nullptr)
         return -1;
 
-    return (int) (offset / whole.lineStride) / frameHeight;
+    for (size_t i = 0; i < frames->frames.size(); ++i)
+        if (frames->frames[i].getPixelData() == drawn.getPixelData())
+            return (int) i;
+
+    return -1;
 }
 
 inline bool isBlank (const juce::Image& image)

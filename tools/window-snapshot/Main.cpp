@@ -3,6 +3,7 @@
 // settings are never touched.
 // Usage: q19_window_snapshot <output folder>
 
+#include "editor/PictureStore.h"
 #include "editor/PluginEditor.h"
 #include "gui-shared/WindowFit.h"
 
@@ -17,8 +18,10 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
+// The window as it paints once its pictures for this size are made.
 juce::Image snapshot (PluginEditor& editor)
 {
+    PictureStore::getInstance()->finishPending();
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 } // namespace
