@@ -437,10 +437,10 @@ TEST (KnobPointers, EachReadsAsOneSolidLineAtEveryAngleAndWindowSize)
         {
             auto& slider = *surface.findSlider (knob.name);
             const auto& look = *surface.findSliderLook (knob.name);
-            const auto strip = Pictures::load (Pictures::sliderStrip (look.getStyle()));
+            const auto strip = Pictures::sizeOf (Pictures::sliderStrip (look.getStyle()));
             const auto frames = look.getFrameCount();
-            const auto scale = (float) slider.getWidth() / (float) strip.getWidth();
-            const juce::Point<float> centre ((float) slider.getWidth() * 0.5f, (float) (strip.getHeight() / frames) * scale * 0.5f);
+            const auto scale = (float) slider.getWidth() / (float) strip.x;
+            const juce::Point<float> centre ((float) slider.getWidth() * 0.5f, (float) (strip.y / frames) * scale * 0.5f);
             const auto beside = 3.5f * (float) width / 580.0f;
             int hollowFrames = 0;
 
