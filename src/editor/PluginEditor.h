@@ -160,6 +160,9 @@ private:
     InlineMenu::Pages gearMenuPages() const;
     void toggleMouseWheel();
     void openPresetFolder();
+    void openQuickGuide();
+    /** A launch that failed says in the help line what was not opened and why. */
+    void reportIfNotOpened (const juce::Result& opened, const juce::String& whatFailed);
     void setDefaultSize();
     juce::Rectangle<float> helpStripBounds() const;
     juce::Font helpFont() const;
