@@ -26,6 +26,11 @@ namespace Pictures
     /** The two-frame strip of a button look style; an empty Blob for a style without a strip. */
     Blob buttonStrip (int style);
 
+    /** The picture of a legend that hides with its control ("ISOL", "MS"); an empty Blob for
+        another text.
+    */
+    Blob legend (const juce::String& text);
+
     /** Decodes through juce::ImageCache::getFromMemory (keyed by the data's address, so a second
         window decodes nothing); a null image for an empty blob or undecodable data.
     */

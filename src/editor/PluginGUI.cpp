@@ -3,6 +3,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/EmbeddedPictures.h"
 #include "editor/ParallelDecode.h"
+#include "editor/WindowFit.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
@@ -60,6 +61,9 @@ PluginGUI::PluginGUI (PluginProcessor& p)
         swap.ramp.reset (swapRampSteps);
         swap.ramp.setCurrentAndTargetValue (0.0f);
     }
+
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+        legendPictures.push_back (Pictures::load (Pictures::legend (legend.text)));
 
     addAndMakeVisible (meterPanel);
     createControls();
@@ -298,6 +302,14 @@ void PluginGUI::resized()
 
 void PluginGUI::paint (juce::Graphics& g)
 {
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    for (size_t i = 0; i < legendPictures.size(); ++i)
+    {
+        const auto& legend = SurfaceLayout::hidingLegends()[i];
+        if (const auto* control = findControl (legend.control); control != nullptr && control->isVisible())
+            g.drawImage (legendPictures[i], legendArea (legend));
+    }
+
     const auto W = (float) getWidth();
     g.setFont (juce::Font (12.0f * W / 580.0f));
     g.setColour (gccTextColour);
@@ -323,6 +335,13 @@ juce::Button* PluginGUI::findButton (const juce::String& name) const
     return found != buttons.end() ? found->second.get() : nullptr;
 }
 
+juce::Component* PluginGUI::findControl (const juce::String& name) const
+{
+    if (auto* slider = findSlider (name))
+        return slider;
+    return findButton (name);
+}
+
 LAFs::SliderLAF* PluginGUI::findSliderLook (const juce::String& name) const
 {
     const auto found = sliderLooks.find (name);
@@ -343,10 +362,20 @@ bool PluginGUI::isOn (const juce::String& buttonName) const
 
 void PluginGUI::show (const juce::String& name, bool visible)
 {
-    if (auto* slider = findSlider (name))
-        slider->setVisible (visible);
-    else if (auto* button = findButton (name))
-        button->setVisible (visible);
+    auto* control = findControl (name);
+    if (control == nullptr || control->isVisible() == visible)
+        return;
+
+    control->setVisible (visible);
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+        if (name == legend.control)
+            repaint (legendArea (legend).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> PluginGUI::legendArea (const SurfaceLayout::HidingLegend& legend) const noexcept
+{
+    // Where the faceplate would have printed it: the background is drawn over the same width.
+    return legend.bounds.toFloat() * ((float) getWidth() / (float) WindowFit::designWidth);
 }
 
 //============================================================================== Processor readings

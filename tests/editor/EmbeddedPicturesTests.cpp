@@ -1,4 +1,5 @@
 #include "editor/EmbeddedPictures.h"
+#include "editor/SurfaceLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,19 @@ TEST (EmbeddedPictures, StylesWithoutAPictureGiveAnEmptyBlobAndANullImage)
         EXPECT_EQ (Pictures::buttonStrip (style).data, nullptr);
         EXPECT_EQ (Pictures::buttonStrip (style).size, 0u);
     }
+}
+
+TEST (EmbeddedPictures, EveryLegendThatHidesWithItsControlHasATransparentPictureOfItsRectanglesSize)
+{
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+    {
+        SCOPED_TRACE (legend.control);
+        const auto image = Pictures::load (Pictures::legend (legend.text));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getBounds().withZeroOrigin(), legend.bounds.withZeroOrigin());
+        EXPECT_TRUE (image.hasAlphaChannel());
+    }
+    EXPECT_EQ (Pictures::legend ("DRIVE").data, nullptr) << "printed on the faceplate";
 }
 
 TEST (EmbeddedPictures, UndecodableDataLoadsAsANullImage)

@@ -78,9 +78,17 @@ void legend (juce::Graphics& g, const juce::String& text, float centreX, float t
     Canvas::engrave (g, text, { centreX - 80.0f, top, 160.0f, size * 1.25f }, Canvas::legend (size), colour);
 }
 
+constexpr float smallLegendSize = 10.5f;
+
 void smallLegend (juce::Graphics& g, const juce::String& text, float centreX, float top)
 {
-    legend (g, text, centreX, top, 10.5f, steelBlue);
+    legend (g, text, centreX, top, smallLegendSize, steelBlue);
+}
+
+// The type of a legend of a control that can hide: the same as the faceplate's small legends.
+void hidingLegend (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    smallLegend (g, text, area.getCentreX(), area.getCentreY() - smallLegendSize * 1.25f * 0.5f);
 }
 
 void knobScale (juce::Graphics& g, const juce::String& name, const Controls::Laws& laws)
@@ -255,20 +263,16 @@ void legends (juce::Graphics& g)
     legend (g, "DI", 118.0f, 833.0f, 12.0f, steelBlue);
     legend (g, "MID", 125.0f, 893.0f, 12.0f, steelBlue);
     legend (g, "SIDE", 126.0f, 953.0f, 12.0f, steelBlue);
-    smallLegend (g, "ISOL", 168.0f, 868.0f);
     legend (g, "DRIVE", 312.0f, 1032.0f, 12.0f);        // below the knob's value box
-    smallLegend (g, "MS", 434.0f, 999.0f);
     legend (g, "SATURATION", 592.5f, 763.0f, 14.0f);
     smallLegend (g, "IN", 411.0f, 872.0f);
     smallLegend (g, "OUT", 761.0f, 872.0f);
     smallLegend (g, "GCC", 920.0f, 832.0f);
     legend (g, "MAIN OUT", 862.0f, 1032.0f, 12.0f);
-    smallLegend (g, "MS", 757.0f, 999.0f);
     smallLegend (g, "DELTA", 940.0f, 975.0f);
     legend (g, "MIX", 1057.0f, 763.0f, 13.0f);
     Canvas::engrave (g, "DRY", { 1093.0f, 813.0f, 40.0f, 14.0f }, Canvas::legend (10.5f), steelBlue, juce::Justification::centredLeft);
     Canvas::engrave (g, "WET", { 1093.0f, 961.0f, 40.0f, 14.0f }, Canvas::legend (10.5f), steelBlue, juce::Justification::centredLeft);
-    smallLegend (g, "MS", 1120.0f, 976.0f);
 
     // Brand.
     Canvas::engrave (g, "Q19 ZARITH", { 361.0f, 64.0f, 450.0f, 44.0f }, Canvas::bold (36.0f).withExtraKerningFactor (0.14f), iceWhite);
@@ -322,6 +326,12 @@ juce::Image lowPassScale (const Controls::Laws& laws)
     g.reduceClipRegion (lowPassPatch.toNearestInt());
     g.drawImageAt (full, 0, 0);
     return patch;
+}
+
+juce::Image hidingLegendPiece (const juce::String& text, juce::Point<int> size)
+{
+    return Canvas::render (size.x, size.y, true, factor, [&text, size] (juce::Graphics& g)
+                           { hidingLegend (g, text, juce::Rectangle<int> ({}, size).toFloat()); });
 }
 
 juce::Image topBadge()
