@@ -120,7 +120,11 @@ TEST (ExternalLauncher, TheProgramGetsOnlyTheStandardDescriptorsRunsInItsOwnSess
     for (const auto& entry : std::filesystem::directory_iterator ((processEntry (child).getFullPathName() + "/fd").toStdString()))
         descriptors.add (entry.path().filename().string());
     descriptors.sort (true);
-    EXPECT_EQ (descriptors, juce::StringArray ({ "0", "1", "2" }));
+    juce::StringArray standard; // those of the test's own standard descriptors that are open
+    for (const auto fd : { 0, 1, 2 })
+        if (fcntl (fd, F_GETFD) != -1)
+            standard.add (juce::String (fd));
+    EXPECT_EQ (descriptors, standard);
     EXPECT_EQ (getsid (child), child) << "a session of its own";
     ::close (descriptor);
 
