@@ -330,7 +330,7 @@ private:
     /** Selects the row that holds path for an action on the selected preset; reports and gives -1 when none does. */
     int selectMenuRow (const juce::String& path, const juce::String& notDone);
     /** Opens a folder of the bank (or the bank itself) in the desktop's file manager. */
-    void openInFileManager (const juce::String& folder) const;
+    void openInFileManager (const juce::String& folder);
     /** Where the window's in-window menu stood when it was last shown, in the window's coordinates. */
     juce::Point<int> lastMenuPosition() const;
     void folderKeySelection (int row);

@@ -166,7 +166,7 @@ juce::Point<int> QVBankBrowser::lastMenuPosition() const
     return editor->getMenuWindow().getLocalPoint (&editor->getInlineMenu(), juce::Point<int>());
 }
 
-void QVBankBrowser::openInFileManager (const juce::String& folder) const
+void QVBankBrowser::openInFileManager (const juce::String& folder)
 {
     const auto root = q19p::getBankRoot();
 
@@ -175,8 +175,11 @@ void QVBankBrowser::openInFileManager (const juce::String& folder) const
 
     const juce::File target (folder);
 
-    if ((q19p::samePath (target, root) || q19p::bankPathOf (target).isNotEmpty()) && q19p::inspect (target).isFolder)
-        ExternalLauncher::open (target.getFullPathName());
+    if (! (q19p::samePath (target, root) || q19p::bankPathOf (target).isNotEmpty()) || ! q19p::inspect (target).isFolder)
+        return;
+
+    if (const auto opened = ExternalLauncher::open (target.getFullPathName()); opened.failed())
+        showStatus ("Could not show " + quoted (target.getFileName()) + " in the file manager: " + opened.getErrorMessage() + ".");
 }
 
 //============================================================================== the preset menu

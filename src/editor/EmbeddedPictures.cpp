@@ -48,6 +48,8 @@ Q19_EMBED_PICTURE (midStrong, "transformer-mid-strong.png")
 Q19_EMBED_PICTURE (sideWeak, "transformer-side-weak.png")
 Q19_EMBED_PICTURE (sideStrong, "transformer-side-strong.png")
 Q19_EMBED_PICTURE (gainReduction, "gain-reduction.png")
+Q19_EMBED_PICTURE (legendIsol, "legend-isol.png")
+Q19_EMBED_PICTURE (legendMs, "legend-ms.png")
 
 Q19_EMBED_PICTURE (slider1, "slider-01.png")
 Q19_EMBED_PICTURE (slider2, "slider-02.png")
@@ -151,6 +153,15 @@ Blob buttonStrip (int style)
         case 36: return Q19_BLOB (button36);
         default: return {};
     }
+}
+
+Blob legend (const juce::String& text)
+{
+    if (text == "ISOL")
+        return Q19_BLOB (legendIsol);
+    if (text == "MS")
+        return Q19_BLOB (legendMs);
+    return {};
 }
 
 juce::Point<int> sizeOf (Blob blob)

@@ -25,6 +25,11 @@ namespace Pictures
     /** The two-frame strip of a button look style; an empty Blob for a style without a strip. */
     Blob buttonStrip (int style);
 
+    /** The picture of a legend that hides with its control ("ISOL", "MS"); an empty Blob for
+        another text.
+    */
+    Blob legend (const juce::String& text);
+
     /** The width and height a PNG picture's header gives; (0, 0) for data that is no PNG. Reads
         nothing but the header, so a window can lay a picture out before it is decoded.
     */

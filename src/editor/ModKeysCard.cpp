@@ -50,7 +50,7 @@ struct PieceWriter
 ModKeysCard::Rows buildModKeysRows()
 {
     using C = ModKeysCard;
-    const juce::String driveAndOut ("on DRIVE, MAIN OUT"), onTx ("on TX");
+    const juce::String driveAndOut ("on DRIVE, MAIN OUT");
 
     return { { { "Knobs and switches",
                  { { C::shift, C::drag, driveAndOut, "The other counters" },
@@ -59,10 +59,8 @@ ModKeysCard::Rows buildModKeysRows()
                    { 0, C::rightClick, "and drag", "Fine adjust" },
                    { 0, C::doubleClick, {}, "Back to the default" },
                    { 0, C::doubleClick, "on a limiter value", "Type it" },
-                   { C::command | C::alt, C::held, "over a filter, AIR, MIX, SAT", "Hear the sound without it" },
-                   { 0, C::leftClick, onTx, "The next setting" },
-                   { 0, C::rightClick, onTx, "The setting before" } } } },
-             "Or map a MIDI controller: gear menu, MIDI." };
+                   { C::command | C::alt, C::held, "over a filter, AIR, MIX, SAT", "Hear the sound without it" } } } },
+             {} };
 }
 
 ModKeysCard::ModKeysCard()

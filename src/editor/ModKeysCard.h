@@ -99,7 +99,7 @@ private:
 
     Backdrop backdrop;
     std::vector<Section> sections;
-    juce::String footer { "Or map a MIDI controller: gear menu, MIDI." };
+    juce::String footer;
     float fontHeight = 14.4f;
     int rowHeight = 20;
     int titleHeight = 18;

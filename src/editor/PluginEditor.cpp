@@ -505,6 +505,13 @@ void PluginEditor::mouseExit (const juce::MouseEvent& event)
     }
 }
 
+void PluginEditor::mouseDrag (const juce::MouseEvent&)
+{
+    // The pressed control's value may be changing under the drag: its text follows at once.
+    if (HelpLine::isEnabled())
+        helpLine.refreshHoverHint();
+}
+
 void PluginEditor::mouseUp (const juce::MouseEvent&)
 {
     // A click may have changed the control: its text is looked up again.
@@ -683,14 +690,19 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
 
 void PluginEditor::hoverTick()
 {
-    if (HelpLine::isEnabled() && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    if (HelpLine::isEnabled())
     {
-        const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-        helpLine.storeHoverKey (helpKeyFor (under));
+        // While a button is held the key stays the pressed control's: its value text keeps up
+        // with a drag and gives way to the normal text a second after the value stops changing.
+        if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        {
+            const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+            helpLine.storeHoverKey (helpKeyFor (under));
 
-        if ((under == this || under == &gui) && ! browser->isVisible() && ! menu.isVisible() && ! about.isOpen()
-            && helpStripBounds().contains (mousePosition))
-            helpLine.storeHoverKey (HelpKeys::helpStrip);
+            if ((under == this || under == &gui) && ! browser->isVisible() && ! menu.isVisible() && ! about.isOpen()
+                && helpStripBounds().contains (mousePosition))
+                helpLine.storeHoverKey (HelpKeys::helpStrip);
+        }
 
         helpLine.refreshHoverHint();
     }

@@ -43,6 +43,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -162,6 +163,9 @@ private:
     InlineMenu::Pages gearMenuPages() const;
     void toggleMouseWheel();
     void openPresetFolder();
+    void openQuickGuide();
+    /** A launch that failed says in the help line what was not opened and why. */
+    void reportIfNotOpened (const juce::Result& opened, const juce::String& whatFailed);
     void setDefaultSize();
     juce::Rectangle<float> helpStripBounds() const;
     juce::Font helpFont() const;

@@ -144,7 +144,7 @@ void PluginEditor::handleGearMenuItem (int id)
         case mouseWheelId: toggleMouseWheel(); break;
         case presetFolderId: openPresetFolder(); break;
         case defaultSizeId: setDefaultSize(); break;
-        case quickGuideId: ExternalLauncher::open (quickGuideAddress); break;
+        case quickGuideId: openQuickGuide(); break;
         default: break;
     }
 }
@@ -163,9 +163,21 @@ juce::File PluginEditor::userGuideFile (const juce::String& tag)
 void PluginEditor::openUserGuide (const juce::File& guide)
 {
     if (isInstalledGuide (guide))
-        ExternalLauncher::open (guide.getFullPathName());
+        reportIfNotOpened (ExternalLauncher::open (guide.getFullPathName()), "MANUALS - could not open that guide: ");
     else
         showTimedMessage (missingGuideMessage, timedMessageMs);
+}
+
+void PluginEditor::openQuickGuide()
+{
+    if (juce::String (quickGuideAddress).isNotEmpty())
+        reportIfNotOpened (ExternalLauncher::open (quickGuideAddress), "MANUALS - could not open the quick guide: ");
+}
+
+void PluginEditor::reportIfNotOpened (const juce::Result& opened, const juce::String& whatFailed)
+{
+    if (opened.failed())
+        showTimedMessage (whatFailed + opened.getErrorMessage() + ".", timedMessageMs);
 }
 
 void PluginEditor::toggleMouseWheel()
@@ -177,7 +189,7 @@ void PluginEditor::toggleMouseWheel()
 void PluginEditor::openPresetFolder()
 {
     if (const auto root = q19p::getBankRoot(); root != juce::File() && q19p::inspect (root).isFolder)
-        ExternalLauncher::open (root.getFullPathName());
+        reportIfNotOpened (ExternalLauncher::open (root.getFullPathName()), "PRESETS - could not open the preset folder: ");
 }
 
 void PluginEditor::setDefaultSize()

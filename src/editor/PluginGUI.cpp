@@ -2,7 +2,7 @@
 
 #include "editor/EmbeddedPictures.h"
 #include "gui-shared/EditorFonts.h"
-#include "vocabulary/Identifiers.h"
+#include "gui-shared/WindowFit.h"
 #include "processor/PluginProcessor.h"
 #include "vocabulary/Identifiers.h"
 
@@ -59,6 +59,13 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     {
         swap.ramp.reset (swapRampSteps);
         swap.ramp.setCurrentAndTargetValue (0.0f);
+    }
+
+    // A few small pictures: decoded whole, once per window.
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+    {
+        const auto picture = Pictures::legend (legend.text);
+        legendPictures.push_back (juce::ImageFileFormat::loadFrom (picture.data, picture.size));
     }
 
     addAndMakeVisible (meterPanel);
@@ -292,6 +299,14 @@ void PluginGUI::resized()
 
 void PluginGUI::paint (juce::Graphics& g)
 {
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    for (size_t i = 0; i < legendPictures.size(); ++i)
+    {
+        const auto& legend = SurfaceLayout::hidingLegends()[i];
+        if (const auto* control = findControl (legend.control); control != nullptr && control->isVisible())
+            g.drawImage (legendPictures[i], legendArea (legend));
+    }
+
     // The meters repaint over the surface many times a second: the number is laid out only when shown.
     if (! g.clipRegionIntersects (gccTextBox))
         return;
@@ -321,6 +336,13 @@ juce::Button* PluginGUI::findButton (const juce::String& name) const
     return found != buttons.end() ? found->second.get() : nullptr;
 }
 
+juce::Component* PluginGUI::findControl (const juce::String& name) const
+{
+    if (auto* slider = findSlider (name))
+        return slider;
+    return findButton (name);
+}
+
 LAFs::SliderLAF* PluginGUI::findSliderLook (const juce::String& name) const
 {
     const auto found = sliderLooks.find (name);
@@ -341,10 +363,20 @@ bool PluginGUI::isOn (const juce::String& buttonName) const
 
 void PluginGUI::show (const juce::String& name, bool visible)
 {
-    if (auto* slider = findSlider (name))
-        slider->setVisible (visible);
-    else if (auto* button = findButton (name))
-        button->setVisible (visible);
+    auto* control = findControl (name);
+    if (control == nullptr || control->isVisible() == visible)
+        return;
+
+    control->setVisible (visible);
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+        if (name == legend.control)
+            repaint (legendArea (legend).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> PluginGUI::legendArea (const SurfaceLayout::HidingLegend& legend) const noexcept
+{
+    // Where the faceplate would have printed it: the background is drawn over the same width.
+    return legend.bounds.toFloat() * ((float) getWidth() / (float) WindowFit::designWidth);
 }
 
 //============================================================================== Processor readings

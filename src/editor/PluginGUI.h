@@ -64,6 +64,7 @@ public:
     juce::ToggleButton& getABCopyButton() noexcept { return abCopy; }
     juce::Slider* findSlider (const juce::String& name) const;
     juce::Button* findButton (const juce::String& name) const;
+    juce::Component* findControl (const juce::String& name) const;
     LAFs::SliderLAF* findSliderLook (const juce::String& name) const;
     LAFs::ButtonLAF* findButtonLook (const juce::String& name) const;
     meters::GRMeter& getGainReductionMeter() noexcept { return grMeter; }
@@ -126,7 +127,9 @@ private:
     float meterReading (bool combined, Globals::MeasuringPoints, Globals::LevelType, int channel) const;
     bool hasStereoInput() const;
     bool isOn (const juce::String& buttonName) const;
+    /** Shows or hides a control, with the legend that goes with it. */
     void show (const juce::String& name, bool visible);
+    juce::Rectangle<float> legendArea (const SurfaceLayout::HidingLegend&) const noexcept;
 
     PluginProcessor& pluginProcessor;
     // Deleted after the controls, like the gain-reduction meter.
@@ -154,6 +157,7 @@ private:
     bool gccGlowOn = false;
     int gccGlowPhaseMs = 0;
     juce::Rectangle<int> gccTextBox;
+    std::vector<juce::Image> legendPictures; // one per SurfaceLayout::hidingLegends() entry
     int ecoShown = -1;
     bool windowWasFocused = false;
 

@@ -70,6 +70,19 @@ const std::vector<Control>& controls()
     return table;
 }
 
+const std::vector<HidingLegend>& hidingLegends()
+{
+    // Isolation shows in Mid and Side only, the three MS switches in Mid and Side (Mix's one while
+    // isolation is on).
+    static const std::vector<HidingLegend> table {
+        { "isobtn", "ISOL", { 136, 864, 64, 22 } },
+        { "involmsbtn", "MS", { 414, 995, 40, 22 } },
+        { "outvolmsbtn", "MS", { 737, 995, 40, 22 } },
+        { "mixms", "MS", { 1100, 972, 40, 22 } },
+    };
+    return table;
+}
+
 int sliderFrameCount (int style) noexcept
 {
     switch (style)

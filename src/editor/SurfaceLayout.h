@@ -36,6 +36,19 @@ int sliderFrameCount (int style) noexcept;
 /** The placed control of a name, or nullptr. */
 const Control* find (const juce::String& name);
 
+/** A legend of a control that can hide. It is not printed on the faceplate: it is a picture of
+    its own (one per text, drawn by tools/picture-generator at the size of its rectangle), which
+    the surface draws only while the control shows.
+*/
+struct HidingLegend
+{
+    const char* control;
+    const char* text;
+    juce::Rectangle<int> bounds;
+};
+
+const std::vector<HidingLegend>& hidingLegends();
+
 /** The meter panel and the gain-reduction meter. */
 inline const juce::Rectangle<int> meterPanelBounds { 361, 165, 450, 570 };
 inline const juce::Rectangle<int> gainReductionBounds { 929, 1066, 116, 38 };

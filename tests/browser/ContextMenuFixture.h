@@ -10,6 +10,7 @@
 #include "gui-shared/WindowFit.h"
 #include "presetbank/Favourites.h"
 #include "support/HeadlessWindow.h"
+#include "support/LaunchRecorder.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ inline juce::StringArray lines (std::initializer_list<const char*> texts)
 // The open bank browser of a plug-in window in a screenless desktop window, over a bank of A and B
 // in the root, Pads/Soft, Pads/Deep/Low and a folder Empty holding only a hidden preset; every
 // launch of the desktop's opener is recorded instead of run.
-class ContextMenus : public PresetFixture
+class ContextMenus : public PresetFixture, protected LaunchRecorder
 {
 protected:
     void SetUp() override
@@ -57,11 +58,6 @@ protected:
         PresetFixture::SetUp();
         WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
         ASSERT_TRUE (q19p::saveFavourites ({}));
-        ExternalLauncher::setLaunchFunction ([this] (const juce::StringArray& args)
-        {
-            launched.add (args.joinIntoString ("|"));
-            return true;
-        });
 
         first = writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
         second = writePreset ("B.Q19Preset", { { ParamIDs::trim, 4.0f } });
@@ -86,7 +82,6 @@ protected:
         host.removeChildComponent (editor.get());
         editor.reset();
         processor.reset();
-        ExternalLauncher::setLaunchFunction ({});
         WindowFit::overrideUserArea (std::nullopt);
         q19p::saveFavourites ({});
         juce::ModifierKeys::currentModifiers = {};
@@ -148,6 +143,5 @@ protected:
     std::unique_ptr<PluginProcessor> processor;
     std::unique_ptr<PluginEditor> editor;
     juce::File first, second, soft, low;
-    juce::StringArray launched;
 };
 } // namespace presettest

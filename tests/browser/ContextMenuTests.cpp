@@ -233,6 +233,17 @@ TEST_F (ContextMenus, showInFileManagerHandsTheDesktopsOpenerTheFolderOfTheRowOr
     }
 }
 
+TEST_F (ContextMenus, withoutTheDesktopOpenerShowInFileManagerSaysWhatWasNotShownAndWhy)
+{
+    outcome = juce::Result::fail ("xdg-open is not installed");
+    lists().selectFolder (2);
+    rightClick (fileRowPoint (soft));
+    choose (5);
+
+    EXPECT_EQ (launched.size(), 1);
+    EXPECT_EQ (status(), "Could not show \"Pads\" in the file manager: xdg-open is not installed.");
+}
+
 TEST_F (ContextMenus, theFileManagerIsNeverAskedToOpenAnythingButAFolderOfTheBank)
 {
     const auto outside = root.getParentDirectory().getChildFile ("Outside");

@@ -1,4 +1,5 @@
 #include "editor/PluginGUI.h"
+#include "support/DrawnImages.h"
 #include "support/HostChangeCounter.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
@@ -106,6 +107,42 @@ TEST_F (ControlSurface, ShowsTheControlsOfEachModeAndChannelCount)
         EXPECT_EQ (shown ("midside"), ! c.mono) << c.what;
         EXPECT_FALSE (shown ("tempInputSlider")) << c.what;
         EXPECT_EQ (surface->currentRoutingMode(), c.mono ? 0 : (int) c.mode) << c.what;
+        surface.reset();
+    }
+}
+
+TEST_F (ControlSurface, LegendsOfControlsThatHideShowOnlyWithTheirControls)
+{
+    const struct
+    {
+        const char* what;
+        bool mono;
+        float mode;
+        bool isolate;
+    } cases[] { { "DI", false, 0, true }, { "Mid", false, 1, false }, { "Side, isolate on", false, 2, true }, { "mono", true, 1, true } };
+
+    for (const auto& c : cases)
+    {
+        processor = makeProcessor();
+        setParameter ("midside", c.mode);
+        setParameter ("isobtn", c.isolate ? 1.0f : 0.0f);
+        open (c.mono);
+        const auto painting = paintOnce (*surface);
+
+        for (const auto& legend : SurfaceLayout::hidingLegends())
+        {
+            // The largest part of the legend's rectangle beside its control, where only the legend draws.
+            juce::RectangleList<int> free (legend.bounds);
+            free.subtract (SurfaceLayout::find (legend.control)->bounds);
+            juce::Rectangle<int> part;
+            for (const auto& r : free)
+                if (r.getWidth() * r.getHeight() > part.getWidth() * part.getHeight())
+                    part = r;
+            const auto beside = painting.canvas.getClippedImage (part);
+
+            EXPECT_EQ (! isBlank (beside), shown (legend.control)) << c.what << ": " << legend.control;
+        }
+        EXPECT_EQ (shown ("isobtn"), ! c.mono && c.mode > 0) << c.what;
         surface.reset();
     }
 }

@@ -1,5 +1,6 @@
 #include "editor/EmbeddedPictures.h"
 #include "editor/PngRowReader.h"
+#include "editor/SurfaceLayout.h"
 
 #include "support/DrawnImages.h"
 
@@ -118,6 +119,20 @@ TEST (EmbeddedPictures, StylesWithoutAPictureGiveAnEmptyBlob)
         EXPECT_EQ (Pictures::buttonStrip (style).data, nullptr);
         EXPECT_EQ (Pictures::buttonStrip (style).size, 0u);
     }
+}
+
+TEST (EmbeddedPictures, EveryLegendThatHidesWithItsControlHasATransparentPictureOfItsRectanglesSize)
+{
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+    {
+        SCOPED_TRACE (legend.control);
+        const auto picture = Pictures::legend (legend.text);
+        const auto image = juce::ImageFileFormat::loadFrom (picture.data, picture.size);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getBounds().withZeroOrigin(), legend.bounds.withZeroOrigin());
+        EXPECT_TRUE (image.hasAlphaChannel());
+    }
+    EXPECT_EQ (Pictures::legend ("DRIVE").data, nullptr) << "printed on the faceplate";
 }
 
 TEST (EmbeddedPictures, DataThatIsNoPictureHasNoSizeAndCannotBeRead)

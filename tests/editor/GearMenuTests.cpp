@@ -1,5 +1,6 @@
 #include "browser/QVBankBar.h"
 #include "browser/QVBankBrowser.h"
+#include "editor/HelpLineLayout.h"
 #include "editor/PluginEditor.h"
 #include "gui-shared/ExternalLauncher.h"
 #include "gui-shared/WindowFit.h"
@@ -9,6 +10,7 @@
 #include "presetbank/GuiSettings.h"
 #include "presetbank/PresetFile.h"
 #include "support/HeadlessWindow.h"
+#include "support/LaunchRecorder.h"
 #include "support/ProcessorFactory.h"
 #include "vocabulary/Identifiers.h"
 
@@ -19,7 +21,7 @@ namespace
 using Item = InlineMenu::Item;
 
 /** Plug-in windows inside a screenless desktop window, with every launch recorded instead of run. */
-class GearMenuWindow : public ::testing::Test
+class GearMenuWindow : public ::testing::Test, protected LaunchRecorder
 {
 protected:
     void SetUp() override
@@ -28,11 +30,6 @@ protected:
         helpLineWas = GuiSettings::helpLineEnabled();
         wheelWas = GuiSettings::wheelEnabled();
         hadDefault = q19p::getDefaultPresetFile().loadFileAsData (savedDefault);
-        ExternalLauncher::setLaunchFunction ([this] (const juce::StringArray& args)
-        {
-            launched.add (args.joinIntoString ("|"));
-            return true;
-        });
     }
 
     void TearDown() override
@@ -41,7 +38,6 @@ protected:
             host.removeChildComponent (editor.get());
         editors.clear();
         processors.clear();
-        ExternalLauncher::setLaunchFunction ({});
         WindowFit::overrideUserArea (std::nullopt);
         GuiSettings::setHelpLineEnabled (helpLineWas);
         GuiSettings::setWheelEnabled (wheelWas);
@@ -127,7 +123,6 @@ protected:
     HeadlessWindow host { { 0, 0, 1500, 900 } };
     std::vector<std::unique_ptr<PluginProcessor>> processors;
     std::vector<std::unique_ptr<PluginEditor>> editors;
-    juce::StringArray launched;
     bool helpLineWas = false, wheelWas = true;
     juce::MemoryBlock savedDefault;
     bool hadDefault = false;
@@ -242,6 +237,31 @@ TEST_F (GearMenuWindow, GuidesPagesAndFoldersOpenThroughTheDesktopOpenerWithOneA
                                        "xdg-open|" + q19p::getBankRoot().getFullPathName() };
     EXPECT_EQ (launched, expected);
     EXPECT_TRUE (juce::String (PluginEditor::quickGuideAddress).startsWith ("https://"));
+}
+
+TEST_F (GearMenuWindow, WithoutTheDesktopOpenerEachChoiceSaysWhatWasNotOpenedAndWhy)
+{
+    auto& editor = open();
+    installGuide ("EN_D");
+    ASSERT_TRUE (q19p::createBankFolder (q19p::getBankRoot()).wasOk());
+    outcome = juce::Result::fail ("xdg-open is not installed");
+
+    const struct
+    {
+        int id;
+        const char* message;
+    } choices[] { { 19, "MANUALS - could not open the quick guide: xdg-open is not installed." },
+                  { 11, "MANUALS - could not open that guide: xdg-open is not installed." },
+                  { 17, "PRESETS - could not open the preset folder: xdg-open is not installed." } };
+
+    for (const auto& choice : choices)
+    {
+        choose (editor, choice.id);
+        EXPECT_EQ (editor.getTimedMessage(), choice.message) << choice.id;
+        EXPECT_EQ (HelpLineLayout::shortenedToFit (choice.message, juce::Font (editor.getHelpFontHeight()), 341.0f, 29.0f), choice.message)
+            << "drawn whole in the line";
+    }
+    EXPECT_EQ (launched.size(), 3);
 }
 
 TEST_F (GearMenuWindow, AGuideThatWentOrIsNoFileIsReportedMissingAndNotOpened)

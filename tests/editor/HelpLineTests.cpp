@@ -434,6 +434,62 @@ TEST_F (HelpLineWindow, HoveringAKnobShowsItsHelpOnlyWhileTheLineIsOn)
     EXPECT_EQ (editor.getHelpLine().getHint(), "Help Menu");
 }
 
+TEST_F (HelpLineWindow, AHeldDragOnDriveOrSaturationDescribesTheSoundAtEachValueReached)
+{
+    auto& editor = open();
+    GuiSettings::setHelpLineEnabled (true);
+    auto& line = editor.getHelpLine();
+    const auto value = [this] (const char* id) { return processors.back()->getValueTreeState().getRawParameterValue (id)->load(); };
+
+    const struct
+    {
+        const char* knob;
+        const char* still;
+        std::function<juce::String()> live; // the sentence for the value the knob stands at
+    } knobs[] {
+        { "trim", "Push for more color. SHIFT-drag keeps the level.",
+          [&] { return HelpTexts::driveByLevel (20.0 * std::log10 (value ("trim")), value ("classAB")); } },
+        { "classAB", "Turn up for more odd harmonics.",
+          [&] { return HelpTexts::saturationByAmount (value ("classAB"), value ("qv_q19_evensat_btn") > 0.5f); } },
+    };
+
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.knob);
+        auto& slider = *editor.getControlSurface().findSlider (knob.knob);
+        slider.setValue (slider.getMinimum(), juce::sendNotificationSync);
+        clock += 2000;
+
+        // The knob's face: the top square of its bounds (its value box sits below).
+        const auto face = editor.getLocalArea (&slider, slider.getLocalBounds().removeFromTop (slider.getWidth())).getCentre();
+        host.moveMouse (face);
+        tick (editor);
+        ASSERT_EQ (line.getHint(), knob.still);
+
+        host.press (face);
+        juce::StringArray seen;
+        for (int step = 1; step <= 40; ++step)
+        {
+            host.moveHeld (face.translated (0, -8 * step));
+            EXPECT_EQ (line.getHint(), knob.live()) << "at once, step " << step;
+            tick (editor);
+            EXPECT_EQ (line.getHint(), knob.live()) << "and on the window's tick, step " << step;
+            seen.addIfNotAlreadyThere (line.getHint());
+        }
+        EXPECT_GT (value (knob.knob), 0.9f * (float) slider.getMaximum()) << "the drag turned the knob up";
+        EXPECT_GE (seen.size(), 3) << seen.joinIntoString (" / ");
+
+        // Held still: the last sentence stays for a second, then the knob's help returns.
+        clock += 999;
+        tick (editor);
+        EXPECT_EQ (line.getHint(), knob.live());
+        clock += 2;
+        tick (editor);
+        EXPECT_EQ (line.getHint(), knob.still);
+        host.release (face.translated (0, -320));
+    }
+}
+
 TEST_F (HelpLineWindow, TheStripExplainsItselfAndAClickOnItSwitchesTheLine)
 {
     auto& editor = open();

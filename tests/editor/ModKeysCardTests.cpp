@@ -53,7 +53,7 @@ TEST_F (KeyAndClickCard, EveryGestureReadsAsTheTableGivesIt)
     const auto rows = buildModKeysRows();
     ASSERT_EQ (rows.sections.size(), 1u);
     EXPECT_EQ (rows.sections[0].title, "Knobs and switches");
-    EXPECT_EQ (rows.footer, "Or map a MIDI controller: gear menu, MIDI.");
+    EXPECT_EQ (rows.footer, "") << "the window has no MIDI menu to send anyone to";
 
     const struct
     {
@@ -67,9 +67,7 @@ TEST_F (KeyAndClickCard, EveryGestureReadsAsTheTableGivesIt)
         { "[L]|\xc3\x97" "2", "Back to the default" },
         { "[L]|\xc3\x97" "2|on a limiter value", "Type it" },
         { "Ctrl|Alt|held|over a filter, AIR, MIX, SAT", "Hear the sound without it" },
-        { "[L]|on TX", "The next setting" },
-        { "[R]|on TX", "The setting before" },
-    };
+    }; // no clicks on the transformer: it is no control
 
     const auto& table = rows.sections[0].rows;
     ASSERT_EQ (table.size(), std::size (expected));
@@ -115,11 +113,11 @@ TEST_F (KeyAndClickCard, LegendNamesTheGlyphsTheTableUses)
 
 TEST_F (KeyAndClickCard, FitsTheWindowAtTheLargestFontAndShrinksOrWrapsInSmallerAreas)
 {
-    // At 14.4: rows of ceil(1.4 x 14.4) = 21; nine rows, a title of 20, margins of 14, half a row,
-    // one legend row and the footer row.
+    // At 14.4: rows of ceil(1.4 x 14.4) = 21; seven rows, a title of 20, margins of 14, half a row
+    // and one legend row.
     const auto full = card.preferredSize ({ 0, 0, 580, 559 });
     EXPECT_FLOAT_EQ (card.getFontHeight(), 14.4f);
-    EXPECT_EQ (full.y, 9 * 21 + 20 + 28 + 10 + 21 + 21);
+    EXPECT_EQ (full.y, 7 * 21 + 20 + 28 + 10 + 21);
     EXPECT_LE (full.x, 564);
     EXPECT_EQ (card.getLegendSplit(), 0);
 

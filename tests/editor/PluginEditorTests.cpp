@@ -415,7 +415,8 @@ TEST_F (PluginWindow, SignalPathHidesOnPlainEscapeOrAClickOnly)
 }
 
 // Renders the control surface alone (no background) and checks that every pixel it paints lies
-// inside the design rectangle of some control, the meter panel or the GCC read-out, and that each shown control
+// inside the design rectangle of some control, a legend that hides with its control, the meter
+// panel or the GCC read-out, and that each shown control
 // paints inside its own.
 TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
 {
@@ -432,6 +433,8 @@ TEST_F (PluginWindow, EveryControlPictureLandsInsideItsDesignRectangle)
         std::vector<juce::Rectangle<int>> allowed;
         for (const auto& control : SurfaceLayout::controls())
             allowed.push_back (WindowFit::designToPixels (control.bounds, k).expanded (1));
+        for (const auto& legend : SurfaceLayout::hidingLegends())
+            allowed.push_back (WindowFit::designToPixels (legend.bounds, k).expanded (1));
         allowed.push_back (surface.getGccTextBox());
         allowed.push_back (WindowFit::designToPixels (SurfaceLayout::meterPanelBounds, k).expanded (1));
 

@@ -1,35 +1,55 @@
 #include "editor/VersionWindowGui.h"
 #include "gui-shared/ExternalLauncher.h"
+#include "support/LaunchRecorder.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace
 {
 /** Records what would be started instead of starting it. */
-class RecordedLaunches : public ::testing::Test
+class RecordedLaunches : public ::testing::Test, protected LaunchRecorder
 {
-protected:
-    RecordedLaunches()
-    {
-        ExternalLauncher::setLaunchFunction ([this] (const juce::StringArray& args)
-        {
-            launched.add (args.joinIntoString ("|"));
-            return true;
-        });
-    }
-
-    ~RecordedLaunches() override { ExternalLauncher::setLaunchFunction ({}); }
-
-    juce::StringArray launched;
 };
 
-bool waitForFile (const juce::File& file)
+/** Runs the message loop (the collector of ended programs is its timer) until the condition holds
+    or 20 s have passed.
+*/
+bool runMessagesUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 500 && ! file.exists(); ++i)
+    for (int i = 0; i < 2000 && ! condition(); ++i)
+    {
+        dispatchPendingMessages();
         juce::Thread::sleep (10);
-    return file.exists();
+    }
+    return condition();
+}
+
+juce::File processEntry (int pid)
+{
+    return juce::File ("/proc/" + juce::String (pid));
+}
+
+/** The id of the newest process started by this one whose program is `name`, 0 when none. */
+int newestChild (const juce::String& name)
+{
+    int newest = 0;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        const auto parent = afterName.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        if (parent.getIntValue() == (int) getpid() && stat.contains ("(" + name + ")"))
+            newest = std::max (newest, entry.getFileName().getIntValue());
+    }
+    return newest;
 }
 } // namespace
 
@@ -39,13 +59,13 @@ TEST_F (RecordedLaunches, TargetsGoToTheDesktopOpenerAsOneArgumentEach)
                             "/tmp/a\"b'c`d" };
 
     for (const auto* target : targets)
-        EXPECT_TRUE (ExternalLauncher::open (target));
+        EXPECT_TRUE (ExternalLauncher::open (target).wasOk());
 
     ASSERT_EQ (launched.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (launched[i], juce::String ("xdg-open|") + targets[i]);
 
-    EXPECT_FALSE (ExternalLauncher::open ({})) << "nothing to open";
+    EXPECT_TRUE (ExternalLauncher::open ({}).failed()) << "nothing to open";
     EXPECT_EQ (launched.size(), 3);
 }
 
@@ -70,9 +90,45 @@ TEST (ExternalLauncher, ArgumentsReachTheProgramUnreadByAnyShell)
     const auto literal = dir.getChildFile ("a; touch injected");
     const auto injected = dir.getChildFile ("injected");
 
-    ASSERT_TRUE (ExternalLauncher::startDetached ({ "touch", literal.getFullPathName() }));
+    ASSERT_TRUE (ExternalLauncher::startDetached ({ "touch", literal.getFullPathName() }).wasOk());
 
-    EXPECT_TRUE (waitForFile (literal)) << "the whole text is one file name";
+    EXPECT_TRUE (runMessagesUntil ([&] { return literal.exists(); })) << "the whole text is one file name";
     EXPECT_FALSE (injected.exists()) << "no shell split the argument";
     dir.deleteRecursively();
+}
+
+TEST (ExternalLauncher, AMissingProgramIsReportedByNameAndStartsNothing)
+{
+    const auto result = ExternalLauncher::startDetached ({ "q19-no-such-opener", "/tmp" });
+    EXPECT_EQ (result.getErrorMessage(), "q19-no-such-opener is not installed");
+    EXPECT_EQ (newestChild ("q19-no-such-opener"), 0);
+    EXPECT_TRUE (ExternalLauncher::startDetached ({}).failed());
+}
+
+TEST (ExternalLauncher, TheProgramGetsOnlyTheStandardDescriptorsRunsInItsOwnSessionAndIsCollectedWhenItEnds)
+{
+    // A descriptor the caller holds open without close-on-exec, as a host might.
+    const juce::TemporaryFile held;
+    const auto descriptor = ::open (held.getFile().getFullPathName().toRawUTF8(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE (descriptor, 3);
+
+    ASSERT_TRUE (ExternalLauncher::startDetached ({ "sleep", "30" }).wasOk());
+    const auto child = newestChild ("sleep");
+    ASSERT_GT (child, 0);
+
+    juce::StringArray descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator ((processEntry (child).getFullPathName() + "/fd").toStdString()))
+        descriptors.add (entry.path().filename().string());
+    descriptors.sort (true);
+    juce::StringArray standard; // those of the test's own standard descriptors that are open
+    for (const auto fd : { 0, 1, 2 })
+        if (fcntl (fd, F_GETFD) != -1)
+            standard.add (juce::String (fd));
+    EXPECT_EQ (descriptors, standard);
+    EXPECT_EQ (getsid (child), child) << "a session of its own";
+    ::close (descriptor);
+
+    ASSERT_EQ (kill (child, SIGTERM), 0);
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! processEntry (child).exists(); }))
+        << "an ended program does not stay behind as a zombie";
 }

@@ -83,6 +83,8 @@ public:
     void moveMouse (juce::Point<int> to) { send (to, {}); }
     void press (juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) { send (at, mods); }
     void release (juce::Point<int> at) { send (at, {}); }
+    /** A move with the buttons of `mods` still held: JUCE turns it into a drag of the pressed component. */
+    void moveHeld (juce::Point<int> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) { send (to, mods, 20); }
 
     void click (juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {

@@ -78,9 +78,17 @@ void legend (juce::Graphics& g, const juce::String& text, float centreX, float t
     Canvas::engrave (g, text, { centreX - 80.0f, top, 160.0f, size * 1.25f }, Canvas::legend (size), colour);
 }
 
+constexpr float smallLegendSize = 17.0f;
+
 void smallLegend (juce::Graphics& g, const juce::String& text, float centreX, float top)
 {
-    legend (g, text, centreX, top, 17.0f, steelBlue);
+    legend (g, text, centreX, top, smallLegendSize, steelBlue);
+}
+
+// The type of a legend of a control that can hide: the same as the faceplate's small legends.
+void hidingLegend (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    smallLegend (g, text, area.getCentreX(), area.getCentreY() - smallLegendSize * 1.25f * 0.5f);
 }
 
 // At the default width (half the design size) a name needs 6 pixels of capital height and a scale
@@ -283,18 +291,14 @@ const Label labels[] = {
     { Kind::position, "DI", 118.0f, 831.0f },
     { Kind::position, "MID", 125.0f, 891.0f },
     { Kind::position, "SIDE", 126.0f, 951.0f },
-    { Kind::small, "ISOL", 168.0f, 868.0f },
     { Kind::control, "DRIVE", 312.0f, 1027.0f },     // below the knob's value box
-    { Kind::small, "MS", 434.0f, 999.0f },
     { Kind::control, "SATURATION", 592.5f, 760.0f },
     { Kind::small, "IN", 411.0f, 872.0f },
     { Kind::small, "OUT", 761.0f, 872.0f },
     { Kind::small, "GCC", 920.0f, 832.0f },
     { Kind::control, "MAIN OUT", 862.0f, 1027.0f },
-    { Kind::small, "MS", 757.0f, 999.0f },
     { Kind::small, "DELTA", 940.0f, 975.0f },
     { Kind::control, "MIX", 1057.0f, 760.0f },
-    { Kind::small, "MS", 1120.0f, 976.0f },
 };
 
 void legends (juce::Graphics& g)
@@ -370,6 +374,12 @@ juce::Image lowPassScale (const Controls::Laws& laws)
     g.reduceClipRegion (lowPassPatch.toNearestInt());
     g.drawImageAt (full, 0, 0);
     return patch;
+}
+
+juce::Image hidingLegendPiece (const juce::String& text, juce::Point<int> size)
+{
+    return Canvas::render (size.x, size.y, true, factor, [&text, size] (juce::Graphics& g)
+                           { hidingLegend (g, text, juce::Rectangle<int> ({}, size).toFloat()); });
 }
 
 juce::Image topBadge()

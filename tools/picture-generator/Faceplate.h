@@ -17,6 +17,10 @@ namespace Faceplate
     // the scale of laws.at ("dilp").
     juce::Image lowPassScale (const Controls::Laws& laws);
 
+    // A legend of a control that can hide, as its own transparent picture of the given size in
+    // design units: the editor draws it only while the control shows (SurfaceLayout::hidingLegends).
+    juce::Image hidingLegendPiece (const juce::String& text, juce::Point<int> size);
+
     // 1160 × 1060, drawn stretched to 1160 × 1118: the badge is drawn squeezed to match.
     juce::Image topBadge();
 }

@@ -10,6 +10,7 @@
 #include "Preview.h"
 #include "Strips.h"
 
+#include "editor/SurfaceLayout.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -32,6 +33,11 @@ juce::Image sliderStrip (int style)
 juce::String numbered (const char* prefix, int style)
 {
     return prefix + juce::String (style).paddedLeft ('0', 2) + ".png";
+}
+
+juce::String legendFile (const juce::String& text)
+{
+    return "legend-" + text.toLowerCase() + ".png";
 }
 
 // The values the controls show in a new instance, as slider positions and button states.
@@ -109,6 +115,10 @@ int main (int argc, char** argv)
     write ("lpf-scale-22k.png", Faceplate::lowPassScale (Controls::readLaws (*processor, 22000.0f)));
     const auto scale40k = write ("lpf-scale-40k.png", Faceplate::lowPassScale (Controls::readLaws (*processor, 40000.0f)));
     p.topBadge = write ("top-badge.png", Faceplate::topBadge());
+    juce::StringArray legendTexts; // the three MS switches share one picture
+    for (const auto& legend : SurfaceLayout::hidingLegends())
+        if (legendTexts.addIfNotAlreadyThere (legend.text))
+            write (legendFile (legend.text), Faceplate::hidingLegendPiece (legend.text, { legend.bounds.getWidth(), legend.bounds.getHeight() }));
     write ("about-logo.png", Emblems::logo());
     write ("signal-path.png", Emblems::signalPath (defaultSettings (*processor)));
 
