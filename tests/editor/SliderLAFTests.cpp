@@ -432,6 +432,7 @@ TEST (KnobPointers, EachReadsAsOneSolidLineAtEveryAngleAndWindowSize)
     for (const auto width : { 580, 1160 })
     {
         surface.setBounds (0, 0, width, juce::roundToInt (width * 559.0 / 580.0));
+        makePicturesNow();
 
         for (const auto& knob : knobs)
         {
