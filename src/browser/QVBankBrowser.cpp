@@ -283,12 +283,7 @@ void QVBankBrowser::applyColours()
 
 void QVBankBrowser::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    const juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
-    juce::Timer::callAfterDelay (2 * dragPictureFadeMs, [window]
-    {
-        if (window != nullptr)
-            window->repaint();
-    });
+    repaintAfterDrag.start();
 }
 
 //==============================================================================

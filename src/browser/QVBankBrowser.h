@@ -420,6 +420,22 @@ private:
     q19p::FileVersion descriptionEditVersion;
     int dragHoverRow = -1;
     int tickCount = 0;
+
+    // Repaints the window once a dropped drag picture has faded (see dragOperationEnded); owned, so
+    // it never fires for a browser that is gone.
+    struct WindowRepaintAfterDrag : private juce::Timer
+    {
+        explicit WindowRepaintAfterDrag (juce::Component& browserToUse) : browser (browserToUse) {}
+        void start() { startTimer (2 * dragPictureFadeMs); }
+        void timerCallback() override
+        {
+            stopTimer();
+            if (auto* window = browser.getTopLevelComponent())
+                window->repaint();
+        }
+        juce::Component& browser;
+    } repaintAfterDrag { *this };
+
     q19p::BankScanner scanner { q19p::getBankRoot() }; // last: its pass is stopped and joined first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVBankBrowser)
