@@ -11,12 +11,12 @@ namespace q19p
 namespace
 {
 constexpr int maxNumberedNames = 10000;
-constexpr size_t maxNameBytes = 255; // NAME_MAX of the file systems a bank lies on
+constexpr size_t maxFileNameBytes = 255; // NAME_MAX of the file systems a bank lies on
 const juce::String infoExtension = ".trashinfo";
 
 bool fitsRecord (const juce::String& trashName)
 {
-    return (trashName + infoExtension).getNumBytesAsUTF8() <= maxNameBytes;
+    return (trashName + infoExtension).getNumBytesAsUTF8() <= maxFileNameBytes;
 }
 
 juce::File absoluteFolderFromVariable (const char* name)
