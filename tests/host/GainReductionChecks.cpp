@@ -11,7 +11,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double gainReductionSampleRate = 48000.0;
 
 // A sine near full scale against the lowest threshold: the limiter takes well over 6 dB away.
 const std::vector<PlainValue> limiting { { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -18.0f } };
@@ -21,7 +21,7 @@ void fillWithLoudSine (juce::AudioBuffer<float>& block, int start)
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         for (int i = 0; i < block.getNumSamples(); ++i)
             block.setSample (channel, i, 0.9f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0
-                                                                  * (start + i) / sampleRate));
+                                                                  * (start + i) / gainReductionSampleRate));
 }
 
 // Feeds the loud sine through the host block by block at about the pace of a running host, so that
@@ -54,7 +54,7 @@ CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest
         return CheckOutcome::skip ("the format has no gain-reduction parameter");
 
     auto reason = CheckOutcome::pass();
-    const auto instance = createPrepared<float> (plugin.format, sampleRate, 2, limiting, reason);
+    const auto instance = createPrepared<float> (plugin.format, gainReductionSampleRate, 2, limiting, reason);
     if (instance == nullptr)
         return reason;
 
@@ -72,9 +72,9 @@ CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest
     juce::AudioBuffer<float> block (2, HostedInstance::blockSize);
     double limited = 0.0, bypassed = -1.0;
 
-    for (int start = 0; start < (int) sampleRate; start += block.getNumSamples())
+    for (int start = 0; start < (int) gainReductionSampleRate; start += block.getNumSamples())
     {
-        const bool bypassing = start >= (int) sampleRate / 2;
+        const bool bypassing = start >= (int) gainReductionSampleRate / 2;
         hostChanges.clear();
         if (bypassing)
             hostChanges.add (Vst3Access::paramIdOf (*bypass), 1.0);
@@ -98,7 +98,7 @@ CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest& plugin)
         return CheckOutcome::skip ("not a VST3 instance");
 
     auto reason = CheckOutcome::pass();
-    const auto instance = createPrepared<float> (plugin.format, sampleRate, 2, limiting, reason);
+    const auto instance = createPrepared<float> (plugin.format, gainReductionSampleRate, 2, limiting, reason);
     if (instance == nullptr)
         return reason;
 
