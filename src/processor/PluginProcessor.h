@@ -347,6 +347,7 @@ private:
 
     void ensureDefaultPreset();
     void requestEngineReset();
+    void putSwitchesOnTheirStates();
     void reseedAfterRestore (const juce::String& name, std::map<juce::String, float> seedValues,
                              std::map<juce::String, float> compareValues);
     void restoreCurrentPreset (const juce::ValueTree& state);
