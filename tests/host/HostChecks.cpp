@@ -105,7 +105,7 @@ std::vector<HostCheck> hostChecks()
         { "parameter names follow the layout", checkParameterNames },
         { "parameter ids follow the layout", checkParameterIds },
         { "normalised defaults match the layout", checkNormalisedDefaults },
-        { "ranges and defaults match the layout", checkLv2RangesAndDefaults },
+        { "ranges and defaults match the layout and every switch names its states", checkLv2RangesAndDefaults },
         { "default texts show the default values", checkDefaultTextsShowDefaultValues },
         { "default texts read back to the defaults", checkDefaultTextsReadBack },
         { "values show the plug-in's texts", checkShownTexts },
