@@ -153,6 +153,12 @@ std::vector<HostCheck> hostChecks()
                         checkGainReductionParameterFollowsTheLimiter });
     checks.push_back ({ "the edit controller answers the gain-reduction query", checkGainReductionInterfaceAnswers });
 
+    for (const auto precision : precisions)
+        checks.push_back ({ "the audio thread allocates nothing while processing in "
+                                + juce::String (precision == Precision::doublePrecision ? "double" : "float"),
+                            [precision] (const PluginUnderTest& plugin)
+                            { return checkProcessingAllocatesNothing (plugin, precision); } });
+
     for (const auto sampleRate : { 48000.0, 96000.0 })
         checks.push_back ({ "eco changes while audio runs keep the output whole and the latency true at "
                                 + describe (sampleRate),
