@@ -149,7 +149,8 @@ std::vector<HostCheck> hostChecks()
     checks.push_back ({ "a NaN from the host, for any parameter, never reaches the audio",
                         checkNonFiniteValuesNeverReachTheAudio });
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
-    checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
+    checks.push_back ({ "the hidden gain-reduction read-out sends the share of level the limiter takes every "
+                        "50 ms of audio, and 0 bypassed",
                         checkGainReductionParameterFollowsTheLimiter });
     checks.push_back ({ "the edit controller answers the gain-reduction query", checkGainReductionInterfaceAnswers });
 
