@@ -3,6 +3,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Vst3ChannelMapping.cmake)
 
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
@@ -27,6 +28,9 @@ juce_add_plugin(Q19Zarith
 # Debian's JUCE defines the LV2 URI from the product name unless it is defined first.
 get_target_property(q19_lv2_uri Q19Zarith JUCE_LV2URI)
 target_compile_definitions(Q19Zarith PUBLIC JucePlugin_LV2URI="${q19_lv2_uri}")
+
+# The VST3 wrapper processes blocks without allocating.
+q19_read_vst3_channel_mappings_by_reference(Q19Zarith_VST3)
 
 # Every source under src/ belongs to the shared code.
 file(GLOB_RECURSE q19_sources CONFIGURE_DEPENDS

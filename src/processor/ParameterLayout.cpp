@@ -49,12 +49,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     const float driveLow = pow10f (-0.6f), driveHigh = pow10f (1.2f);
 
     const auto onOff = labels ("ON", "OFF");
+    // An LV2 host shows a switch's two states by the labels in the plug-in's description, which
+    // lists empty ones for a switch without text; there these switches read ON and OFF too.
+    const auto switchWithoutText = wrapperType == wrapperType_LV2 ? onOff : noText();
     const auto steppedHertz = frequencyOneDecimal();
     const auto wholeHertz = frequencyWholeHertz();
     const auto decibels = gainInDecibels();
     const auto filterGain = scaleOfTen (gainLow, gainHigh);
 
-    addBool (infoDump, "InfoDump", noText());
+    addBool (infoDump, "InfoDump", switchWithoutText);
     addBool (lpbtn, "LPF SW", onOff);
     addFloat (dilp, "LPF", 150.0f, 40000.0f, 0.5f, 0.5f, steppedHertz);
     addBool (hpbtn, "HPF SW", onOff);
@@ -95,7 +98,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addFloat (trim, "Drive", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addFloat (trimraw, "Drive MS", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addBool (revbtn, "Filter Rev", labels ("Rev. B", "Rev. A"));
-    addBool (gcc, "GCC", noText());
+    addBool (gcc, "GCC", switchWithoutText);
     addBool (outvolmsbtn, "Main Out MS SW", onOff);
     addBool (dualmonobtn, "Dual MONO", onOff);
     addBool (dualbtn, "Delta Btn", onOff);

@@ -60,10 +60,11 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+    // One program, named: hosts and validators take an unnamed program for a fault.
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -346,6 +347,7 @@ private:
 
     void ensureDefaultPreset();
     void requestEngineReset();
+    void putSwitchesOnTheirStates();
     void reseedAfterRestore (const juce::String& name, std::map<juce::String, float> seedValues,
                              std::map<juce::String, float> compareValues);
     void restoreCurrentPreset (const juce::ValueTree& state);

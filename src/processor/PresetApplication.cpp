@@ -179,7 +179,23 @@ void PluginProcessor::setParameterValues (const PresetData& preset)
         setWithGesture (*parameter, normalisedValueFor (*parameter, value));
     }
 
+    putSwitchesOnTheirStates();
     requestEngineReset();
+}
+
+// A switch keeps any position a host gives it while that reads the same state, and the value-tree
+// state compares plain values, so a switch that already reads its new state would keep a position
+// such as 0.19 for off. Hosts read positions: each switch is put exactly on 0 or 1.
+void PluginProcessor::putSwitchesOnTheirStates()
+{
+    for (auto* parameter : getParameters())
+    {
+        const auto position = parameter->getValue();
+        const auto exact = position >= 0.5f ? 1.0f : 0.0f;
+
+        if (parameter->isBoolean() && position != exact)
+            parameter->setValueNotifyingHost (exact);
+    }
 }
 
 void PluginProcessor::applyPreset (const PresetData& preset, const juce::String& name)

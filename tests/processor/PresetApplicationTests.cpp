@@ -117,6 +117,21 @@ TEST_F (PresetApplication, LoadingTheCurrentValuesMovesNothingButStillResetsAndS
     EXPECT_EQ (processor->getBaselineValues(), allValues (*processor));
 }
 
+// A switch a host left at an off-grid position that reads the preset's state is still put on it.
+TEST_F (PresetApplication, ALoadPutsEverySwitchItHoldsExactlyOnItsState)
+{
+    auto processor = freshProcessor();
+    const std::map<juce::String, float> switches { { "phase", 0.0f }, { "isobtn", 1.0f }, { "bellbtn2", 0.0f },
+                                                   { "qv_q19_evensat_btn", 1.0f } };
+    for (const auto& [id, state] : switches)
+        processor->getValueTreeState().getParameter (id)->setValueNotifyingHost (state == 1.0f ? 0.809f : 0.191f);
+
+    processor->applyPreset (presetWith (switches), "Switches");
+
+    for (const auto& [id, state] : switches)
+        EXPECT_EQ (processor->getValueTreeState().getParameter (id)->getValue(), state) << id;
+}
+
 TEST_F (PresetApplication, ACaptureCarriesTheChannelRoleOnlyInStereo)
 {
     struct Case
