@@ -296,11 +296,13 @@ void Engine::serveResetRequest (bool phaseActive) noexcept
 
 void Engine::updateMode (bool phaseActive) noexcept
 {
+    // In stereo every mode change fades the output to the dry signal, switches there and fades back:
+    // the stages' states belong to the signal they processed, and their output would jump.
     const float requested = mirrors.midside.load();
-    const bool sideChange = config.mainInputChannels > 1 && ! phaseActive && (requested == 2.0f || modeInUse == 2.0f);
+    const bool fadedChange = config.mainInputChannels > 1 && ! phaseActive;
     auto& ramp = ramps[modeRamp];
 
-    if (requested != modeInUse && (! sideChange || ramp.currentValue() >= 1.0))
+    if (requested != modeInUse && (! fadedChange || ramp.currentValue() >= 1.0))
         modeInUse = requested;
 
     if (phaseActive)
