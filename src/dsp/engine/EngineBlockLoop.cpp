@@ -78,7 +78,7 @@ void Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool
             renderView (view);
         }
 
-        if (! warming)
+        if (reportsToOwner())
             owner.pushGainReductionToHost (length);
 
         offset += length;
@@ -94,7 +94,7 @@ void Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer) noexcept
         return;
 
     renderView (buffer);
-    if (! warming)
+    if (reportsToOwner())
         owner.pushGainReductionToHost (buffer.getNumSamples());
 }
 
@@ -107,7 +107,7 @@ void Engine::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
     if (buffer.getNumSamples() >= 1)
     {
         delayDryPath (buffer);
-        if (! warming)
+        if (reportsToOwner())
             owner.pushGainReductionToHost (buffer.getNumSamples());
     }
 }
@@ -232,13 +232,13 @@ void Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 
     alignedInput.makeCopyOf (buffer, true);
 
-    if (! warming)
+    if (reportsToOwner())
         owner.getMeterProcessor().measureInput (buffer);
 
     updateDualMono();
     processStages (buffer);
 
-    if (! warming)
+    if (reportsToOwner())
         owner.getMeterProcessor().measureOutput (buffer);
 
     mixWithDry (buffer, phaseActive);
