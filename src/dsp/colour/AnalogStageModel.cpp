@@ -272,27 +272,41 @@ double AnalogStageModel::subStep (double uStart, double uMid, double h, int m, d
     return movePlayAndSum (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
 }
 
+[[gnu::always_inline]] inline double AnalogStageModel::processSample (double x, double inputGain, double outputGain) noexcept
+{
+    const double u = x * inputGain;
+    const double sumOfOperators = integrate (u);
+
+    if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
+    {
+        // A runaway core starts again from rest; this sample is silent.
+        reset();
+        return 0.0;
+    }
+
+    refreshCache (sumOfOperators);
+    return windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
+}
+
 void AnalogStageModel::processBlock (double* samples, int count, double inputGain, double outputGain,
                                      double& runningPeak) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
-        const double u = samples[i] * inputGain;
-        const double sumOfOperators = integrate (u);
-
-        if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
-        {
-            // A runaway core starts again from rest; this sample is silent.
-            reset();
-            samples[i] = 0.0;
-        }
-        else
-        {
-            refreshCache (sumOfOperators);
-            samples[i] = windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
-        }
-
+        samples[i] = processSample (samples[i], inputGain, outputGain);
         runningPeak = std::max (runningPeak, std::abs (state.a));
+    }
+}
+
+void AnalogStageModel::processPair (AnalogStageModel& left, AnalogStageModel& right, double* leftSamples,
+                                    double* rightSamples, int count, double inputGain, double outputGain,
+                                    double& runningPeak) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        leftSamples[i] = left.processSample (leftSamples[i], inputGain, outputGain);
+        rightSamples[i] = right.processSample (rightSamples[i], inputGain, outputGain);
+        runningPeak = std::max ({ runningPeak, std::abs (left.state.a), std::abs (right.state.a) });
     }
 }
 
