@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/DoublePair.h"
+
 #include <algorithm>
 
 // The soft clipper shared by the saturation and TX stages: the input limited to [-1, 1], then
@@ -13,6 +15,20 @@ inline float cubicSaturate (float v) noexcept
     {
         const float square = v * v;
         v = static_cast<float> (1.5 * static_cast<double> (v) * (1.0 - static_cast<double> (square) / 3.0));
+    }
+
+    return v;
+}
+
+// cubicSaturate of two values at once, each a float held in a lane: the same results.
+inline DoublePair cubicSaturate (DoublePair v) noexcept
+{
+    v = DoublePair::min (DoublePair::max (v, DoublePair::both (-1.0)), DoublePair::both (1.0));
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto square = DoublePair::roundedToFloat (v * v);
+        v = DoublePair::roundedToFloat (1.5 * v * (DoublePair::both (1.0) - square / DoublePair::both (3.0)));
     }
 
     return v;

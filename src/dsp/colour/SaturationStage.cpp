@@ -60,6 +60,9 @@ void SaturationStage::restoreFollower (const SaturationLevelFollower::Snapshot& 
 
 void SaturationStage::processSample (double* const* channels, int numChannels, int i) noexcept
 {
+    if (numChannels == 2)
+        return processPair (channels[0][i], channels[1][i]);
+
     double sumOfSquares = 0.0;
     for (int j = 0; j < numChannels; ++j)
     {
@@ -100,6 +103,28 @@ void SaturationStage::processSample (double* const* channels, int numChannels, i
         peakUpper = std::max (peakUpper, std::abs (sample));
         sample = saturator.process (sample, j, drive * driveFactor (j), makeup * makeupFactor (j));
     }
+}
+
+void SaturationStage::processPair (double& left, double& right) noexcept
+{
+    const auto input = DoublePair::of (left, right);
+    peakInput = std::max ({ peakInput, std::abs (left), std::abs (right) });
+    follower.advance ((left * left + right * right) / 2.0);
+
+    const auto drive = follower.getDrive();
+    const auto makeup = follower.getMakeup();
+    const auto drives = DoublePair::of (drive * driveFactor (0), drive * driveFactor (1));
+    const auto makeups = DoublePair::of (makeup * makeupFactor (0), makeup * makeupFactor (1));
+    auto output = txStage.processPair (input, drives, makeups);
+
+    if (saturator.advance())
+    {
+        peakUpper = std::max ({ peakUpper, std::abs (output[0]), std::abs (output[1]) });
+        output = saturator.processPair (output, drives, makeups);
+    }
+
+    left = output[0];
+    right = output[1];
 }
 
 void SaturationStage::endBlock() noexcept

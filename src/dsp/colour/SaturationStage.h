@@ -71,6 +71,8 @@ public:
 
 private:
     void processSample (double* const* channels, int numChannels, int i) noexcept;
+    // processSample's work on both channels of a stereo block at once, lane by lane.
+    void processPair (double& left, double& right) noexcept;
     void endBlock() noexcept;
     double activity() const noexcept;
 
