@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/DoublePair.h"
+
 #include <array>
 
 // One channel of the analog stage: a transformer primary driven through a source resistance, its
@@ -95,6 +97,14 @@ private:
     double movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept;
     // One sample: the winding driven by x times inputGain, its voltage times outputGain returned.
     double processSample (double x, double inputGain, double outputGain) noexcept;
+    // The end of processSample once the state has been integrated toward u.
+    double finishSample (double u, double sumOfOperators, double outputGain) noexcept;
+    // processSample on this model (lane 0) and another (lane 1) at once, in pairs, when both take
+    // a single step with valid caches; false, with nothing done, otherwise.
+    bool stepBothInOneStep (AnalogStageModel& right, double& leftSample, double& rightSample, double inputGain,
+                            double outputGain) noexcept;
+    // powerTerm of lane 0 with the left model's core and of lane 1 with the right one's.
+    static DoublePair powerTerms (const AnalogStageModel& left, const AnalogStageModel& right, DoublePair a) noexcept;
     void refreshCache() noexcept;
     void refreshCache (double sumOfOperators) noexcept;
     int subStepCount() const noexcept;
