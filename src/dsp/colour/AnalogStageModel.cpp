@@ -56,6 +56,21 @@ template <int width, bool move, size_t numRuns>
     typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
     constexpr int vectorsPerGroup = 4 / width;
 
+    // The runs' fields in locals: the stores through a destination cannot change them.
+    const double* sources[numRuns];
+    double* destinations[numRuns];
+    Lanes deltas[numRuns], creepFactors[numRuns];
+    for (size_t k = 0; k < numRuns; ++k)
+    {
+        sources[k] = runs[k].source;
+        destinations[k] = runs[k].destination;
+        for (int l = 0; l < width; ++l)
+        {
+            deltas[k][l] = runs[k].delta;
+            creepFactors[k][l] = runs[k].creepFactor;
+        }
+    }
+
     Lanes sums[numRuns][static_cast<size_t> (vectorsPerGroup)] {};
     int j = 0;
     for (; j + 4 <= count; j += 4)
@@ -68,16 +83,15 @@ template <int width, bool move, size_t numRuns>
 
             for (size_t k = 0; k < numRuns; ++k)
             {
-                auto& run = runs[k];
                 Lanes x;
-                std::memcpy (&x, run.source + at, sizeof (x));
+                std::memcpy (&x, sources[k] + at, sizeof (x));
                 if constexpr (move)
                 {
-                    const Lanes y = x + run.delta;
+                    const Lanes y = x + deltas[k];
                     const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
                     const Lanes clipped = r < low ? r : low; // std::min (low, r)
-                    x = clipped + (y - clipped) * run.creepFactor;
-                    std::memcpy (run.destination + at, &x, sizeof (x));
+                    x = clipped + (y - clipped) * creepFactors[k];
+                    std::memcpy (destinations[k] + at, &x, sizeof (x));
                 }
                 sums[k][v] += w * x;
             }
@@ -350,9 +364,10 @@ void AnalogStageModel::processPair (AnalogStageModel& left, AnalogStageModel& ri
                        && std::equal (core.thresholds.begin(), core.thresholds.begin() + core.count, right.core.thresholds.begin())
                        && std::equal (core.weights.begin(), core.weights.begin() + core.count, right.core.weights.begin());
 
+    const PairedCoefficients coefficients (left, right);
     for (int i = 0; i < count; ++i)
     {
-        if (! (sameCore && left.stepBothInOneStep (right, leftSamples[i], rightSamples[i], inputGain, outputGain)))
+        if (! (sameCore && left.stepBothInOneStep (right, coefficients, leftSamples[i], rightSamples[i], inputGain, outputGain)))
         {
             leftSamples[i] = left.processSample (leftSamples[i], inputGain, outputGain);
             rightSamples[i] = right.processSample (rightSamples[i], inputGain, outputGain);
@@ -361,7 +376,8 @@ void AnalogStageModel::processPair (AnalogStageModel& left, AnalogStageModel& ri
     }
 }
 
-DoublePair AnalogStageModel::powerTerms (const AnalogStageModel& left, const AnalogStageModel& right, DoublePair a) noexcept
+[[gnu::always_inline]] inline DoublePair AnalogStageModel::powerTerms (const AnalogStageModel& left, const AnalogStageModel& right,
+                                                                       DoublePair a) noexcept
 {
     if (left.integerExponent < 0 || left.integerExponent != right.integerExponent)
         return DoublePair::of (left.powerTerm (a[0]), right.powerTerm (a[1]));
@@ -374,8 +390,23 @@ DoublePair AnalogStageModel::powerTerms (const AnalogStageModel& left, const Ana
     return result;
 }
 
-bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, double& leftSample, double& rightSample, double inputGain,
-                                          double outputGain) noexcept
+AnalogStageModel::PairedCoefficients::PairedCoefficients (const AnalogStageModel& left, const AnalogStageModel& right) noexcept
+{
+    const auto both = [&left, &right] (double AnalogStageModel::*member) { return DoublePair::of (left.*member, right.*member); };
+    series = both (&AnalogStageModel::seriesResistance);
+    node = both (&AnalogStageModel::nodeFactor);
+    flux = both (&AnalogStageModel::fluxPerVoltSecond);
+    slope = both (&AnalogStageModel::linearSlope);
+    firstRate = both (&AnalogStageModel::firstLossRate);
+    secondRate = both (&AnalogStageModel::secondLossRate);
+    step = both (&AnalogStageModel::dt);
+    firstResistance = DoublePair::of (left.circuit.firstLossResistance, right.circuit.firstLossResistance);
+    secondResistance = DoublePair::of (left.circuit.secondLossResistance, right.circuit.secondLossResistance);
+    output = both (&AnalogStageModel::outputFactor);
+}
+
+bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, const PairedCoefficients& k, double& leftSample,
+                                          double& rightSample, double inputGain, double outputGain) noexcept
 {
     auto& left = *this;
     if (! (left.cache.valid && right.cache.valid) || left.subStepCount() != 1 || right.subStepCount() != 1)
@@ -383,18 +414,10 @@ bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, double& leftS
 
     // processSample's single midpoint step (integrate, subStep, refreshCache), lane 0 the left
     // channel and lane 1 the right, every operation as there.
-    const auto both = [&left, &right] (double AnalogStageModel::*member) { return DoublePair::of (left.*member, right.*member); };
-    const auto series = both (&AnalogStageModel::seriesResistance);
-    const auto node = both (&AnalogStageModel::nodeFactor);
-    const auto flux = both (&AnalogStageModel::fluxPerVoltSecond);
-    const auto slope = both (&AnalogStageModel::linearSlope);
-    const auto firstRate = both (&AnalogStageModel::firstLossRate);
-    const auto secondRate = both (&AnalogStageModel::secondLossRate);
-    const auto h = both (&AnalogStageModel::dt);
-    const auto firstResistance = DoublePair::of (left.circuit.firstLossResistance, right.circuit.firstLossResistance);
-    const auto secondResistance = DoublePair::of (left.circuit.secondLossResistance, right.circuit.secondLossResistance);
+    const auto flux = k.flux, slope = k.slope, h = k.step;
+    const auto firstRate = k.firstRate, secondRate = k.secondRate, firstResistance = k.firstResistance, secondResistance = k.secondResistance;
     const auto two = DoublePair::both (2.0);
-    const auto winding = [&] (DoublePair u, DoublePair current, DoublePair b, DoublePair c) { return (u - (current + b + c) * series) * node; };
+    const auto winding = [&k] (DoublePair u, DoublePair current, DoublePair b, DoublePair c) { return (u - (current + b + c) * k.series) * k.node; };
 
     const auto u = DoublePair::of (leftSample, rightSample) * DoublePair::both (inputGain);
     const auto previous = DoublePair::of (left.state.lastInput, right.state.lastInput);
@@ -458,7 +481,7 @@ bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, double& leftS
         refreshed.valid = true;
     }
 
-    const auto output = winding (u, current, b, c) * both (&AnalogStageModel::outputFactor) * DoublePair::both (outputGain);
+    const auto output = winding (u, current, b, c) * k.output * DoublePair::both (outputGain);
     leftSample = output[0];
     rightSample = output[1];
     return true;
