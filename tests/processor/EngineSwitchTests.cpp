@@ -233,14 +233,17 @@ TEST (EngineSwitch, EcoChangeWhileATonePlaysStaysWithinOneAndAHalfStepsOfTheTone
         processor->setEcoMode (to, false);
         processor->superviseEngineSwitch();
 
-        // Blocks keep arriving, with pauses that let the switch thread follow, until the new engine
-        // has come in; then 100 ms more, past its fade.
-        for (int b = 0; b < 2000 && ! (processor->getRunningEcoMode() == to && processor->getEngineSwitchState() == State::idle); ++b)
-        {
+        // The switch thread's handover with blocks arriving all along, however slowly it runs: the
+        // capture, a few blocks it catches up on, the install; then 100 ms more, past the fade.
+        const auto state = [&processor] { return processor->getEngineSwitchState(); };
+        ASSERT_TRUE (eventually ([&] { return state() == State::ready; }));
+        for (int b = 0; b < 6; ++b)
             play();
-            processor->superviseEngineSwitch();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
+        ASSERT_TRUE (eventually ([&] { return state() == State::drained || state() == State::done; }));
+        if (state() == State::drained)
+            play();
+        ASSERT_TRUE (eventually ([&] { return state() == State::done; }));
+        processor->superviseEngineSwitch();
         ASSERT_EQ (processor->getRunningEcoMode(), to);
         for (const int end = elapsed + (int) (0.1 * rate); elapsed < end;)
             play();
