@@ -97,6 +97,21 @@ template <int width, bool move, size_t numRuns>
             }
         }
 
+    if (j == count)
+    {
+        // Every operator went through the vectors: the lanes are added in registers.
+        typedef double Two __attribute__ ((vector_size (2 * sizeof (double))));
+        for (size_t k = 0; k < numRuns; ++k)
+        {
+            const auto& high = sums[k][vectorsPerGroup - 1];
+            const Two evens = __builtin_shufflevector (sums[k][0], high, 0, 2);
+            const Two odds = __builtin_shufflevector (sums[k][0], high, 1, 3);
+            const Two pairs = evens + odds; // lanes 0 + 1 and 2 + 3
+            runs[k].sum = pairs[0] + pairs[1];
+        }
+        return;
+    }
+
     for (size_t k = 0; k < numRuns; ++k)
     {
         auto& run = runs[k];
