@@ -12,6 +12,7 @@
 #include "presetbank/PresetTarget.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
+#include "processor/EngineHandoverFade.h"
 #include "processor/GainCompensationRecords.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
@@ -418,6 +419,7 @@ private:
     void stopEngineSwitch();
     void finishEngineSwitch();
     void freeRetiredEngines();
+    void retireFadedEngine();
     void standInForAudioThread();
     bool switchNeedsNewEngine (int mode) const;
     bool compareAndSwapSwitchState (int expected, int desired) noexcept;
@@ -557,6 +559,10 @@ private:
     // The engine being built and warmed (switch thread, then the installing thread), and the one the
     // last install replaced (freed on the message thread).
     std::unique_ptr<Engine> pendingEngine, retiredEngine;
+    // The replaced engine while its output fades out under the new one's (the audio thread uses it
+    // through the fade until that ends); held and then freed on the message thread.
+    EngineHandoverFade handoverFade;
+    std::unique_ptr<Engine> fadingEngine;                // switch lock
     juce::AudioBuffer<double> capturedHistory;
     int capturedLength = 0, capturedChannels = 0;
     bool capturedBypassed = false;

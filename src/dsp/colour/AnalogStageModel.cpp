@@ -1,5 +1,7 @@
 #include "dsp/colour/AnalogStageModel.h"
 
+#include "dsp/core/DoublePairMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,64 +32,133 @@ double playLimit (double y, double threshold, double creepFactor) noexcept
     return clipped + (y - clipped) * creepFactor;
 }
 
-// The weighted sum of the play states; with `move`, of the states first moved by delta and limited
-// (playLimit), which are written to destination (may be the source). The sum runs in four lanes by
-// operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4 adds
-// its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the bit.
-template <int width, bool move>
-[[gnu::always_inline]] inline double sumOperators (const double* source, const double* thresholds, const double* weights, int count,
-                                                   double* destination, double delta, double creepFactor) noexcept
+// One channel's play states in a sum of operators: where they are read, where the moved states go,
+// the move and its creep factor, and the sum.
+struct OperatorRun
+{
+    const double* source;
+    double* destination;
+    double delta;
+    double creepFactor;
+    double sum;
+};
+
+// The weighted sum of each run's play states; with `move`, of the states first moved by delta and
+// limited (playLimit), which are written to destination (may be the source). A sum runs in four
+// lanes by operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4
+// adds its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the
+// bit, and so does a run summed beside others: several runs share the loop only so that their
+// independent steps overlap.
+template <int width, bool move, size_t numRuns>
+[[gnu::always_inline]] inline void sumOperators (OperatorRun (&runs)[numRuns], const double* thresholds, const double* weights,
+                                                 int count) noexcept
 {
     typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
     constexpr int vectorsPerGroup = 4 / width;
 
-    Lanes sums[static_cast<size_t> (vectorsPerGroup)] {};
+    // The runs' fields in locals: the stores through a destination cannot change them.
+    const double* sources[numRuns];
+    double* destinations[numRuns];
+    Lanes deltas[numRuns], creepFactors[numRuns];
+    for (size_t k = 0; k < numRuns; ++k)
+    {
+        sources[k] = runs[k].source;
+        destinations[k] = runs[k].destination;
+        for (int l = 0; l < width; ++l)
+        {
+            deltas[k][l] = runs[k].delta;
+            creepFactors[k][l] = runs[k].creepFactor;
+        }
+    }
+
+    Lanes sums[numRuns][static_cast<size_t> (vectorsPerGroup)] {};
     int j = 0;
     for (; j + 4 <= count; j += 4)
         for (int v = 0; v < vectorsPerGroup; ++v)
         {
             const int at = j + v * width;
-            Lanes x, w;
-            std::memcpy (&x, source + at, sizeof (x));
+            Lanes w, r;
             std::memcpy (&w, weights + at, sizeof (w));
-            if constexpr (move)
+            std::memcpy (&r, thresholds + at, sizeof (r));
+
+            for (size_t k = 0; k < numRuns; ++k)
             {
-                Lanes r;
-                std::memcpy (&r, thresholds + at, sizeof (r));
-                const Lanes y = x + delta;
-                const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
-                const Lanes clipped = r < low ? r : low; // std::min (low, r)
-                x = clipped + (y - clipped) * creepFactor;
-                std::memcpy (destination + at, &x, sizeof (x));
+                Lanes x;
+                std::memcpy (&x, sources[k] + at, sizeof (x));
+                if constexpr (move)
+                {
+                    const Lanes y = x + deltas[k];
+                    const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
+                    const Lanes clipped = r < low ? r : low; // std::min (low, r)
+                    x = clipped + (y - clipped) * creepFactors[k];
+                    std::memcpy (destinations[k] + at, &x, sizeof (x));
+                }
+                sums[k][v] += w * x;
             }
-            sums[v] += w * x;
         }
 
-    double lane[4];
-    for (int k = 0; k < 4; ++k)
-        lane[k] = sums[k / width][k % width];
-    for (; j < count; ++j)
+    if (j == count)
     {
-        double x = source[j];
-        if constexpr (move)
+        // Every operator went through the vectors: the lanes are added in registers.
+        typedef double Two __attribute__ ((vector_size (2 * sizeof (double))));
+        for (size_t k = 0; k < numRuns; ++k)
         {
-            x = playLimit (x + delta, thresholds[j], creepFactor);
-            destination[j] = x;
+            const auto& high = sums[k][vectorsPerGroup - 1];
+            const Two evens = __builtin_shufflevector (sums[k][0], high, 0, 2);
+            const Two odds = __builtin_shufflevector (sums[k][0], high, 1, 3);
+            const Two pairs = evens + odds; // lanes 0 + 1 and 2 + 3
+            runs[k].sum = pairs[0] + pairs[1];
         }
-        lane[0] += weights[j] * x;
+        return;
     }
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+
+    for (size_t k = 0; k < numRuns; ++k)
+    {
+        auto& run = runs[k];
+        double lane[4];
+        for (int l = 0; l < 4; ++l)
+            lane[l] = sums[k][l / width][l % width];
+        for (int tail = j; tail < count; ++tail)
+        {
+            double x = run.source[tail];
+            if constexpr (move)
+            {
+                x = playLimit (x + run.delta, thresholds[tail], run.creepFactor);
+                run.destination[tail] = x;
+            }
+            lane[0] += weights[tail] * x;
+        }
+        run.sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+    }
 }
 
 #if Q19_X86
 // Four operators at a time where the processor has AVX (chosen at run time; no fused multiply-add,
 // so the results equal the two-lane path's).
-__attribute__ ((target ("avx"))) double moveAndSumFourLanes (const double* source, const double* thresholds, const double* weights,
-                                                              int count, double* destination, double delta, double creepFactor) noexcept
+__attribute__ ((target ("avx"))) void moveAndSumFourLanes (OperatorRun (&runs)[1], const double* thresholds,
+                                                            const double* weights, int count) noexcept
 {
-    return sumOperators<4, true> (source, thresholds, weights, count, destination, delta, creepFactor);
+    sumOperators<4, true> (runs, thresholds, weights, count);
+}
+
+__attribute__ ((target ("avx"))) void moveAndSumFourLanes (OperatorRun (&runs)[2], const double* thresholds,
+                                                            const double* weights, int count) noexcept
+{
+    sumOperators<4, true> (runs, thresholds, weights, count);
 }
 #endif
+
+// Moves every run's play states by its delta and sums them (sumOperators), in the widest vectors the
+// processor has.
+template <size_t numRuns>
+void moveOperators (OperatorRun (&runs)[numRuns], const AnalogStageModel::CoreTable& core, bool wideLanes) noexcept
+{
+#if Q19_X86
+    if (wideLanes)
+        return moveAndSumFourLanes (runs, core.thresholds.data(), core.weights.data(), core.count);
+#endif
+    sumOperators<2, true> (runs, core.thresholds.data(), core.weights.data(), core.count);
+}
 } // namespace
 
 void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& newCore, double sampleRate) noexcept
@@ -172,19 +243,16 @@ double AnalogStageModel::coreCurrent (double a, double power, const double* play
 
 double AnalogStageModel::operatorSum (const double* playStates) const noexcept
 {
-    return sumOperators<2, false> (playStates, core.thresholds.data(), core.weights.data(), core.count, nullptr, 0.0, 0.0);
+    OperatorRun runs[] { { playStates, nullptr, 0.0, 0.0, 0.0 } };
+    sumOperators<2, false> (runs, core.thresholds.data(), core.weights.data(), core.count);
+    return runs[0].sum;
 }
 
 double AnalogStageModel::movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept
 {
-    const double* source = state.play.data();
-    const double* thresholds = core.thresholds.data();
-    const double* weights = core.weights.data();
-#if Q19_X86
-    if (wideLanes)
-        return moveAndSumFourLanes (source, thresholds, weights, core.count, destination, delta, creepFactor);
-#endif
-    return sumOperators<2, true> (source, thresholds, weights, core.count, destination, delta, creepFactor);
+    OperatorRun runs[] { { state.play.data(), destination, delta, creepFactor, 0.0 } };
+    moveOperators (runs, core, wideLanes);
+    return runs[0].sum;
 }
 
 void AnalogStageModel::refreshCache() noexcept
@@ -272,28 +340,166 @@ double AnalogStageModel::subStep (double uStart, double uMid, double h, int m, d
     return movePlayAndSum (s.play.data(), delta, fullStepCreep[(size_t) m - 1]);
 }
 
+[[gnu::always_inline]] inline double AnalogStageModel::processSample (double x, double inputGain, double outputGain) noexcept
+{
+    const double u = x * inputGain;
+    return finishSample (u, integrate (u), outputGain);
+}
+
+double AnalogStageModel::finishSample (double u, double sumOfOperators, double outputGain) noexcept
+{
+    if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
+    {
+        // A runaway core starts again from rest; this sample is silent.
+        reset();
+        return 0.0;
+    }
+
+    refreshCache (sumOfOperators);
+    return windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
+}
+
 void AnalogStageModel::processBlock (double* samples, int count, double inputGain, double outputGain,
                                      double& runningPeak) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
-        const double u = samples[i] * inputGain;
-        const double sumOfOperators = integrate (u);
-
-        if (! allFinite ({ state.a, state.b, state.c }) || std::abs (state.a) > resetBound)
-        {
-            // A runaway core starts again from rest; this sample is silent.
-            reset();
-            samples[i] = 0.0;
-        }
-        else
-        {
-            refreshCache (sumOfOperators);
-            samples[i] = windingVoltage (u, cache.current, state.b, state.c) * outputFactor * outputGain;
-        }
-
+        samples[i] = processSample (samples[i], inputGain, outputGain);
         runningPeak = std::max (runningPeak, std::abs (state.a));
     }
+}
+
+void AnalogStageModel::processPair (AnalogStageModel& left, AnalogStageModel& right, double* leftSamples,
+                                    double* rightSamples, int count, double inputGain, double outputGain,
+                                    double& runningPeak) noexcept
+{
+    // The operators of both channels are summed in one loop, which needs one core table.
+    const auto& core = left.core;
+    const bool sameCore = core.count == right.core.count && core.count <= maxOperators
+                       && std::equal (core.thresholds.begin(), core.thresholds.begin() + core.count, right.core.thresholds.begin())
+                       && std::equal (core.weights.begin(), core.weights.begin() + core.count, right.core.weights.begin());
+
+    const PairedCoefficients coefficients (left, right);
+    for (int i = 0; i < count; ++i)
+    {
+        if (! (sameCore && left.stepBothInOneStep (right, coefficients, leftSamples[i], rightSamples[i], inputGain, outputGain)))
+        {
+            leftSamples[i] = left.processSample (leftSamples[i], inputGain, outputGain);
+            rightSamples[i] = right.processSample (rightSamples[i], inputGain, outputGain);
+        }
+        runningPeak = std::max ({ runningPeak, std::abs (left.state.a), std::abs (right.state.a) });
+    }
+}
+
+[[gnu::always_inline]] inline DoublePair AnalogStageModel::powerTerms (const AnalogStageModel& left, const AnalogStageModel& right,
+                                                                       DoublePair a) noexcept
+{
+    if (left.integerExponent < 0 || left.integerExponent != right.integerExponent)
+        return DoublePair::of (left.powerTerm (a[0]), right.powerTerm (a[1]));
+
+    const auto base = pairMath::abs (a) * DoublePair::of (left.inverseKnee, right.inverseKnee);
+    auto result = DoublePair::both (1.0), square = base;
+    for (int e = left.integerExponent; e > 0; e >>= 1, square = square * square)
+        if ((e & 1) != 0)
+            result = result * square;
+    return result;
+}
+
+AnalogStageModel::PairedCoefficients::PairedCoefficients (const AnalogStageModel& left, const AnalogStageModel& right) noexcept
+{
+    const auto both = [&left, &right] (double AnalogStageModel::*member) { return DoublePair::of (left.*member, right.*member); };
+    series = both (&AnalogStageModel::seriesResistance);
+    node = both (&AnalogStageModel::nodeFactor);
+    flux = both (&AnalogStageModel::fluxPerVoltSecond);
+    slope = both (&AnalogStageModel::linearSlope);
+    firstRate = both (&AnalogStageModel::firstLossRate);
+    secondRate = both (&AnalogStageModel::secondLossRate);
+    step = both (&AnalogStageModel::dt);
+    firstResistance = DoublePair::of (left.circuit.firstLossResistance, right.circuit.firstLossResistance);
+    secondResistance = DoublePair::of (left.circuit.secondLossResistance, right.circuit.secondLossResistance);
+    output = both (&AnalogStageModel::outputFactor);
+}
+
+bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, const PairedCoefficients& k, double& leftSample,
+                                          double& rightSample, double inputGain, double outputGain) noexcept
+{
+    auto& left = *this;
+    if (! (left.cache.valid && right.cache.valid) || left.subStepCount() != 1 || right.subStepCount() != 1)
+        return false;
+
+    // processSample's single midpoint step (integrate, subStep, refreshCache), lane 0 the left
+    // channel and lane 1 the right, every operation as there.
+    const auto flux = k.flux, slope = k.slope, h = k.step;
+    const auto firstRate = k.firstRate, secondRate = k.secondRate, firstResistance = k.firstResistance, secondResistance = k.secondResistance;
+    const auto two = DoublePair::both (2.0);
+    const auto winding = [&k] (DoublePair u, DoublePair current, DoublePair b, DoublePair c) { return (u - (current + b + c) * k.series) * k.node; };
+
+    const auto u = DoublePair::of (leftSample, rightSample) * DoublePair::both (inputGain);
+    const auto previous = DoublePair::of (left.state.lastInput, right.state.lastInput);
+    left.state.lastInput = u[0];
+    right.state.lastInput = u[1];
+    const auto uEnd = previous + (u - previous);
+    const auto uMid = (previous + uEnd) / two;
+
+    auto a = DoublePair::of (left.state.a, right.state.a);
+    auto b = DoublePair::of (left.state.b, right.state.b);
+    auto c = DoublePair::of (left.state.c, right.state.c);
+
+    const auto v = winding (previous, DoublePair::of (left.cache.current, right.cache.current), b, c);
+    const auto halfDelta = flux * v * h / two;
+    const auto aHalf = a + halfDelta;
+    std::array<double, maxOperators> leftHalf, rightHalf;
+    OperatorRun half[] { { left.state.play.data(), leftHalf.data(), halfDelta[0], left.halfStepCreep[0], 0.0 },
+                         { right.state.play.data(), rightHalf.data(), halfDelta[1], right.halfStepCreep[0], 0.0 } };
+    moveOperators (half, left.core, left.wideLanes);
+    const auto bHalf = b + (v - firstResistance * b) * firstRate * h / two;
+    const auto cHalf = c + (v - secondResistance * c) * secondRate * h / two;
+
+    const auto iHalf = slope * aHalf * (DoublePair::both (1.0) + powerTerms (left, right, aHalf)) + DoublePair::of (half[0].sum, half[1].sum);
+    const auto vMid = winding (uMid, iHalf, bHalf, cHalf);
+
+    const auto delta = flux * vMid * h;
+    a = a + delta;
+    b = b + (vMid - firstResistance * bHalf) * firstRate * h;
+    c = c + (vMid - secondResistance * cHalf) * secondRate * h;
+    OperatorRun full[] { { left.state.play.data(), left.state.play.data(), delta[0], left.fullStepCreep[0], 0.0 },
+                         { right.state.play.data(), right.state.play.data(), delta[1], right.fullStepCreep[0], 0.0 } };
+    moveOperators (full, left.core, left.wideLanes);
+
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        auto& s = (lane == 0 ? left : right).state;
+        s.a = a[lane];
+        s.b = b[lane];
+        s.c = c[lane];
+    }
+
+    const auto healthy = [] (const AnalogStageModel& model)
+    {
+        return allFinite ({ model.state.a, model.state.b, model.state.c }) && std::abs (model.state.a) <= model.resetBound;
+    };
+    if (! (healthy (left) && healthy (right)))
+    {
+        // The rare runaway core: each channel finishes its sample on its own.
+        leftSample = left.finishSample (u[0], full[0].sum, outputGain);
+        rightSample = right.finishSample (u[1], full[1].sum, outputGain);
+        return true;
+    }
+
+    const auto power = powerTerms (left, right, a);
+    const auto current = slope * a * (DoublePair::both (1.0) + power) + DoublePair::of (full[0].sum, full[1].sum);
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        auto& refreshed = (lane == 0 ? left : right).cache;
+        refreshed.power = power[lane];
+        refreshed.current = current[lane];
+        refreshed.valid = true;
+    }
+
+    const auto output = winding (u, current, b, c) * k.output * DoublePair::both (outputGain);
+    leftSample = output[0];
+    rightSample = output[1];
+    return true;
 }
 
 //==============================================================================

@@ -54,6 +54,31 @@ public:
         }
     }
 
+    // processSample on channel 0 (lane 0) and channel 1 (lane 1) at once, each with its own input
+    // and output gains: the same results as setGains and processSample on each channel in turn.
+    DoublePair processPair (DoublePair x, DoublePair inputGains, DoublePair outputGains) noexcept
+    {
+        if (! started)
+            return x;
+
+        if (curve != cubicMode)
+        {
+            double lanes[] { x[0], x[1] };
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                setGains (inputGains[channel], outputGains[channel]);
+                processSample (lanes[channel], channel);
+            }
+            return DoublePair::of (lanes[0], lanes[1]);
+        }
+
+        const auto a = DoublePair::of (static_cast<float> (amountRamps[0].getNextValue()), static_cast<float> (amountRamps[1].getNextValue()));
+        const auto wet = DoublePair::roundedToFloat (a * x);
+        const auto v = DoublePair::roundedToFloat (inputGains * wet);
+        const auto shaped = DoublePair::roundedToFloat (cubicSaturate (v) * DoublePair::both (gainMinus4dB));
+        return outputGains * shaped + DoublePair::roundedToFloat (DoublePair::both (1.0) - a) * x;
+    }
+
     // processSample on a run of samples of one channel, with the curve and the ramp's state
     // settled once for the run.
     void processChannel (double* samples, int numSamples, int channel) noexcept;

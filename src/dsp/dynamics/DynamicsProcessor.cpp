@@ -1,7 +1,5 @@
 #include "dsp/dynamics/DynamicsProcessor.h"
 
-#include "dsp/core/DoublePairMath.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -44,15 +42,6 @@ double DynamicsProcessor::process (double detectorInput, double signal) noexcept
     if (gainReduction <= -100.0f)
         return 0.0 * signal;
     return signal * (double) std::pow (10.0f, gainReduction / 20.0f);
-}
-
-DoublePair DynamicsProcessor::squareToDecibels (DoublePair square) noexcept
-{
-    constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
-    const auto positive = (pairMath::Bits) (square.v > 0.0);
-    // Denormal squares give logarithms below -708 (not exact, but far below the -100 dB floor).
-    const auto level = decibelsPerNeperOfPower * pairMath::log (pairMath::select (positive, square, DoublePair::both (1.0)));
-    return pairMath::select (positive, DoublePair::max (level, DoublePair::both (-100.0)), DoublePair::both (-100.0));
 }
 
 DoublePair DynamicsProcessor::processPair (DynamicsProcessor& left, DynamicsProcessor& right, DoublePair detectorInput,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/core/DoublePair.h"
+#include "dsp/core/DoublePairMath.h"
 #include "dsp/dynamics/LevelDetector.h"
 
 #include <algorithm>
@@ -41,7 +41,15 @@ public:
     }
 
     // squareToDecibels for both lanes, the logarithm within 1.5 ulp of the library's (tested).
-    static DoublePair squareToDecibels (DoublePair square) noexcept;
+    // Inline: the limiter calls it for every sample of every stage.
+    static DoublePair squareToDecibels (DoublePair square) noexcept
+    {
+        constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
+        const auto positive = (pairMath::Bits) (square.v > 0.0);
+        // Denormal squares give logarithms below -708 (not exact, but far below the -100 dB floor).
+        const auto level = decibelsPerNeperOfPower * pairMath::log (pairMath::select (positive, square, DoublePair::both (1.0)));
+        return pairMath::select (positive, DoublePair::max (level, DoublePair::both (-100.0)), DoublePair::both (-100.0));
+    }
 
     // The reduction of the last sample in dB, 0 or below.
     float getGainReduction() const noexcept { return gainReduction; }

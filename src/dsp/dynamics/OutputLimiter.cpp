@@ -88,6 +88,43 @@ float OutputLimiter::processFrame (double* const* channels, int numChannels, int
     return (left + reductionOf (compressorRight) + reductionOf (limiterRight)) / 2.0f;
 }
 
+float OutputLimiter::limitInPasses (double* left, double* right, int numSamples) noexcept
+{
+    constexpr int pieceLength = 64;
+    float peak = 0.0f;
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+        float compressionLeft[pieceLength], compressionRight[pieceLength];
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto input = DoublePair::of (l[i], r[i]);
+            const auto compressed = DynamicsProcessor::processPair (stages[compressorLeft], stages[compressorRight], input, input);
+            l[i] = compressed[0];
+            r[i] = compressed[1];
+            compressionLeft[i] = reductionOf (compressorLeft);
+            compressionRight[i] = reductionOf (compressorRight);
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            readout.getNextValue();
+            const auto compressed = DoublePair::of (l[i], r[i]);
+            const auto limited = DynamicsProcessor::processPair (stages[limiterLeft], stages[limiterRight], compressed, compressed);
+            l[i] = limited[0];
+            r[i] = limited[1];
+            const float leftReduction = reductionOf (limiterLeft) + compressionLeft[i];
+            peak = std::max (peak, (leftReduction + compressionRight[i] + reductionOf (limiterRight)) / 2.0f);
+        }
+    }
+
+    return peak;
+}
+
 void OutputLimiter::showReduction (float peak) noexcept
 {
     if ((double) peak > readout.getCurrentValue())
