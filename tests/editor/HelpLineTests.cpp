@@ -434,6 +434,33 @@ TEST_F (HelpLineWindow, HoveringAKnobShowsItsHelpOnlyWhileTheLineIsOn)
     EXPECT_EQ (editor.getHelpLine().getHint(), "Help Menu");
 }
 
+TEST_F (HelpLineWindow, HoveringTheLimitersDisplaysShowsTheirTexts)
+{
+    auto& editor = open();
+    GuiSettings::setHelpLineEnabled (true);
+    auto* limiter = processors.back()->getValueTreeState().getParameter ("qv_q19_vslmtr_btn");
+    limiter->setValueNotifyingHost (1.0f);
+    auto& surface = editor.getControlSurface();
+
+    const struct
+    {
+        juce::Component* display;
+        juce::String text;
+    } displays[] {
+        { surface.findSlider ("qv_q19_vslmtr_sldr"), "Lower it to catch more peaks." },
+        { surface.findSlider ("qv_q19_vslmtrrls_sldr"), "How fast it lets go after a peak: now " },
+        { &surface.getGainReductionMeter(), "How much the limiter turns the level down." },
+    };
+
+    for (const auto& display : displays)
+    {
+        ASSERT_TRUE (display.display->isShowing());
+        host.moveMouse (centreOf (editor, *display.display));
+        tick (editor);
+        EXPECT_TRUE (editor.getHelpLine().getHint().startsWith (display.text)) << editor.getHelpLine().getHint();
+    }
+}
+
 TEST_F (HelpLineWindow, AHeldDragOnDriveOrSaturationDescribesTheSoundAtEachValueReached)
 {
     auto& editor = open();
