@@ -63,16 +63,23 @@ public:
     const DrawnStrip* getStrongOverlay() const noexcept;
 
 private:
+    /** The nine read-outs, in the order they are painted. */
+    enum Readout { inPeak, loudness, outPeak, inRmsLeft, inRmsRight, inRmsLarger, outRmsLeft, outRmsRight, outRmsLarger, numReadouts };
+
     bool isBypassedOrIdle() const;
     float meterLevel (Globals::MeasuringPoints, Globals::LevelType) const;
-    bool updateReadings();
-    bool updateLoudness (bool idle);
+    void updateReadings();
+    void updateLoudness (bool idle);
+    float readoutValue (Readout) const;
+    juce::Rectangle<int> readoutBox (Readout) const;
+    void repaintChangedReadouts();
     void paintReadouts (juce::Graphics&);
     void paintTransformer (juce::Graphics&);
     const juce::Image& litTransformer (float weakOpacity, float strongOpacity);
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
     juce::Rectangle<int> transformerPixels() const;
+    juce::Rectangle<float> glowArea() const;
     std::vector<DrawnStrip*> allPictures();
 
     PluginProcessor& pluginProcessor;
@@ -80,6 +87,7 @@ private:
     Gui::GridMeter inputMeter, outputMeter;
 
     std::array<float, numReadings> readings;
+    std::array<juce::String, numReadouts> shownTexts; // the read-outs' texts as last repainted
     float loudnessReadout = -100.0f, loudnessSum = 0.0f;
     int loudnessCount = 0;
 
