@@ -138,6 +138,8 @@ PluginEditor::~PluginEditor()
         slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
     }
 
+    if (holder != nullptr)
+        holder->removeComponentListener (this);
     backdrop.release();
     gear.setLookAndFeel (nullptr);
     stopTimer (windowTimer);
