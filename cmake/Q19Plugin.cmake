@@ -3,6 +3,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19PluginHost.cmake)
 
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
