@@ -219,12 +219,32 @@ void PluginGUI::createAttachments()
         if (id == ParamIDs::infoDump)
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, infoDumpToggle));
         else if (auto* slider = findSlider (id))
+        {
             sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *slider));
+            readTypedValues (*slider);
+        }
         else if (auto* button = findButton (id))
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *button));
         else
             jassertfalse;
     }
+}
+
+// A typed text that holds no number, or a number past the range, says what became of it.
+void PluginGUI::readTypedValues (juce::Slider& slider)
+{
+    auto* typedInto = dynamic_cast<WheelSlider*> (&slider);
+    if (typedInto == nullptr)
+        return;
+
+    const auto id = slider.getName();
+    typedInto->readTypedValue = [this, id] (const juce::String& text) { return pluginProcessor.readTypedValue (id, text); };
+    typedInto->onTypedValueAdjusted = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
+    {
+        if (onMessage != nullptr)
+            onMessage (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
+                                            typedInto->getTextFromValue (result.value)));
+    };
 }
 
 void PluginGUI::setupSlider (juce::Slider& slider, LAFs::SliderLAF& look)
