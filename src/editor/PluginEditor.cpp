@@ -679,7 +679,7 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
     if (browser != nullptr && isInside (component, *browser))
         return {};
     if (isInside (component, menu) || component == &menu.getBackdrop())
-        return HelpKeys::menu;
+        return HelpKeys::openMenu;
 
     if (const auto* panel = meterPanelOf (component))
         return panel->tooltipKeyAt (panel->getLocalPoint (this, mousePosition).toInt());

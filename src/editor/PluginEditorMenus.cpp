@@ -88,8 +88,13 @@ InlineMenu::Pages PluginEditor::gearMenuPages() const
     };
 
     for (const auto& row : guideRows)
-        manuals.push_back (choice (row.id, juce::String (row.language) + (row.forScreen ? " - Dark" : " - Print"),
-                                   isInstalledGuide (userGuideFile (guideTag (row)))));
+    {
+        const auto installed = isInstalledGuide (userGuideFile (guideTag (row)));
+        auto item = choice (row.id, juce::String (row.language) + (row.forScreen ? " - Dark" : " - Print"), installed);
+        if (! installed)
+            item.hint = missingGuideHintFor (row.id);
+        manuals.push_back (std::move (item));
+    }
 
     return { main, manuals };
 }
