@@ -220,6 +220,8 @@ void PluginEditor::setDefaultSize()
 
     pluginProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 
-    if (! stored)
+    if (stored)
+        showTimedMessage ("SIZE - new windows open " + juce::String (width) + " pixels wide.", timedMessageMs);
+    else
         showTimedMessage ("SIZE - could not write the Default preset. The default size was NOT changed.", timedMessageMs);
 }

@@ -241,9 +241,8 @@ void PluginGUI::readTypedValues (juce::Slider& slider)
     typedInto->readTypedValue = [this, id] (const juce::String& text) { return pluginProcessor.readTypedValue (id, text); };
     typedInto->onTypedValueAdjusted = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
     {
-        if (onMessage != nullptr)
-            onMessage (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
-                                            typedInto->getTextFromValue (result.value)));
+        report (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
+                                     typedInto->getTextFromValue (result.value)));
     };
 }
 
@@ -494,7 +493,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
         applyMixAvailability();
     else if (name == "gcc")
     {
-        pluginProcessor.triggerGcc();
+        pressGcc();
         repaint (gccTextBox);
         button->setToggleState (true, juce::dontSendNotification);
         fallBackLater (*button);
@@ -691,6 +690,7 @@ void PluginGUI::timerCallback (int timerID)
         setEcoState (mode);
 
     updateGccDisplay();
+    checkGccWait();
     updateDualMonoButton();
     updateHoldToBypass();
     meterPanel.setChannelMode (currentRoutingMode());
@@ -741,6 +741,44 @@ void PluginGUI::updateGccDisplay()
         gccGlowPhaseMs = 0;
     }
     findButtonLook ("gcc")->setGlowLevel (juce::jlimit (0.0f, 1.0f, level));
+}
+
+// GCC sets Main Out at once, or once the measurement it waits for is ready; a press it cannot
+// answer that way says why.
+void PluginGUI::pressGcc()
+{
+    const auto stats = pluginProcessor.readLoudnessStats();
+    const auto mainOutBefore = pluginProcessor.getValueTreeState().getRawParameterValue (ParamIDs::outvol)->load();
+    const auto applied = pluginProcessor.triggerGcc();
+    gccWait = {};
+
+    if (applied && pluginProcessor.isGccArmed())
+        gccWait = { true, mainOutBefore };
+    else if (applied)
+        return;
+    else if (stats.state == LoudnessStats::nothingMeasured || isBypassedOrIdle())
+        report ("GCC - no signal to match yet: play audio first.");
+    else if (float matched = 0.0f; ! pluginProcessor.solveGccGainDb (stats, matched))
+        report ("GCC - MIX is all dry: nothing to match.");
+    else
+        report ("GCC - Main Out is being dragged: NOT set.");
+}
+
+// A request that waited for the measurement and ended without setting Main Out.
+void PluginGUI::checkGccWait()
+{
+    if (! gccWait.waiting || pluginProcessor.isGccArmed())
+        return;
+
+    gccWait.waiting = false;
+    if (pluginProcessor.getValueTreeState().getRawParameterValue (ParamIDs::outvol)->load() == gccWait.mainOutAtPress)
+        report ("GCC - still measuring: Main Out was NOT set.");
+}
+
+void PluginGUI::report (const juce::String& text)
+{
+    if (onMessage != nullptr)
+        onMessage (text);
 }
 
 void PluginGUI::updateDualMonoButton()

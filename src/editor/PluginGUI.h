@@ -120,6 +120,9 @@ private:
     void fallBackLater (juce::Button&);
 
     void notifyHostOfStateChange();
+    void pressGcc();
+    void checkGccWait();
+    void report (const juce::String& text);
     void updateGccDisplay();
     void updateDualMonoButton();
     void updateHoldToBypass();
@@ -156,6 +159,13 @@ private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     std::array<KnobSwap, 2> swaps;
+    // A GCC press that waits for the measurement, and Main Out's value when it was pressed.
+    struct GccWait
+    {
+        bool waiting = false;
+        float mainOutAtPress = 0.0f;
+    };
+    GccWait gccWait;
     float gccShownDb = 0.0f;
     bool gccGlowOn = false;
     int gccGlowPhaseMs = 0;

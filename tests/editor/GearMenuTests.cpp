@@ -423,6 +423,7 @@ TEST_F (GearMenuWindow, SetDefaultSizeChangesTheDefaultsWidthAndNothingElse)
     editor.setWidthKeepingAspect (870);
     choose (editor, 18);
     EXPECT_EQ (q19p::readDefaultWindowWidth(), 870);
+    EXPECT_EQ (editor.getTimedMessage(), "SIZE - new windows open 870 pixels wide.") << "it says so";
     const auto after = defaultDocument();
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (withoutWidth (*after), withoutWidth (*before));
