@@ -1,12 +1,14 @@
-// The whole process's cost of the plug-in with its window open, as JUCE's VST3 host runs it: the
+// The plug-in's window as JUCE's VST3 host opens it: how long the first window of a session takes
+// to open, and the whole process's cost with the window open. The host is the
 // built .vst3 loaded through JUCE's hosting classes, its editor on the desktop inside a plain
-// top-level window, an audio thread feeding a 1 kHz tone at -12 dBFS (or silence) through it at
+// top-level window; for the cost, an audio thread feeding a 1 kHz tone at -12 dBFS (or silence) through it at
 // real-time pace (48 kHz, 480-sample blocks every 10 ms), and the message loop running on this
 // thread. Reports the process's CPU time (every thread: audio, window, pictures) as a share of one
 // core (goal: at most 7 % with the tone and the meters moving), and the same with the window
 // closed, which is what the audio alone costs: the difference is the window's.
 // Needs a display and a scratch home: HOME=$(mktemp -d) xvfb-run -a -s "-screen 0 1600x1000x24"
-// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_hosted_bench
+// Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_hosted_bench_artefacts/Release/q19_hosted_bench
+// --benchmark_filter=hostedPluginProcessCost (and hostedWindowFirstOpen, alone)
 
 #include "RealTimeTone.h"
 
@@ -36,55 +38,89 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::String& error)
+// The built plug-in, loaded and prepared for two channels; null (and the benchmark skipped, saying
+// why) without a display or a plug-in.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (benchmark::State& state)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, Q19_VST3_BUNDLE);
-
-    if (found.isEmpty())
-    {
-        error = juce::String ("no VST3 plug-in in ") + Q19_VST3_BUNDLE;
-        return {};
-    }
-
-    return format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
-}
-
-void hostedPluginProcessCost (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
     if (juce::String (std::getenv ("DISPLAY")).isEmpty())
     {
         state.SkipWithError ("needs a display (run under xvfb-run)");
-        return;
+        return {};
     }
-
     bench::ignoreXErrors();
-    juce::String error;
-    auto plugin = loadPlugin (error);
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, Q19_VST3_BUNDLE);
+    juce::String error = juce::String ("no VST3 plug-in in ") + Q19_VST3_BUNDLE;
+
+    auto plugin = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
     if (plugin == nullptr)
     {
         state.SkipWithError (error.toRawUTF8());
-        return;
+        return {};
     }
 
-    const auto signal = (Signal) state.range (0);
-    const auto window = (Window) state.range (1);
     plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+    return plugin;
+}
 
-    // On the desktop inside a plain top-level window, as a host holds it.
-    juce::Component frame;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    if (window == windowOpen)
+// The plug-in's editor on the desktop inside a plain top-level window, as a host holds it.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& p) : plugin (p), editor (plugin.createEditorIfNeeded())
     {
-        editor.reset (plugin->createEditorIfNeeded());
         frame.addAndMakeVisible (*editor);
         frame.setSize (editor->getWidth(), editor->getHeight());
         frame.addToDesktop (0);
         frame.setVisible (true);
     }
+
+    ~HostWindow()
+    {
+        frame.removeFromDesktop();
+        frame.removeChildComponent (editor.get());
+        plugin.editorBeingDeleted (editor.get());
+    }
+
+    juce::Component frame;
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// The first window of a session: the plug-in's editor made and shown with its first paint done,
+// in a fresh process (the window's pictures are process-wide), so it runs alone:
+// --benchmark_filter=hostedWindowFirstOpen
+void hostedWindowFirstOpen (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto plugin = loadPlugin (state);
+    if (plugin == nullptr)
+        return;
+
+    for (auto _ : state)
+    {
+        auto window = std::make_unique<HostWindow> (*plugin);
+        window->frame.getPeer()->performAnyPendingRepaintsNow();
+
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    plugin->releaseResources();
+}
+
+void hostedPluginProcessCost (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto plugin = loadPlugin (state);
+    if (plugin == nullptr)
+        return;
+
+    const auto signal = (Signal) state.range (0);
+    const auto window = state.range (1) == windowOpen ? std::make_unique<HostWindow> (*plugin) : nullptr;
 
     {
         juce::MidiBuffer midi;
@@ -107,20 +143,14 @@ void hostedPluginProcessCost (benchmark::State& state)
     }
 
     juce::String label (signal == tone ? "tone" : "silence");
-    label << (window == windowOpen ? ", window open " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight())
-                                   : ", window closed");
+    label << (window != nullptr ? ", window open " + juce::String (window->editor->getWidth()) + " x "
+                                      + juce::String (window->editor->getHeight())
+                                : ", window closed");
     state.SetLabel (label.toStdString());
-
-    if (editor != nullptr)
-    {
-        frame.removeFromDesktop();
-        frame.removeChildComponent (editor.get());
-        plugin->editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-    plugin->releaseResources();
 }
 } // namespace
+
+BENCHMARK (hostedWindowFirstOpen)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (hostedPluginProcessCost)
     ->Args ({ tone, windowOpen })

@@ -57,13 +57,16 @@ target_compile_options(Q19Zarith PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-p
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Resources.cmake)
 
-# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too).
+# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too), or
+# frame by frame with zlib where a strip is stored for that.
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 target_link_libraries(Q19Zarith
     PRIVATE
         Q19Resources
         PNG::PNG
+        ZLIB::ZLIB
         juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_recommended_config_flags

@@ -126,9 +126,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     }
     seenGeneration = pluginProcessor.getBaselineGeneration();
     updateModifiedMark();
-
-    // The first paint shows every picture: the ones not made yet for this size are made now.
-    PictureStore::getInstance()->finishPending();
 }
 
 PluginEditor::~PluginEditor()
@@ -473,7 +470,6 @@ void PluginEditor::toggleSignalPath()
 
     signalPath.setVisible (true);
     signalPath.toFront (true);
-    PictureStore::getInstance()->finishPending();
 }
 
 //============================================================================== Mouse
@@ -636,7 +632,6 @@ void PluginEditor::showAboutTick()
         menu.close();
         setMainControlsVisible (false);
         about.toFront (false);
-        PictureStore::getInstance()->finishPending();
     }
     else
     {
