@@ -122,7 +122,7 @@ void openWindowMemory (benchmark::State& state)
     const auto cache = (Cache) state.range (0);
     const juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
-    openWindow (processor).reset();
+    openWindowWithAllFrames (processor).reset();
 
     // Blocks of 64 KiB and more (every picture) are mapped for themselves and unmapped when freed,
     // so the resident size follows what is alive rather than what the heap once held. This stays
