@@ -20,6 +20,11 @@ public:
     GridMeter (std::function<float()> levelSource, std::function<float()> peakSource);
     ~GridMeter() override;
 
+    /** Its own timer stops: the owner calls timerCallback on its own tick, so that one timer wakes
+        the window for every meter.
+    */
+    void driveByOwner() { stopTimer (0); }
+
     /** Set by the panel while the processor is bypassed or idle: the meter rests at -60 dB. */
     void setInactive (bool shouldBeInactive) noexcept { inactive = shouldBeInactive; }
     bool isInactive() const noexcept { return inactive; }

@@ -108,6 +108,14 @@ float GridMeterGUI::meterLevel (MeasuringPoints point, LevelType type) const
     return (source (false, point, type, 0) + source (false, point, type, 1)) / 2.0f;
 }
 
+void GridMeterGUI::driveByOwner()
+{
+    stopTimer (readingTimer);
+    inputMeter.driveByOwner();
+    outputMeter.driveByOwner();
+    drivenByOwner = true;
+}
+
 void GridMeterGUI::setChannelMode (int mode)
 {
     if (mode == channelMode && mode != 3)
@@ -139,6 +147,12 @@ void GridMeterGUI::timerCallback (int timerID)
     updateReadings();
     updateLoudness (idle);
     repaintChangedReadouts();
+
+    if (drivenByOwner)
+    {
+        inputMeter.timerCallback (0);
+        outputMeter.timerCallback (0);
+    }
 
     // Both peaks are taken even while idle, so an old peak does not light the glow later.
     const auto saturation = pluginProcessor.takeSaturationActivityPeak();
@@ -347,10 +361,21 @@ const juce::Image& GridMeterGUI::litTransformer (float weakOpacity, float strong
     if (lit.base == transformer.getFrames() && lit.mode == overlayMode && lit.lighting == lightingAtLastPaint)
         return lit.image;
 
-    lit = { transformer.getFrames(), overlayMode, lightingAtLastPaint, transformer.getFrames()->frames[0].createCopy() };
+    // Composed into the same heap image every time: a new one per change of level would map and
+    // unmap pages while the meters move, which costs every thread of the process a pause.
+    const auto& base = transformer.getFrames()->frames[0];
+    if (lit.image.getBounds() != base.getBounds() || lit.image.getFormat() != base.getFormat())
+        lit.image = juce::Image (base.getFormat(), base.getWidth(), base.getHeight(), false, juce::SoftwareImageType());
+
+    lit.base = transformer.getFrames();
+    lit.mode = overlayMode;
+    lit.lighting = lightingAtLastPaint;
+    lit.image.clear (lit.image.getBounds());
+
+    juce::Graphics g (lit.image);
+    g.drawImageAt (base, 0, 0);
     if (overlayMode >= 0)
     {
-        juce::Graphics g (lit.image);
         for (const auto& [overlay, opacity] : { std::pair (getWeakOverlay(), weakOpacity), std::pair (getStrongOverlay(), strongOpacity) })
         {
             if (opacity <= 0.0f)

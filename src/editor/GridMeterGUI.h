@@ -36,6 +36,11 @@ public:
     */
     void setChannelMode (int mode);
 
+    /** Its reading timer and its meters' stop: the owner calls timerCallback (readingTimer) every
+        readingTickMs, which ticks the meters too, so that one timer wakes the window for them all.
+    */
+    void driveByOwner();
+
     /** The help key under a point in the panel's pixels, or an empty string. */
     juce::String tooltipKeyAt (juce::Point<int> position) const;
 
@@ -91,6 +96,7 @@ private:
     float loudnessReadout = -100.0f, loudnessSum = 0.0f;
     int loudnessCount = 0;
 
+    bool drivenByOwner = false;
     int channelMode = 3;
     // The transformer and every mode's two overlays, all at the size they are drawn, so that a
     // change of mode shows its overlays at once.

@@ -21,6 +21,8 @@ const char* const attachmentOrder[] {
 
 const char* const limiterDisplays[] { "qv_q19_vslmtr_sldr", "qv_q19_vslmtrrls_sldr" };
 
+static_assert (PluginGUI::surfaceTickMs == GridMeterGUI::readingTickMs, "the surface's tick is the meters' tick");
+
 constexpr int swapRampSteps = 150000;
 constexpr int swapStepsPerTick = 10000;
 constexpr int swapTickMs = 20;
@@ -107,6 +109,10 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     driveLinker->ignoreChange = [this] { return pluginProcessor.isGccWriting(); };
     driveLinker->onLinkedDrag = [this] (bool on) { pluginProcessor.setGainLink (0, on); };
     outLinker->onLinkedDrag = [this] (bool on) { pluginProcessor.setGainLink (1, on); };
+
+    // One timer wakes the window for the surface and every meter.
+    meterPanel.driveByOwner();
+    grMeter.driveByOwner();
 
     addMouseListener (this, true);
     startTimer (surfaceTimer, surfaceTickMs);
@@ -694,6 +700,8 @@ void PluginGUI::timerCallback (int timerID)
     updateDualMonoButton();
     updateHoldToBypass();
     meterPanel.setChannelMode (currentRoutingMode());
+    meterPanel.timerCallback (GridMeterGUI::readingTimer);
+    grMeter.timerCallback (0);
 }
 
 void PluginGUI::notifyHostOfStateChange()

@@ -606,6 +606,26 @@ TEST_F (MeterPanel, RepaintsOnlyWhatChangedAndNeverThePanelWhole)
     }
 }
 
+// One timer wakes the window for the surface and its meters: fewer wake-ups while the window is open.
+TEST_F (MeterPanel, TheSurfacesTickDrivesThePanelAndEveryMeter)
+{
+    open();
+    EXPECT_TRUE (surface->isTimerRunning (PluginGUI::surfaceTimer));
+    EXPECT_FALSE (panel().isTimerRunning (GridMeterGUI::readingTimer));
+    EXPECT_FALSE (panel().getInputMeter().isTimerRunning (0));
+    EXPECT_FALSE (panel().getOutputMeter().isTimerRunning (0));
+    EXPECT_FALSE (surface->getGainReductionMeter().isTimerRunning (0));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        play (panelTickMs / 1000.0);
+        processor->getMeterProcessor().tick (clock += panelTickMs);
+    }
+    surface->timerCallback (PluginGUI::surfaceTimer);
+    EXPECT_GT (panel().getReading (GridMeterGUI::outRmsL), -20.0f);
+    EXPECT_GT (panel().getOutputMeter().getShownBarFrame(), 0) << "the meter moved with the surface's tick";
+}
+
 //============================================================================== Help keys
 TEST_F (MeterPanel, HelpKeysFollowTheRegionsOfThePanel)
 {
