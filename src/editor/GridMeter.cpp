@@ -67,7 +67,9 @@ void GridMeter::timerCallback (int)
 
     // A rising level shows at once; a falling one follows the ramp (at once to the floor while inactive).
     if (inactive || level >= falling.getCurrentValue())
+    {
         falling.setCurrentAndTargetValue (level);
+    }
     else
     {
         falling.setTargetValue (bottomDb);
