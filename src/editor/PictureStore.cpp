@@ -17,6 +17,12 @@
  #include <malloc.h>
 #endif
 
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 auto asTuple (const juce::Rectangle<float>& r) noexcept
@@ -38,6 +44,9 @@ void returnFreedMemory()
     ::malloc_trim (0);
    #endif
 }
+
+// How much the picture threads give way to the others (a Linux thread's nice value).
+[[maybe_unused]] constexpr int backgroundNiceness = 10;
 
 // Every frame gets a slot of whole pixels that holds its area.
 juce::Point<int> slotSize (juce::Rectangle<float> area) noexcept
@@ -217,7 +226,16 @@ class PictureStore::Worker : public juce::Thread
 {
 public:
     explicit Worker (PictureStore& s) : juce::Thread ("Q19 pictures"), store (s) {}
-    void run() override { store.workerLoop(); }
+
+    void run() override
+    {
+        // The rest of the film strips are made while the window is already in use: the message
+        // thread, the audio and the host come first.
+       #if JUCE_LINUX
+        ::setpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid), backgroundNiceness);
+       #endif
+        store.workerLoop();
+    }
 
 private:
     PictureStore& store;
@@ -403,7 +421,8 @@ void PictureStore::startWorkers()
     if (! workers.empty())
         return;
 
-    const auto count = juce::jlimit (1, 7, juce::SystemStats::getNumCpus() - 1);
+    // Half the processors: the rest stay with the host, the audio and the window.
+    const auto count = juce::jlimit (1, 4, juce::SystemStats::getNumCpus() / 2);
     for (int i = 0; i < count; ++i)
     {
         workers.push_back (std::make_unique<Worker> (*this));
