@@ -4,6 +4,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Vst3ChannelMapping.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19PluginHost.cmake)
 
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
@@ -60,13 +61,16 @@ target_compile_options(Q19Zarith PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-p
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Resources.cmake)
 
-# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too).
+# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too), or
+# frame by frame with zlib where a strip is stored for that.
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 target_link_libraries(Q19Zarith
     PRIVATE
         Q19Resources
         PNG::PNG
+        ZLIB::ZLIB
         juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_recommended_config_flags

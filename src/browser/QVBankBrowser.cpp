@@ -374,6 +374,7 @@ void QVBankBrowser::runSearch()
     const auto result = q19p::searchBank (scanner.getBankIndex().get(), words, scanner.getExclusions(),
                                           favouritesOnly ? &lists.favouriteList : nullptr);
     lists.showSearchResult (result.rows, result.matchCount);
+    lists.selectFolderRow (searchRow);   // the folder list shows where the rows come from
     countLabel.setText (juce::String (result.rows.size()) + " / " + juce::String (result.matchCount), juce::dontSendNotification);
     cats.repaint();
 }

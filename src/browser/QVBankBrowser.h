@@ -41,6 +41,8 @@ class QVBankBrowser : public juce::Component,
 public:
     /** The palette word of a lit star: a starred preset's row and the favourites filter while on. */
     static constexpr int favouriteStarWord = 49;
+    /** The folder list's row of the search results (row 0 is Favorites, folders follow). */
+    static constexpr int searchRow = 1;
 
     //==============================================================================
     /** The browser's own look: buttons, toggles, fields, lists and scroll bars in palette colours. */
@@ -128,6 +130,7 @@ public:
     /** Asks in the confirmation panel; OK hides it and runs onConfirm, CANCEL only hides it. */
     void showWarning (const juce::String& message, std::function<void()> onConfirm);
     /** Puts the save panel into its plain state, hidden, after remembering the focus. */
+    void dismissPanelStatus();
     void resetSavePanel();
     /** Opens the save panel for SAVE (the loaded preset's name, fixed) or SAVE AS (a new name). */
     void openSavePanel (bool saveAs);

@@ -3,6 +3,7 @@
 #include "processor/ParameterTextForms.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -161,6 +162,7 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
                               ? juce::AudioProcessorParameter::compressorLimiterGainReductionMeter
                               : juce::AudioProcessorParameter::genericParameter;
 
+    typedValueReaders[id] = textToValue;
     const auto parse = makeNonFiniteTextGuard (textToValue, mirror);
 
     auto attributes = juce::AudioParameterFloatAttributes()
@@ -182,6 +184,7 @@ void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::Param
                                        ValueToText valueToText, TextToValue textToValue)
 {
     parameterIdList.add (id);
+    typedValueReaders[id] = textToValue;
 
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel ({})
@@ -192,4 +195,13 @@ void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::Param
         attributes = attributes.withStringFromValueFunction (valueToText);
 
     layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, 1 }, name, range, mirror->load(), attributes));
+}
+
+double PluginProcessor::readTypedValue (const juce::String& id, const juce::String& text) const
+{
+    const auto reader = typedValueReaders.find (id);
+    if (reader == typedValueReaders.end() || ! reader->second)
+        return std::numeric_limits<double>::quiet_NaN();
+
+    return reader->second (text);
 }

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept override { return valueTreeState; }
     const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    // What a text typed for a float parameter reads as by the parameter's own text form, before
+    // the range limits it and before a value that is not finite is replaced: the window tells the
+    // user about a number out of range. NaN for an id without such a form. Any thread.
+    double readTypedValue (const juce::String& id, const juce::String& text) const;
     const juce::NormalisableRange<float>* findParameterRange (const juce::String& id) const override;
     // The framework's name of the plug-in format ("VST3", "LV2", "Standalone", ...) and of the
     // operating system, both fixed at construction.
@@ -433,6 +438,8 @@ private:
     StageEnabledFlags stageEnabledFlags;
 
     juce::StringArray parameterIdList;
+    // The text-to-value readers of the float parameters, by id; filled with the layout, then only read.
+    std::map<juce::String, TextToValue> typedValueReaders;
     ParameterMirrors mirrors;
 
     juce::String wrapperTypeName;

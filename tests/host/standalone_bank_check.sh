@@ -24,12 +24,16 @@ click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0
 keys() { xdotool key "$@"; sleep 0.5; }
 typed() { xdotool type --delay 30 "$1"; sleep 0.3; }
 
+read -r narrow_width _ < <(window_size "$window")
 click_at 300 12                    # the preset bar opens the browser on the bank's top folder
 
-# The browser below the bar grows with the plug-in window, which may widen as it opens. Positions
-# measured in a plug-in window 720 pixels wide: the six buttons in a row at y 367 (NEW FOLDER at
-# x 71, then every 115 pixels), the folder list's rows at x 110 and the preset list's at x 400, both
-# 24 pixels high from y 67. Elsewhere they scale with the width, from the browser's top at y 28.
+# The browser below the bar grows with the plug-in window, which widens as it opens (a window still
+# making its pictures may take a moment). Positions measured in a plug-in window 720 pixels wide:
+# the six buttons in a row at y 367 (NEW FOLDER at x 71, then every 115 pixels), the folder list's
+# rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
+# with the width, from the browser's top at y 28.
+wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
+wait_for 100 wider_than "$narrow_width" || fail "opening the browser did not widen the window"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
 click_browser() { click_at "$(($1 * plugin_width / 720))" "$((28 + ($2 - 28) * plugin_width / 720))"; }
