@@ -1,6 +1,7 @@
 #include "dsp/colour/AnalogStageModel.h"
 
 #include "dsp/core/DoublePairMath.h"
+#include "dsp/core/VectorInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,9 +167,7 @@ void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& ne
     circuit = newCircuit;
     core = newCore;
     dt = 1.0 / sampleRate;
-#if Q19_X86
-    wideLanes = __builtin_cpu_supports ("avx");
-#endif
+    wideLanes = VectorInstructions::useAvx();
     deriveCoefficients();
     reset();
 }

@@ -111,9 +111,10 @@ private:
     template <ShaperMode mode>
     void processRun (double* samples, int numSamples, int channel) noexcept;
 
+    // shape<iteratedSineMode> of a run with a settled amount a, its curves in vectors.
+    void shapeIteratedSineRun (double* samples, int numSamples, float a, int channel) noexcept;
     static float shapeCubic (float v) noexcept { return cubicSaturate (v) * gainMinus4dB; }
     float shapeIteratedSine (float v, int channel) noexcept;
-    static float iteratedSine (float v) noexcept;
 
     float amount = 0.5f;
     bool started = false; // set by the first setAmount
@@ -124,5 +125,6 @@ private:
     double inputGain = 1.0;
     double outputGain = 1.0;
     int integerSampleRate = 44100;
+    bool useAvx = false; // the curve runs in AVX vectors (set at prepare)
     std::array<juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>, 2> amountRamps;
 };

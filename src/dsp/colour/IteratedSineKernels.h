@@ -1,0 +1,113 @@
+// The iterated-sine curve for vectors of vectorLanes doubles, each lane holding a single-precision
+// value. Included, with no guard, once for each set of instructions (dsp/core/BothVectorWidths.h in
+// IteratedSine.cpp; vectorLanes, std::abs and the x86 intrinsics declared there): compiled once for
+// the baseline, a function would lower wide vectors to narrow ones. No fused multiply-add is
+// formed, so every width gives the scalar curve's results to the bit.
+
+typedef double Doubles __attribute__ ((vector_size (vectorLanes * sizeof (double))));
+
+// sin x for |x| <= 2 by its Taylor series to x^21 (truncation below 4e-16): far inside half a
+// single-precision step, so rounded to single precision it is the correctly rounded sine but for
+// arguments within about 1e-16 of a rounding boundary. The series in x^2 goes by Estrin's scheme,
+// pairs of terms joined by powers of x^4 and x^8, for a short chain of dependent steps.
+template <typename T>
+[[gnu::always_inline]] inline T sinePolynomial (T x) noexcept
+{
+    constexpr double c3 = -1.0 / 6.0, c5 = 1.0 / 120.0, c7 = -1.0 / 5040.0, c9 = 1.0 / 362880.0, c11 = -1.0 / 39916800.0,
+                     c13 = 1.0 / 6227020800.0, c15 = -1.0 / 1307674368000.0, c17 = 1.0 / 355687428096000.0,
+                     c19 = -1.0 / 121645100408832000.0, c21 = 1.0 / 51090942171709440000.0;
+    const T s = x * x;
+    const T s2 = s * s;
+    const T s4 = s2 * s2;
+    const T low = (s * c5 + c3) + s2 * (s * c9 + c7);
+    const T high = (s * c13 + c11) + s2 * (s * c17 + c15);
+    const T p = (low + s4 * high) + (s4 * s4) * (s * c21 + c19);
+    return x + x * s * p;
+}
+
+constexpr float polynomialLimit = 2.0f;
+
+// Four single-precision lanes, of which the baseline uses the low two: the curve's steps between
+// its sines are single-precision operations, as in the scalar curve.
+typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
+
+// The conversions are written as instructions: GCC lowers the same through vector extensions to
+// stores and loads.
+template <typename V = Doubles>
+[[gnu::always_inline]] inline Floats narrowed (V x) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (__m256d))
+        return (Floats) _mm256_cvtpd_ps ((__m256d) x);
+    else
+        return (Floats) _mm_cvtpd_ps ((__m128d) x);
+}
+
+template <typename V = Doubles>
+[[gnu::always_inline]] inline V widened (Floats x) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (__m256d))
+        return (V) _mm256_cvtps_pd ((__m128) x);
+    else
+        return (V) _mm_cvtps_pd ((__m128) x);
+}
+
+template <typename V = Doubles>
+[[gnu::always_inline]] inline Floats loadLanes (const float* source) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (__m256d))
+        return (Floats) _mm_loadu_ps (source);
+    else
+        return (Floats) _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (source)));
+}
+
+template <typename V = Doubles>
+[[gnu::always_inline]] inline void storeLanes (float* destination, Floats x) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (__m256d))
+        _mm_storeu_ps (destination, (__m128) x);
+    else
+        _mm_store_sd (reinterpret_cast<double*> (destination), _mm_castps_pd ((__m128) x));
+}
+
+[[gnu::always_inline]] inline Floats sineOf (Floats x) noexcept
+{
+    return narrowed (sinePolynomial (widened (x)));
+}
+
+// The curve, every step as in the scalar one. b lies in [-1, 1], so the later sines' arguments
+// lie in [-1.1, 1.9], inside the polynomial's range.
+[[gnu::always_inline]] inline Floats curveOf (Floats v) noexcept
+{
+    const auto b = sineOf (v);
+    const auto b2 = b * b;
+    const auto b4 = b2 * b2;
+    const auto c = sineOf (b4 * b4 + b - 0.1f);
+    const auto c2 = c * c;
+    const auto d = sineOf (c2 * c2 + c - 0.1f);
+    return d * d + d - 0.1f;
+}
+
+// The curve of values[i] into curves[i] for i < count rounded down to whole groups of vectors;
+// returns how many were done. A group with an argument outside the polynomial's range is left to
+// the caller from there on. Four vectors at a time, so that their chains of dependent steps overlap.
+inline int curveRun (const float* values, float* curves, int count) noexcept
+{
+    constexpr int vectorsPerGroup = 4;
+    constexpr int group = vectorsPerGroup * vectorLanes;
+    int i = 0;
+    for (; i + group <= count; i += group)
+    {
+        bool inRange = true;
+        for (int k = 0; k < group; ++k)
+            inRange = inRange && std::abs (values[i + k]) <= polynomialLimit;
+        if (! inRange)
+            break;
+
+        Floats results[vectorsPerGroup];
+        for (int v = 0; v < vectorsPerGroup; ++v)
+            results[v] = curveOf (loadLanes (values + i + v * vectorLanes));
+        for (int v = 0; v < vectorsPerGroup; ++v)
+            storeLanes (curves + i + v * vectorLanes, results[v]);
+    }
+    return i;
+}
