@@ -20,13 +20,7 @@ float sineOf (float x) noexcept
 
 float IteratedSine::curve (float v) noexcept
 {
-    const float b = sineOf (v);
-    const float b2 = b * b;
-    const float b4 = b2 * b2;
-    const float c = sineOf (b4 * b4 + b - 0.1f);
-    const float c2 = c * c;
-    const float d = sineOf (c2 * c2 + c - 0.1f);
-    return d * d + d - 0.1f;
+    return baseline::iteratedCurve (v, sineOf);
 }
 
 void IteratedSine::curveRun (const float* values, float* curves, int count, bool useAvx) noexcept

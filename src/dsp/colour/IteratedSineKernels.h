@@ -74,16 +74,17 @@ template <typename V = Doubles>
     return narrowed (sinePolynomial (widened (x)));
 }
 
-// The curve, every step as in the scalar one. b lies in [-1, 1], so the later sines' arguments
-// lie in [-1.1, 1.9], inside the polynomial's range.
-[[gnu::always_inline]] inline Floats curveOf (Floats v) noexcept
+// The curve, each step between the sines a single-precision operation, for a float or for
+// Floats. b lies in [-1, 1], so the later sines' arguments lie in [-1.1, 1.9].
+template <typename F, typename Sine>
+[[gnu::always_inline]] inline F iteratedCurve (F v, Sine sine) noexcept
 {
-    const auto b = sineOf (v);
+    const auto b = sine (v);
     const auto b2 = b * b;
     const auto b4 = b2 * b2;
-    const auto c = sineOf (b4 * b4 + b - 0.1f);
+    const auto c = sine (b4 * b4 + b - 0.1f);
     const auto c2 = c * c;
-    const auto d = sineOf (c2 * c2 + c - 0.1f);
+    const auto d = sine (c2 * c2 + c - 0.1f);
     return d * d + d - 0.1f;
 }
 
@@ -105,7 +106,7 @@ inline int curveRun (const float* values, float* curves, int count) noexcept
 
         Floats results[vectorsPerGroup];
         for (int v = 0; v < vectorsPerGroup; ++v)
-            results[v] = curveOf (loadLanes (values + i + v * vectorLanes));
+            results[v] = iteratedCurve (loadLanes (values + i + v * vectorLanes), [] (Floats x) { return sineOf (x); });
         for (int v = 0; v < vectorsPerGroup; ++v)
             storeLanes (curves + i + v * vectorLanes, results[v]);
     }
