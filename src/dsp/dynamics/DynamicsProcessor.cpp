@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+#define Q19_VECTOR_KERNELS "dsp/dynamics/DecibelKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+} // namespace
 
 void DynamicsProcessor::prepare (double rate) noexcept
 {
@@ -66,4 +74,63 @@ DoublePair DynamicsProcessor::processPair (DynamicsProcessor& left, DynamicsProc
     const auto powers = pairMath::exp (ln10 * DoublePair::of ((double) (left.gainReduction / 20.0f), (double) (right.gainReduction / 20.0f)));
     const auto gainOf = [] (float reduction, double power) { return reduction <= -100.0f ? 0.0 : (double) (float) power; };
     return signal * DoublePair::of (gainOf (left.gainReduction, powers[0]), gainOf (right.gainReduction, powers[1]));
+}
+
+void DynamicsProcessor::processPairRun (DynamicsProcessor& left, DynamicsProcessor& right, double* leftSamples,
+                                        double* rightSamples, float* leftReductions, float* rightReductions, int numSamples,
+                                        bool useAvx) noexcept
+{
+    // Both lanes of a sample side by side; a piece is a whole number of four-lane vectors.
+    constexpr int pieceLength = 64;
+    constexpr int lanesPerPiece = 2 * pieceLength;
+    DynamicsProcessor* const processors[2] { &left, &right };
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        const int lanes = (2 * length + 3) / 4 * 4;
+        double* const samples[2] { leftSamples + start, rightSamples + start };
+        float* const reductions[2] { leftReductions + start, rightReductions + start };
+        alignas (32) double values[lanesPerPiece];
+        bool quiet[lanesPerPiece];
+
+        for (int i = 0; i < length; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& processor = *processors[lane];
+                const auto x = samples[lane][i];
+                const double square = processor.detector.follow (x * x);
+                values[2 * i + lane] = square;
+                quiet[2 * i + lane] = square < processor.quietSquare;
+            }
+        for (int k = 2 * length; k < lanes; ++k)
+            values[k] = 1.0;
+
+        (useAvx ? avx::squaresToDecibels : baseline::squaresToDecibels) (values, values, lanes);
+
+        // Quiet lanes take no reduction: their gain, e^0, is exactly 1.
+        for (int i = 0; i < length; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const int k = 2 * i + lane;
+                const auto reduction = quiet[k] ? 0.0f : processors[lane]->reductionFor (values[k]);
+                reductions[lane][i] = reduction;
+                values[k] = (double) (reduction / 20.0f);
+            }
+
+        (useAvx ? avx::powersOfTen : baseline::powersOfTen) (values, values, lanes);
+
+        for (int i = 0; i < length; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto reduction = reductions[lane][i];
+                samples[lane][i] *= reduction <= -100.0f ? 0.0 : (double) (float) values[2 * i + lane];
+            }
+    }
+
+    if (numSamples > 0)
+    {
+        left.gainReduction = leftReductions[numSamples - 1];
+        right.gainReduction = rightReductions[numSamples - 1];
+    }
 }
