@@ -1,4 +1,4 @@
-// exp and log for any vector of doubles V, every width giving the same results to the bit.
+// exp, log, log1p and tanh for any vector of doubles V, every width giving the same results to the bit.
 // Included, with no guard, into a namespace of its own wherever a set of instructions needs them
 // (DoublePairMath.h for pairs; kernels compiled for AVX include it again inside their namespace,
 // so that their copy is AVX code). Templates, always inlined: compiled once for the baseline, a
@@ -27,6 +27,20 @@ template <typename V>
     for (int lane = 0; lane < (int) (sizeof (V) / sizeof (double)); ++lane)
         v[lane] = x;
     return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V load (const double* source) noexcept
+{
+    V v;
+    std::memcpy (&v, source, sizeof (v));
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (double* destination, V v) noexcept
+{
+    std::memcpy (destination, &v, sizeof (v));
 }
 
 template <typename V, typename B = typename IntegersOf<V>::Type>
@@ -124,4 +138,42 @@ template <typename V>
     const V k = __builtin_convertvector (exponent, V);
     const V f = reduced - 1.0;
     return ln2High * k + (logOfOnePlusReduced (f) + ln2Low * k);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V abs (V x) noexcept
+{
+    return fromBits<V> (bitsOf (x) & 0x7fffffffffffffffLL);
+}
+
+// |magnitude| with the sign of x, as std::copysign.
+template <typename V>
+[[gnu::always_inline]] inline V copySign (V magnitude, V x) noexcept
+{
+    const auto signBit = bitsOf (splat<V> (-0.0));
+    return fromBits<V> ((bitsOf (magnitude) & ~signBit) | (bitsOf (x) & signBit));
+}
+
+constexpr double ln2 = 0.69314718055994530942;
+
+// log (1 + y) for 0 <= y <= 1: within 1 ulp where y <= sqrt 2 - 1, within 2.5e-16 absolute above,
+// where 1 + y = 2 (1 + f) with f = (y - 1) / 2.
+template <typename V>
+[[gnu::always_inline]] inline V log1p (V y) noexcept
+{
+    typedef typename IntegersOf<V>::Type B;
+    const auto halved = (B) (y > rootTwo - 1.0);
+    const V f = halved ? (y - 1.0) * 0.5 : y;
+    return fromBits<V> (bitsOf (splat<V> (ln2)) & halved) + logOfOnePlusReduced (f);
+}
+
+// tanh (x) as sign (x) (1 - 2 / (e^(2|x|) + 1)): one exp and one division. Its absolute error
+// stays below 1e-15 (tested against std::tanh); the relative error near 0 is larger, so it serves
+// only where the result is added to values of order 1, never divided by. Large |x| gives exactly
+// +-1, a non-number stays one.
+template <typename V>
+[[gnu::always_inline]] inline V tanh (V x) noexcept
+{
+    const V magnitude = 1.0 - 2.0 / (exp (2.0 * abs (x)) + 1.0);
+    return copySign (magnitude, x);
 }

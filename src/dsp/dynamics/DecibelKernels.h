@@ -10,20 +10,6 @@ namespace lanes
 
 typedef double Doubles __attribute__ ((vector_size (vectorLanes * sizeof (double))));
 
-template <typename V>
-[[gnu::always_inline]] inline V load (const double* source) noexcept
-{
-    V v;
-    std::memcpy (&v, source, sizeof (v));
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void store (double* destination, V v) noexcept
-{
-    std::memcpy (destination, &v, sizeof (v));
-}
-
 // squareToDecibels of squares[i] into levels[i]; count is a whole number of vectors.
 inline void squaresToDecibels (const double* squares, double* levels, int count) noexcept
 {
@@ -31,11 +17,11 @@ inline void squaresToDecibels (const double* squares, double* levels, int count)
     const auto floor = lanes::splat<Doubles> (-100.0), one = lanes::splat<Doubles> (1.0);
     for (int i = 0; i < count; i += vectorLanes)
     {
-        const auto square = load<Doubles> (squares + i);
+        const auto square = lanes::load<Doubles> (squares + i);
         const auto positive = square > 0.0;
         const auto level = decibelsPerNeperOfPower * lanes::log (positive ? square : one);
         const auto limited = level < floor ? floor : level;
-        store (levels + i, positive ? limited : floor);
+        lanes::store (levels + i, positive ? limited : floor);
     }
 }
 
@@ -44,5 +30,5 @@ inline void powersOfTen (const double* exponents, double* powers, int count) noe
 {
     constexpr double ln10 = 2.30258509299404568402;
     for (int i = 0; i < count; i += vectorLanes)
-        store (powers + i, lanes::exp (ln10 * load<Doubles> (exponents + i)));
+        lanes::store (powers + i, lanes::exp (ln10 * lanes::load<Doubles> (exponents + i)));
 }
