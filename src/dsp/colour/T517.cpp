@@ -5,6 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+#define Q19_VECTOR_KERNELS "dsp/colour/CubicKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+} // namespace
 
 T_517::T_517 (DSPContext& context) noexcept
     : dcFilters { { OnePoleLP { context }, OnePoleLP { context } } }
@@ -137,4 +145,25 @@ float T_517::shapeIteratedSine (float v, int channel) noexcept
     const auto e = IteratedSine::curve (v);
     filter.state = (1.0 - filter.p) * e + filter.p * filter.state;
     return gainPlus4dB * static_cast<float> (e - filter.state);
+}
+
+void T_517::processPairRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                            DoublePair driveFactors, DoublePair makeupFactors) noexcept
+{
+    int i = 0;
+    if (started && curve == cubicMode && ! amountRamps[0].isSmoothing() && ! amountRamps[1].isSmoothing())
+    {
+        // Settled ramps give their targets for every sample.
+        const double amounts[] { static_cast<float> (amountRamps[0].getTargetValue()), static_cast<float> (amountRamps[1].getTargetValue()) };
+        const double driveFactor[] { driveFactors[0], driveFactors[1] }, makeupFactor[] { makeupFactors[0], makeupFactors[1] };
+        i = (useAvx ? avx::cubicRun : baseline::cubicRun) (left, right, numSamples, drives, makeups, amounts, driveFactor,
+                                                             makeupFactor, gainMinus4dB);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto shaped = processPair (DoublePair::of (left[i], right[i]), drives[i] * driveFactors, makeups[i] * makeupFactors);
+        left[i] = shaped[0];
+        right[i] = shaped[1];
+    }
 }

@@ -79,6 +79,11 @@ public:
         return outputGains * shaped + DoublePair::roundedToFloat (DoublePair::both (1.0) - a) * x;
     }
 
+    // processPair on every sample of a stereo run, sample i with the input gains drives[i] and the
+    // output gains makeups[i] times the channel factors: the same results to the bit; with the
+    // cubic curve and settled amounts two samples at a time in AVX vectors where the processor has it.
+    void processPairRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                         DoublePair driveFactors, DoublePair makeupFactors) noexcept;
     // processSample on a run of samples of one channel, with the curve and the ramp's state
     // settled once for the run.
     void processChannel (double* samples, int numSamples, int channel) noexcept;
