@@ -41,7 +41,7 @@ template <typename V>
 // channel0[k] in the first half of the lanes, channel1[k] in the second.
 [[gnu::always_inline]] inline Doubles byChannel (const double* channel0, const double* channel1) noexcept
 {
-    Doubles v;
+    Doubles v {};
     for (int k = 0; k < samplesPerVector; ++k)
     {
         v[k] = channel0[k];
@@ -52,7 +52,7 @@ template <typename V>
 
 [[gnu::always_inline]] inline Doubles perChannel (const double (&values)[2]) noexcept
 {
-    Doubles v;
+    Doubles v {};
     for (int k = 0; k < samplesPerVector; ++k)
     {
         v[k] = values[0];

@@ -146,7 +146,7 @@ void SaturationStage::processInPasses (double* left, double* right, int numSampl
             makeups[(size_t) i] = follower.getMakeup();
         }
 
-        const auto gainsAt = [this] (const std::vector<double>& gains, const std::array<double, 2>& factors, int i)
+        const auto gainsAt = [] (const std::vector<double>& gains, const std::array<double, 2>& factors, int i)
         {
             return DoublePair::of (gains[(size_t) i] * factors[0], gains[(size_t) i] * factors[1]);
         };

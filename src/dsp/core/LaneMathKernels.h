@@ -23,7 +23,7 @@ struct IntegersOf<FourLanes>
 template <typename V>
 [[gnu::always_inline]] inline V splat (double x) noexcept
 {
-    V v;
+    V v {};
     for (int lane = 0; lane < (int) (sizeof (V) / sizeof (double)); ++lane)
         v[lane] = x;
     return v;
