@@ -27,29 +27,7 @@ template <typename T>
 
 constexpr float polynomialLimit = 2.0f;
 
-// Four single-precision lanes, of which the baseline uses the low two: the curve's steps between
-// its sines are single-precision operations, as in the scalar curve.
-typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
-
-// The conversions are written as instructions: GCC lowers the same through vector extensions to
-// stores and loads.
-template <typename V = Doubles>
-[[gnu::always_inline]] inline Floats narrowed (V x) noexcept
-{
-    if constexpr (sizeof (V) == sizeof (__m256d))
-        return (Floats) _mm256_cvtpd_ps ((__m256d) x);
-    else
-        return (Floats) _mm_cvtpd_ps ((__m128d) x);
-}
-
-template <typename V = Doubles>
-[[gnu::always_inline]] inline V widened (Floats x) noexcept
-{
-    if constexpr (sizeof (V) == sizeof (__m256d))
-        return (V) _mm256_cvtps_pd ((__m128) x);
-    else
-        return (V) _mm_cvtps_pd ((__m128) x);
-}
+#include "dsp/core/SinglePrecisionLanes.h"
 
 template <typename V = Doubles>
 [[gnu::always_inline]] inline Floats loadLanes (const float* source) noexcept

@@ -1,7 +1,8 @@
-// The limiter's decibel conversions for vectors of vectorLanes doubles. Included, with no guard,
-// once for each set of instructions (dsp/core/BothVectorWidths.h in DynamicsProcessor.cpp;
-// std::memcpy declared there). Every lane as DynamicsProcessor's pair conversions give it, to the
-// bit.
+// The gain computer of DynamicsProcessor for vectors of vectorLanes doubles, the left and the
+// right processor's samples in alternate lanes. Included, with no guard, once for each set of
+// instructions (dsp/core/BothVectorWidths.h in DynamicsProcessor.cpp; std::memcpy, the x86
+// intrinsics and GainComputerLanes declared there). Every lane as DynamicsProcessor::process
+// gives it, to the bit: the single-precision steps are single-precision vector operations.
 
 namespace lanes
 {
@@ -9,26 +10,44 @@ namespace lanes
 } // namespace lanes
 
 typedef double Doubles __attribute__ ((vector_size (vectorLanes * sizeof (double))));
+#include "dsp/core/SinglePrecisionLanes.h"
 
-// squareToDecibels of squares[i] into levels[i]; count is a whole number of vectors.
-inline void squaresToDecibels (const double* squares, double* levels, int count) noexcept
+template <typename V, typename T>
+[[gnu::always_inline]] inline V alternating (const T (&values)[2]) noexcept
+{
+    V v {};
+    for (int lane = 0; lane < (int) (sizeof (V) / sizeof (v[0])); ++lane)
+        v[lane] = values[lane % 2];
+    return v;
+}
+
+// From the detected squares: each lane's reduction (dB, 0 or below; 0 where the square is under
+// the knee for certain) and the gain it asks for, for count lanes (a whole number of vectors).
+inline void reductionsAndGains (const double* squares, float* reductions, double* gains, int count,
+                                const GainComputerLanes& settings) noexcept
 {
     constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
-    const auto floor = lanes::splat<Doubles> (-100.0), one = lanes::splat<Doubles> (1.0);
+    constexpr double ln10 = 2.30258509299404568402;
+    const auto floor = lanes::splat<Doubles> (-100.0), one = lanes::splat<Doubles> (1.0), zero = lanes::splat<Doubles> (0.0);
+    const auto threshold = alternating<Doubles> (settings.threshold), quietSquare = alternating<Doubles> (settings.quietSquare);
+    const auto slope = alternating<Floats> (settings.slope), halfSlope = alternating<Floats> (settings.halfSlope);
+    const auto halfKnee = alternating<Floats> (settings.halfKnee), knee = alternating<Floats> (settings.knee);
+    const auto zeros = Floats {};
+
     for (int i = 0; i < count; i += vectorLanes)
     {
         const auto square = lanes::load<Doubles> (squares + i);
         const auto positive = square > 0.0;
-        const auto level = decibelsPerNeperOfPower * lanes::log (positive ? square : one);
-        const auto limited = level < floor ? floor : level;
-        lanes::store (levels + i, positive ? limited : floor);
-    }
-}
+        const auto logarithm = decibelsPerNeperOfPower * lanes::log (positive ? square : one);
+        const auto level = positive ? (logarithm < floor ? floor : logarithm) : floor;
 
-// e^(ln 10 exponents[i]) into powers[i]; count is a whole number of vectors.
-inline void powersOfTen (const double* exponents, double* powers, int count) noexcept
-{
-    constexpr double ln10 = 2.30258509299404568402;
-    for (int i = 0; i < count; i += vectorLanes)
-        lanes::store (powers + i, lanes::exp (ln10 * lanes::load<Doubles> (exponents + i)));
+        const auto diff = narrowed (level - threshold);
+        const auto kneeReduction = (diff + halfKnee) * (diff + halfKnee) * halfSlope / knee;
+        const auto reduction = diff <= -halfKnee ? zeros : (diff <= halfKnee ? kneeReduction : diff * slope);
+        const auto kept = narrowed (square < quietSquare ? zero : widened (reduction));
+        std::memcpy (reductions + i, &kept, sizeof (float) * vectorLanes);
+
+        const auto power = lanes::exp (ln10 * widened (kept / 20.0f));
+        lanes::store (gains + i, widened (kept) <= -100.0 ? zero : widened (narrowed (power)));
+    }
 }

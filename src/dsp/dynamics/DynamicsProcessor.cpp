@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace
 {
+// Both processors' gain computer settings, the left one's first.
+struct GainComputerLanes
+{
+    double threshold[2], quietSquare[2];
+    float slope[2], halfSlope[2], halfKnee[2], knee[2];
+};
+
 #define Q19_VECTOR_KERNELS "dsp/dynamics/DecibelKernels.h"
 #include "dsp/core/BothVectorWidths.h"
 #undef Q19_VECTOR_KERNELS
@@ -85,47 +93,44 @@ void DynamicsProcessor::processPairRun (DynamicsProcessor& left, DynamicsProcess
     constexpr int lanesPerPiece = 2 * pieceLength;
     DynamicsProcessor* const processors[2] { &left, &right };
 
+    GainComputerLanes settings;
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto& processor = *processors[lane];
+        settings.threshold[lane] = processor.threshold;
+        settings.quietSquare[lane] = processor.quietSquare;
+        settings.slope[lane] = (float) (1.0 / processor.ratio - 1.0);
+        settings.halfSlope[lane] = settings.slope[lane] / 2.0f;
+        settings.halfKnee[lane] = (float) (processor.knee / 2.0);
+        settings.knee[lane] = (float) processor.knee;
+    }
+
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const int length = std::min (pieceLength, numSamples - start);
         const int lanes = (2 * length + 3) / 4 * 4;
         double* const samples[2] { leftSamples + start, rightSamples + start };
-        float* const reductions[2] { leftReductions + start, rightReductions + start };
         alignas (32) double values[lanesPerPiece];
-        bool quiet[lanesPerPiece];
+        float reductions[lanesPerPiece];
 
         for (int i = 0; i < length; ++i)
             for (int lane = 0; lane < 2; ++lane)
             {
-                auto& processor = *processors[lane];
                 const auto x = samples[lane][i];
-                const double square = processor.detector.follow (x * x);
-                values[2 * i + lane] = square;
-                quiet[2 * i + lane] = square < processor.quietSquare;
+                values[2 * i + lane] = processors[lane]->detector.follow (x * x);
             }
         for (int k = 2 * length; k < lanes; ++k)
-            values[k] = 1.0;
+            values[k] = 0.0;
 
-        (useAvx ? avx::squaresToDecibels : baseline::squaresToDecibels) (values, values, lanes);
-
-        // Quiet lanes take no reduction: their gain, e^0, is exactly 1.
-        for (int i = 0; i < length; ++i)
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                const int k = 2 * i + lane;
-                const auto reduction = quiet[k] ? 0.0f : processors[lane]->reductionFor (values[k]);
-                reductions[lane][i] = reduction;
-                values[k] = (double) (reduction / 20.0f);
-            }
-
-        (useAvx ? avx::powersOfTen : baseline::powersOfTen) (values, values, lanes);
+        (useAvx ? avx::reductionsAndGains : baseline::reductionsAndGains) (values, reductions, values, lanes, settings);
 
         for (int i = 0; i < length; ++i)
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                const auto reduction = reductions[lane][i];
-                samples[lane][i] *= reduction <= -100.0f ? 0.0 : (double) (float) values[2 * i + lane];
-            }
+        {
+            samples[0][i] *= values[2 * i];
+            samples[1][i] *= values[2 * i + 1];
+            leftReductions[start + i] = reductions[2 * i];
+            rightReductions[start + i] = reductions[2 * i + 1];
+        }
     }
 
     if (numSamples > 0)
