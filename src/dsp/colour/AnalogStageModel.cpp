@@ -33,8 +33,8 @@ double playLimit (double y, double threshold, double creepFactor) noexcept
     return clipped + (y - clipped) * creepFactor;
 }
 
-// One channel's play states in a sum of operators: where they are read, where the moved states go,
-// the move and its creep factor, and the sum.
+// One channel's play states in a sum of operators: where they are read, where the moved states go
+// (when they are kept), the move and its creep factor, and the sum.
 struct OperatorRun
 {
     const double* source;
@@ -44,13 +44,20 @@ struct OperatorRun
     double sum;
 };
 
-// The weighted sum of each run's play states; with `move`, of the states first moved by delta and
-// limited (playLimit), which are written to destination (may be the source). A sum runs in four
+// What sumOperators does with the play states besides summing them.
+enum class Pass
+{
+    sum,       // the states as they are
+    sumMoved,  // the states moved by delta and limited (playLimit), which are not kept
+    moveAndSum // the same, the moved states written to destination (may be the source)
+};
+
+// The weighted sum of each run's play states, as the pass says. A sum runs in four
 // lanes by operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4
 // adds its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the
 // bit, and so does a run summed beside others: several runs share the loop only so that their
 // independent steps overlap.
-template <int width, bool move, size_t numRuns>
+template <int width, Pass pass, size_t numRuns>
 [[gnu::always_inline]] inline void sumOperators (OperatorRun (&runs)[numRuns], const double* thresholds, const double* weights,
                                                  int count) noexcept
 {
@@ -86,13 +93,14 @@ template <int width, bool move, size_t numRuns>
             {
                 Lanes x;
                 std::memcpy (&x, sources[k] + at, sizeof (x));
-                if constexpr (move)
+                if constexpr (pass != Pass::sum)
                 {
                     const Lanes y = x + deltas[k];
                     const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
                     const Lanes clipped = r < low ? r : low; // std::min (low, r)
                     x = clipped + (y - clipped) * creepFactors[k];
-                    std::memcpy (destinations[k] + at, &x, sizeof (x));
+                    if constexpr (pass == Pass::moveAndSum)
+                        std::memcpy (destinations[k] + at, &x, sizeof (x));
                 }
                 sums[k][v] += w * x;
             }
@@ -122,11 +130,10 @@ template <int width, bool move, size_t numRuns>
         for (int tail = j; tail < count; ++tail)
         {
             double x = run.source[tail];
-            if constexpr (move)
-            {
+            if constexpr (pass != Pass::sum)
                 x = playLimit (x + run.delta, thresholds[tail], run.creepFactor);
+            if constexpr (pass == Pass::moveAndSum)
                 run.destination[tail] = x;
-            }
             lane[0] += weights[tail] * x;
         }
         run.sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
@@ -156,10 +163,10 @@ struct PairedRun
     double fullSums[2] {};
 };
 
-template <int width, bool move>
+template <int width, Pass pass>
 [[gnu::always_inline]] inline void sumBothRuns (OperatorRun (&runs)[2], const PairedRun& run) noexcept
 {
-    sumOperators<width, move> (runs, run.thresholds, run.weights, run.count);
+    sumOperators<width, pass> (runs, run.thresholds, run.weights, run.count);
 }
 
 [[gnu::always_inline]] inline DoublePair powerOf (const PairedRun& run, DoublePair a) noexcept
@@ -187,7 +194,6 @@ template <int width>
     };
     auto a = run.a, b = run.b, c = run.c, previous = run.lastInput, current = run.current, power = run.power;
     double peak = run.peak;
-    double halfStates[2][AnalogStageModel::maxOperators];
     run.runaway = false;
 
     int i = 0;
@@ -204,9 +210,9 @@ template <int width>
         const auto v = winding (previous, current, b, c);
         const auto halfDelta = run.flux * v * run.step / two;
         const auto aHalf = a + halfDelta;
-        OperatorRun half[] { { run.play[0], halfStates[0], halfDelta[0], run.halfStepCreep[0], 0.0 },
-                             { run.play[1], halfStates[1], halfDelta[1], run.halfStepCreep[1], 0.0 } };
-        sumBothRuns<width, true> (half, run);
+        OperatorRun half[] { { run.play[0], nullptr, halfDelta[0], run.halfStepCreep[0], 0.0 },
+                             { run.play[1], nullptr, halfDelta[1], run.halfStepCreep[1], 0.0 } };
+        sumBothRuns<width, Pass::sumMoved> (half, run);
         const auto bHalf = b + (v - run.firstResistance * b) * run.firstRate * run.step / two;
         const auto cHalf = c + (v - run.secondResistance * c) * run.secondRate * run.step / two;
 
@@ -219,7 +225,7 @@ template <int width>
         c = c + (vMid - run.secondResistance * cHalf) * run.secondRate * run.step;
         OperatorRun full[] { { run.play[0], run.play[0], delta[0], run.fullStepCreep[0], 0.0 },
                              { run.play[1], run.play[1], delta[1], run.fullStepCreep[1], 0.0 } };
-        sumBothRuns<width, true> (full, run);
+        sumBothRuns<width, Pass::moveAndSum> (full, run);
         previous = u;
 
         const auto magnitude = pairMath::abs (a);
@@ -259,7 +265,7 @@ template <int width>
 __attribute__ ((target ("avx"))) void moveAndSumFourLanes (OperatorRun (&runs)[1], const double* thresholds,
                                                             const double* weights, int count) noexcept
 {
-    sumOperators<4, true> (runs, thresholds, weights, count);
+    sumOperators<4, Pass::moveAndSum> (runs, thresholds, weights, count);
 }
 
 __attribute__ ((target ("avx"))) int runPairedStepsFourLanes (PairedRun& run, double* left, double* right, int count) noexcept
@@ -282,7 +288,7 @@ void moveOperators (OperatorRun (&runs)[numRuns], const AnalogStageModel::CoreTa
     if (wideLanes)
         return moveAndSumFourLanes (runs, core.thresholds.data(), core.weights.data(), core.count);
 #endif
-    sumOperators<2, true> (runs, core.thresholds.data(), core.weights.data(), core.count);
+    sumOperators<2, Pass::moveAndSum> (runs, core.thresholds.data(), core.weights.data(), core.count);
 }
 } // namespace
 
@@ -367,7 +373,7 @@ double AnalogStageModel::coreCurrent (double a, double power, const double* play
 double AnalogStageModel::operatorSum (const double* playStates) const noexcept
 {
     OperatorRun runs[] { { playStates, nullptr, 0.0, 0.0, 0.0 } };
-    sumOperators<2, false> (runs, core.thresholds.data(), core.weights.data(), core.count);
+    sumOperators<2, Pass::sum> (runs, core.thresholds.data(), core.weights.data(), core.count);
     return runs[0].sum;
 }
 
