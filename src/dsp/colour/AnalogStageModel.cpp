@@ -57,10 +57,11 @@ enum class Pass
 // adds its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the
 // bit, and so does a run summed beside others: several runs share the loop only so that their
 // independent steps overlap.
-template <int width, Pass pass, size_t numRuns>
+template <int width, Pass pass, size_t numRuns, int fixedCount = 0>
 [[gnu::always_inline]] inline void sumOperators (OperatorRun (&runs)[numRuns], const double* thresholds, const double* weights,
-                                                 int count) noexcept
+                                                 int runtimeCount) noexcept
 {
+    const int count = fixedCount > 0 ? fixedCount : runtimeCount;
     typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
     constexpr int vectorsPerGroup = 4 / width;
 
@@ -163,9 +164,14 @@ struct PairedRun
     double fullSums[2] {};
 };
 
+constexpr int shippedOperatorCount = 24;
+
 template <int width, Pass pass>
 [[gnu::always_inline]] inline void sumBothRuns (OperatorRun (&runs)[2], const PairedRun& run) noexcept
 {
+    // The shipped core's count known to the compiler, which then unrolls the loop.
+    if (run.count == shippedOperatorCount)
+        return sumOperators<width, pass, 2, shippedOperatorCount> (runs, run.thresholds, run.weights, run.count);
     sumOperators<width, pass> (runs, run.thresholds, run.weights, run.count);
 }
 
