@@ -110,7 +110,7 @@ void DynamicsProcessor::processPairRun (DynamicsProcessor& left, DynamicsProcess
         const int length = std::min (pieceLength, numSamples - start);
         const int lanes = (2 * length + 3) / 4 * 4;
         double* const samples[2] { leftSamples + start, rightSamples + start };
-        alignas (32) double values[lanesPerPiece];
+        alignas (32) double values[lanesPerPiece], levels[lanesPerPiece];
         float reductions[lanesPerPiece];
 
         for (int i = 0; i < length; ++i)
@@ -122,7 +122,7 @@ void DynamicsProcessor::processPairRun (DynamicsProcessor& left, DynamicsProcess
         for (int k = 2 * length; k < lanes; ++k)
             values[k] = 0.0;
 
-        (useAvx ? avx::reductionsAndGains : baseline::reductionsAndGains) (values, reductions, values, lanes, settings);
+        (useAvx ? avx::reductionsAndGains : baseline::reductionsAndGains) (values, levels, reductions, values, lanes, settings);
 
         for (int i = 0; i < length; ++i)
         {
