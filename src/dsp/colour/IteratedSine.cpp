@@ -1,6 +1,5 @@
 #include "dsp/colour/IteratedSine.h"
 
-#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
@@ -20,17 +19,13 @@ float sineOf (float x) noexcept
 
 float IteratedSine::curve (float v) noexcept
 {
-    return baseline::iteratedCurve (v, sineOf);
+    return baseline::iteratedCurve (v, [] (float x) { return sineOf (x); });
 }
 
 void IteratedSine::curveRun (const float* values, float* curves, int count, bool useAvx) noexcept
 {
-    for (int i = 0; i < count;)
-    {
-        i += useAvx ? avx::curveRun (values + i, curves + i, count - i) : baseline::curveRun (values + i, curves + i, count - i);
-
-        // What the vectors left: a vector with an argument beyond the polynomial's range, or the tail.
-        for (const int end = std::min (count, i + 16); i < end; ++i)
-            curves[i] = curve (values[i]);
-    }
+    // What the vectors leave: the tail, or every value when one lies beyond the polynomial's range.
+    const int done = useAvx ? avx::curveRun (values, curves, count) : baseline::curveRun (values, curves, count);
+    for (int i = done; i < count; ++i)
+        curves[i] = curve (values[i]);
 }

@@ -52,41 +52,54 @@ template <typename V = Doubles>
     return narrowed (sinePolynomial (widened (x)));
 }
 
-// The curve, each step between the sines a single-precision operation, for a float or for
-// Floats. b lies in [-1, 1], so the later sines' arguments lie in [-1.1, 1.9].
+// The curve in three steps, one sine each, every operation between the sines a single-precision
+// one, for a float or for Floats. b lies in [-1, 1], so the later sines' arguments lie in
+// [-1.1, 1.9].
 template <typename F, typename Sine>
-[[gnu::always_inline]] inline F iteratedCurve (F v, Sine sine) noexcept
+[[gnu::always_inline]] inline F firstStep (F v, Sine sine) noexcept
 {
-    const auto b = sine (v);
+    return sine (v);
+}
+
+template <typename F, typename Sine>
+[[gnu::always_inline]] inline F secondStep (F b, Sine sine) noexcept
+{
     const auto b2 = b * b;
     const auto b4 = b2 * b2;
-    const auto c = sine (b4 * b4 + b - 0.1f);
+    return sine (b4 * b4 + b - 0.1f);
+}
+
+template <typename F, typename Sine>
+[[gnu::always_inline]] inline F lastStep (F c, Sine sine) noexcept
+{
     const auto c2 = c * c;
     const auto d = sine (c2 * c2 + c - 0.1f);
     return d * d + d - 0.1f;
 }
 
-// The curve of values[i] into curves[i] for i < count rounded down to whole groups of vectors;
-// returns how many were done. A group with an argument outside the polynomial's range is left to
-// the caller from there on. Four vectors at a time, so that their chains of dependent steps overlap.
+template <typename F, typename Sine>
+[[gnu::always_inline]] inline F iteratedCurve (F v, Sine sine) noexcept
+{
+    return lastStep (secondStep (firstStep (v, sine), sine), sine);
+}
+
+// The curve of values[i] into curves[i] for i < count rounded down to whole vectors, when every
+// value lies within the polynomial's range; returns how many were done (none otherwise). Each step
+// goes over all vectors before the next, so that the processor overlaps many vectors' chains of
+// dependent operations.
 inline int curveRun (const float* values, float* curves, int count) noexcept
 {
-    constexpr int vectorsPerGroup = 4;
-    constexpr int group = vectorsPerGroup * vectorLanes;
-    int i = 0;
-    for (; i + group <= count; i += group)
-    {
-        bool inRange = true;
-        for (int k = 0; k < group; ++k)
-            inRange = inRange && std::abs (values[i + k]) <= polynomialLimit;
-        if (! inRange)
-            break;
+    const int whole = count / vectorLanes * vectorLanes;
+    for (int i = 0; i < whole; ++i)
+        if (! (std::abs (values[i]) <= polynomialLimit))
+            return 0;
 
-        Floats results[vectorsPerGroup];
-        for (int v = 0; v < vectorsPerGroup; ++v)
-            results[v] = iteratedCurve (loadLanes (values + i + v * vectorLanes), [] (Floats x) { return sineOf (x); });
-        for (int v = 0; v < vectorsPerGroup; ++v)
-            storeLanes (curves + i + v * vectorLanes, results[v]);
-    }
-    return i;
+    const auto sine = [] (Floats x) { return sineOf (x); };
+    for (int i = 0; i < whole; i += vectorLanes)
+        storeLanes (curves + i, firstStep (loadLanes (values + i), sine));
+    for (int i = 0; i < whole; i += vectorLanes)
+        storeLanes (curves + i, secondStep (loadLanes (curves + i), sine));
+    for (int i = 0; i < whole; i += vectorLanes)
+        storeLanes (curves + i, lastStep (loadLanes (curves + i), sine));
+    return whole;
 }
