@@ -1,6 +1,7 @@
 #include "dsp/colour/AnalogStageModel.h"
 
 #include "dsp/core/DoublePairMath.h"
+#include "dsp/core/VectorInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,8 @@ double playLimit (double y, double threshold, double creepFactor) noexcept
     return clipped + (y - clipped) * creepFactor;
 }
 
-// One channel's play states in a sum of operators: where they are read, where the moved states go,
-// the move and its creep factor, and the sum.
+// One channel's play states in a sum of operators: where they are read, where the moved states go
+// (when they are kept), the move and its creep factor, and the sum.
 struct OperatorRun
 {
     const double* source;
@@ -43,16 +44,24 @@ struct OperatorRun
     double sum;
 };
 
-// The weighted sum of each run's play states; with `move`, of the states first moved by delta and
-// limited (playLimit), which are written to destination (may be the source). A sum runs in four
+// What sumOperators does with the play states besides summing them.
+enum class Pass
+{
+    sum,       // the states as they are
+    sumMoved,  // the states moved by delta and limited (playLimit), which are not kept
+    moveAndSum // the same, the moved states written to destination (may be the source)
+};
+
+// The weighted sum of each run's play states, as the pass says. A sum runs in four
 // lanes by operator index modulo 4, added as (0 + 1) + (2 + 3); a count that is not a multiple of 4
 // adds its last operators to lane 0. Vectors of `width` 2 or 4 doubles give the same results to the
 // bit, and so does a run summed beside others: several runs share the loop only so that their
 // independent steps overlap.
-template <int width, bool move, size_t numRuns>
+template <int width, Pass pass, size_t numRuns, int fixedCount = 0>
 [[gnu::always_inline]] inline void sumOperators (OperatorRun (&runs)[numRuns], const double* thresholds, const double* weights,
-                                                 int count) noexcept
+                                                 int runtimeCount) noexcept
 {
+    const int count = fixedCount > 0 ? fixedCount : runtimeCount;
     typedef double Lanes __attribute__ ((vector_size (width * static_cast<int> (sizeof (double)))));
     constexpr int vectorsPerGroup = 4 / width;
 
@@ -85,13 +94,14 @@ template <int width, bool move, size_t numRuns>
             {
                 Lanes x;
                 std::memcpy (&x, sources[k] + at, sizeof (x));
-                if constexpr (move)
+                if constexpr (pass != Pass::sum)
                 {
                     const Lanes y = x + deltas[k];
                     const Lanes low = y < -r ? -r : y;       // std::max (y, -r)
                     const Lanes clipped = r < low ? r : low; // std::min (low, r)
                     x = clipped + (y - clipped) * creepFactors[k];
-                    std::memcpy (destinations[k] + at, &x, sizeof (x));
+                    if constexpr (pass == Pass::moveAndSum)
+                        std::memcpy (destinations[k] + at, &x, sizeof (x));
                 }
                 sums[k][v] += w * x;
             }
@@ -121,30 +131,157 @@ template <int width, bool move, size_t numRuns>
         for (int tail = j; tail < count; ++tail)
         {
             double x = run.source[tail];
-            if constexpr (move)
-            {
+            if constexpr (pass != Pass::sum)
                 x = playLimit (x + run.delta, thresholds[tail], run.creepFactor);
+            if constexpr (pass == Pass::moveAndSum)
                 run.destination[tail] = x;
-            }
             lane[0] += weights[tail] * x;
         }
         run.sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
     }
 }
 
+// Two models stepped together, the left one's values in lane 0 of each pair: their coefficients,
+// their state while a run goes on, and where a run stopped.
+struct PairedRun
+{
+    DoublePair series, node, flux, slope, firstRate, secondRate, step, firstResistance, secondResistance, output;
+    DoublePair inverseKnee, resetBound;
+    DoublePair steepSlope, operatorSlope, stiffnessScale; // the sub-step estimate's terms
+    int exponent = 0;                                     // whole, the same in both
+    const double* thresholds = nullptr;                   // one core table for both
+    const double* weights = nullptr;
+    int count = 0;
+    double* play[2] {};
+    double halfStepCreep[2] {}, fullStepCreep[2] {};
+    DoublePair inputGain, outputGain;
+
+    DoublePair a, b, c, lastInput, current, power;
+    double peak = 0.0;
+
+    bool runaway = false; // the run stopped after integrating a sample whose core ran away
+    DoublePair u;         // that sample's input and its operator sums
+    double fullSums[2] {};
+};
+
+constexpr int shippedOperatorCount = 24;
+
+template <int width, Pass pass>
+[[gnu::always_inline]] inline void sumBothRuns (OperatorRun (&runs)[2], const PairedRun& run) noexcept
+{
+    // The shipped core's count known to the compiler, which then unrolls the loop.
+    if (run.count == shippedOperatorCount)
+        return sumOperators<width, pass, 2, shippedOperatorCount> (runs, run.thresholds, run.weights, run.count);
+    sumOperators<width, pass> (runs, run.thresholds, run.weights, run.count);
+}
+
+[[gnu::always_inline]] inline DoublePair powerOf (const PairedRun& run, DoublePair a) noexcept
+{
+    const auto base = pairMath::abs (a) * run.inverseKnee;
+    auto result = DoublePair::both (1.0), square = base;
+    for (int e = run.exponent; e > 0; e >>= 1, square = square * square)
+        if ((e & 1) != 0)
+            result = result * square;
+    return result;
+}
+
+// Single midpoint steps of both models, sample after sample, the operators moved in vectors of
+// `width` doubles: every operation as in the model's own single step (integrate, subStep,
+// refreshCache), so the results are the same to the bit. Stops before a sample that needs
+// sub-steps in either model, or after a sample whose core ran away (run.runaway); returns the
+// samples done.
+template <int width>
+[[gnu::always_inline]] inline int runPairedSteps (PairedRun& run, double* left, double* right, int count) noexcept
+{
+    const auto two = DoublePair::both (2.0), one = DoublePair::both (1.0);
+    const auto winding = [&run] (DoublePair u, DoublePair current, DoublePair b, DoublePair c)
+    {
+        return (u - (current + b + c) * run.series) * run.node;
+    };
+    auto a = run.a, b = run.b, c = run.c, previous = run.lastInput, current = run.current, power = run.power;
+    double peak = run.peak;
+    run.runaway = false;
+
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        const auto estimate = ((run.steepSlope * power + run.slope) + run.operatorSlope) * run.stiffnessScale;
+        if (estimate[0] > 1.0 || estimate[1] > 1.0)
+            break;
+
+        const auto u = DoublePair::of (left[i], right[i]) * run.inputGain;
+        const auto uEnd = previous + (u - previous);
+        const auto uMid = (previous + uEnd) / two;
+
+        const auto v = winding (previous, current, b, c);
+        const auto halfDelta = run.flux * v * run.step / two;
+        const auto aHalf = a + halfDelta;
+        OperatorRun half[] { { run.play[0], nullptr, halfDelta[0], run.halfStepCreep[0], 0.0 },
+                             { run.play[1], nullptr, halfDelta[1], run.halfStepCreep[1], 0.0 } };
+        sumBothRuns<width, Pass::sumMoved> (half, run);
+        const auto bHalf = b + (v - run.firstResistance * b) * run.firstRate * run.step / two;
+        const auto cHalf = c + (v - run.secondResistance * c) * run.secondRate * run.step / two;
+
+        const auto iHalf = run.slope * aHalf * (one + powerOf (run, aHalf)) + DoublePair::of (half[0].sum, half[1].sum);
+        const auto vMid = winding (uMid, iHalf, bHalf, cHalf);
+
+        const auto delta = run.flux * vMid * run.step;
+        a = a + delta;
+        b = b + (vMid - run.firstResistance * bHalf) * run.firstRate * run.step;
+        c = c + (vMid - run.secondResistance * cHalf) * run.secondRate * run.step;
+        OperatorRun full[] { { run.play[0], run.play[0], delta[0], run.fullStepCreep[0], 0.0 },
+                             { run.play[1], run.play[1], delta[1], run.fullStepCreep[1], 0.0 } };
+        sumBothRuns<width, Pass::moveAndSum> (full, run);
+        previous = u;
+
+        const auto magnitude = pairMath::abs (a);
+        const bool healthy = std::isfinite (a[0]) && std::isfinite (a[1]) && std::isfinite (b[0]) && std::isfinite (b[1])
+                          && std::isfinite (c[0]) && std::isfinite (c[1]) && magnitude[0] <= run.resetBound[0]
+                          && magnitude[1] <= run.resetBound[1];
+        if (! healthy)
+        {
+            run.runaway = true;
+            run.u = u;
+            run.fullSums[0] = full[0].sum;
+            run.fullSums[1] = full[1].sum;
+            break;
+        }
+
+        power = powerOf (run, a);
+        current = run.slope * a * (one + power) + DoublePair::of (full[0].sum, full[1].sum);
+        const auto output = winding (u, current, b, c) * run.output * run.outputGain;
+        left[i] = output[0];
+        right[i] = output[1];
+        peak = std::max ({ peak, magnitude[0], magnitude[1] });
+    }
+
+    run.a = a;
+    run.b = b;
+    run.c = c;
+    run.lastInput = previous;
+    run.current = current;
+    run.power = power;
+    run.peak = peak;
+    return i;
+}
+
 #if Q19_X86
-// Four operators at a time where the processor has AVX (chosen at run time; no fused multiply-add,
+// Four operators at a time where the processor has AVX (chosen at prepare; no fused multiply-add,
 // so the results equal the two-lane path's).
 __attribute__ ((target ("avx"))) void moveAndSumFourLanes (OperatorRun (&runs)[1], const double* thresholds,
                                                             const double* weights, int count) noexcept
 {
-    sumOperators<4, true> (runs, thresholds, weights, count);
+    sumOperators<4, Pass::moveAndSum> (runs, thresholds, weights, count);
 }
 
-__attribute__ ((target ("avx"))) void moveAndSumFourLanes (OperatorRun (&runs)[2], const double* thresholds,
-                                                            const double* weights, int count) noexcept
+__attribute__ ((target ("avx"))) int runPairedStepsFourLanes (PairedRun& run, double* left, double* right, int count) noexcept
 {
-    sumOperators<4, true> (runs, thresholds, weights, count);
+    return runPairedSteps<4> (run, left, right, count);
+}
+#else
+int runPairedStepsFourLanes (PairedRun& run, double* left, double* right, int count) noexcept
+{
+    return runPairedSteps<2> (run, left, right, count);
 }
 #endif
 
@@ -157,7 +294,7 @@ void moveOperators (OperatorRun (&runs)[numRuns], const AnalogStageModel::CoreTa
     if (wideLanes)
         return moveAndSumFourLanes (runs, core.thresholds.data(), core.weights.data(), core.count);
 #endif
-    sumOperators<2, true> (runs, core.thresholds.data(), core.weights.data(), core.count);
+    sumOperators<2, Pass::moveAndSum> (runs, core.thresholds.data(), core.weights.data(), core.count);
 }
 } // namespace
 
@@ -166,9 +303,7 @@ void AnalogStageModel::configure (const Circuit& newCircuit, const CoreTable& ne
     circuit = newCircuit;
     core = newCore;
     dt = 1.0 / sampleRate;
-#if Q19_X86
-    wideLanes = __builtin_cpu_supports ("avx");
-#endif
+    wideLanes = VectorInstructions::useAvx();
     deriveCoefficients();
     reset();
 }
@@ -244,7 +379,7 @@ double AnalogStageModel::coreCurrent (double a, double power, const double* play
 double AnalogStageModel::operatorSum (const double* playStates) const noexcept
 {
     OperatorRun runs[] { { playStates, nullptr, 0.0, 0.0, 0.0 } };
-    sumOperators<2, false> (runs, core.thresholds.data(), core.weights.data(), core.count);
+    sumOperators<2, Pass::sum> (runs, core.thresholds.data(), core.weights.data(), core.count);
     return runs[0].sum;
 }
 
@@ -373,133 +508,93 @@ void AnalogStageModel::processPair (AnalogStageModel& left, AnalogStageModel& ri
                                     double* rightSamples, int count, double inputGain, double outputGain,
                                     double& runningPeak) noexcept
 {
-    // The operators of both channels are summed in one loop, which needs one core table.
+    // The run sums the operators of both channels in one loop, which needs one core table, and
+    // raises both power terms in one loop, which needs one whole exponent.
     const auto& core = left.core;
-    const bool sameCore = core.count == right.core.count && core.count <= maxOperators
+    const bool pairable = core.count == right.core.count && core.count <= maxOperators
                        && std::equal (core.thresholds.begin(), core.thresholds.begin() + core.count, right.core.thresholds.begin())
-                       && std::equal (core.weights.begin(), core.weights.begin() + core.count, right.core.weights.begin());
+                       && std::equal (core.weights.begin(), core.weights.begin() + core.count, right.core.weights.begin())
+                       && left.integerExponent >= 0 && left.integerExponent == right.integerExponent;
 
-    const PairedCoefficients coefficients (left, right);
-    for (int i = 0; i < count; ++i)
+    PairedRun run;
+    const auto both = [&left, &right] (auto&& valueOf) { return DoublePair::of (valueOf (left), valueOf (right)); };
+    run.series = both ([] (auto& m) { return m.seriesResistance; });
+    run.node = both ([] (auto& m) { return m.nodeFactor; });
+    run.flux = both ([] (auto& m) { return m.fluxPerVoltSecond; });
+    run.slope = both ([] (auto& m) { return m.linearSlope; });
+    run.firstRate = both ([] (auto& m) { return m.firstLossRate; });
+    run.secondRate = both ([] (auto& m) { return m.secondLossRate; });
+    run.step = both ([] (auto& m) { return m.dt; });
+    run.firstResistance = both ([] (auto& m) { return m.circuit.firstLossResistance; });
+    run.secondResistance = both ([] (auto& m) { return m.circuit.secondLossResistance; });
+    run.output = both ([] (auto& m) { return m.outputFactor; });
+    run.inverseKnee = both ([] (auto& m) { return m.inverseKnee; });
+    run.resetBound = both ([] (auto& m) { return m.resetBound; });
+    run.steepSlope = both ([] (auto& m) { return (m.core.exponent + 1.0) * m.linearSlope; });
+    run.operatorSlope = both ([] (auto& m) { return m.operatorSlope; });
+    run.stiffnessScale = both ([] (auto& m) { return m.stiffnessScale; });
+    run.exponent = left.integerExponent;
+    run.thresholds = core.thresholds.data();
+    run.weights = core.weights.data();
+    run.count = core.count;
+    run.play[0] = left.state.play.data();
+    run.play[1] = right.state.play.data();
+    run.halfStepCreep[0] = left.halfStepCreep[0];
+    run.halfStepCreep[1] = right.halfStepCreep[0];
+    run.fullStepCreep[0] = left.fullStepCreep[0];
+    run.fullStepCreep[1] = right.fullStepCreep[0];
+    run.inputGain = DoublePair::both (inputGain);
+    run.outputGain = DoublePair::both (outputGain);
+
+    for (int i = 0; i < count;)
     {
-        if (! (sameCore && left.stepBothInOneStep (right, coefficients, leftSamples[i], rightSamples[i], inputGain, outputGain)))
+        if (pairable)
         {
-            leftSamples[i] = left.processSample (leftSamples[i], inputGain, outputGain);
-            rightSamples[i] = right.processSample (rightSamples[i], inputGain, outputGain);
+            for (auto* model : { &left, &right })
+                if (! model->cache.valid)
+                    model->refreshCache();
+
+            run.a = both ([] (auto& m) { return m.state.a; });
+            run.b = both ([] (auto& m) { return m.state.b; });
+            run.c = both ([] (auto& m) { return m.state.c; });
+            run.lastInput = both ([] (auto& m) { return m.state.lastInput; });
+            run.current = both ([] (auto& m) { return m.cache.current; });
+            run.power = both ([] (auto& m) { return m.cache.power; });
+            run.peak = runningPeak;
+            const int stop = left.wideLanes ? runPairedStepsFourLanes (run, leftSamples + i, rightSamples + i, count - i)
+                                            : runPairedSteps<2> (run, leftSamples + i, rightSamples + i, count - i);
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& model = lane == 0 ? left : right;
+                model.state.a = run.a[lane];
+                model.state.b = run.b[lane];
+                model.state.c = run.c[lane];
+                model.state.lastInput = run.lastInput[lane];
+                model.cache.current = run.current[lane];
+                model.cache.power = run.power[lane];
+            }
+            runningPeak = run.peak;
+            i += stop;
+            if (i == count)
+                break;
+
+            if (run.runaway)
+            {
+                // The rare runaway core: each channel finishes its sample on its own.
+                leftSamples[i] = left.finishSample (run.u[0], run.fullSums[0], outputGain);
+                rightSamples[i] = right.finishSample (run.u[1], run.fullSums[1], outputGain);
+                runningPeak = std::max ({ runningPeak, std::abs (left.state.a), std::abs (right.state.a) });
+                ++i;
+                continue;
+            }
         }
+
+        // A sample that needs sub-steps in either channel (or models that cannot pair).
+        leftSamples[i] = left.processSample (leftSamples[i], inputGain, outputGain);
+        rightSamples[i] = right.processSample (rightSamples[i], inputGain, outputGain);
         runningPeak = std::max ({ runningPeak, std::abs (left.state.a), std::abs (right.state.a) });
+        ++i;
     }
-}
-
-[[gnu::always_inline]] inline DoublePair AnalogStageModel::powerTerms (const AnalogStageModel& left, const AnalogStageModel& right,
-                                                                       DoublePair a) noexcept
-{
-    if (left.integerExponent < 0 || left.integerExponent != right.integerExponent)
-        return DoublePair::of (left.powerTerm (a[0]), right.powerTerm (a[1]));
-
-    const auto base = pairMath::abs (a) * DoublePair::of (left.inverseKnee, right.inverseKnee);
-    auto result = DoublePair::both (1.0), square = base;
-    for (int e = left.integerExponent; e > 0; e >>= 1, square = square * square)
-        if ((e & 1) != 0)
-            result = result * square;
-    return result;
-}
-
-AnalogStageModel::PairedCoefficients::PairedCoefficients (const AnalogStageModel& left, const AnalogStageModel& right) noexcept
-{
-    const auto both = [&left, &right] (double AnalogStageModel::*member) { return DoublePair::of (left.*member, right.*member); };
-    series = both (&AnalogStageModel::seriesResistance);
-    node = both (&AnalogStageModel::nodeFactor);
-    flux = both (&AnalogStageModel::fluxPerVoltSecond);
-    slope = both (&AnalogStageModel::linearSlope);
-    firstRate = both (&AnalogStageModel::firstLossRate);
-    secondRate = both (&AnalogStageModel::secondLossRate);
-    step = both (&AnalogStageModel::dt);
-    firstResistance = DoublePair::of (left.circuit.firstLossResistance, right.circuit.firstLossResistance);
-    secondResistance = DoublePair::of (left.circuit.secondLossResistance, right.circuit.secondLossResistance);
-    output = both (&AnalogStageModel::outputFactor);
-}
-
-bool AnalogStageModel::stepBothInOneStep (AnalogStageModel& right, const PairedCoefficients& k, double& leftSample,
-                                          double& rightSample, double inputGain, double outputGain) noexcept
-{
-    auto& left = *this;
-    if (! (left.cache.valid && right.cache.valid) || left.subStepCount() != 1 || right.subStepCount() != 1)
-        return false;
-
-    // processSample's single midpoint step (integrate, subStep, refreshCache), lane 0 the left
-    // channel and lane 1 the right, every operation as there.
-    const auto flux = k.flux, slope = k.slope, h = k.step;
-    const auto firstRate = k.firstRate, secondRate = k.secondRate, firstResistance = k.firstResistance, secondResistance = k.secondResistance;
-    const auto two = DoublePair::both (2.0);
-    const auto winding = [&k] (DoublePair u, DoublePair current, DoublePair b, DoublePair c) { return (u - (current + b + c) * k.series) * k.node; };
-
-    const auto u = DoublePair::of (leftSample, rightSample) * DoublePair::both (inputGain);
-    const auto previous = DoublePair::of (left.state.lastInput, right.state.lastInput);
-    left.state.lastInput = u[0];
-    right.state.lastInput = u[1];
-    const auto uEnd = previous + (u - previous);
-    const auto uMid = (previous + uEnd) / two;
-
-    auto a = DoublePair::of (left.state.a, right.state.a);
-    auto b = DoublePair::of (left.state.b, right.state.b);
-    auto c = DoublePair::of (left.state.c, right.state.c);
-
-    const auto v = winding (previous, DoublePair::of (left.cache.current, right.cache.current), b, c);
-    const auto halfDelta = flux * v * h / two;
-    const auto aHalf = a + halfDelta;
-    std::array<double, maxOperators> leftHalf, rightHalf;
-    OperatorRun half[] { { left.state.play.data(), leftHalf.data(), halfDelta[0], left.halfStepCreep[0], 0.0 },
-                         { right.state.play.data(), rightHalf.data(), halfDelta[1], right.halfStepCreep[0], 0.0 } };
-    moveOperators (half, left.core, left.wideLanes);
-    const auto bHalf = b + (v - firstResistance * b) * firstRate * h / two;
-    const auto cHalf = c + (v - secondResistance * c) * secondRate * h / two;
-
-    const auto iHalf = slope * aHalf * (DoublePair::both (1.0) + powerTerms (left, right, aHalf)) + DoublePair::of (half[0].sum, half[1].sum);
-    const auto vMid = winding (uMid, iHalf, bHalf, cHalf);
-
-    const auto delta = flux * vMid * h;
-    a = a + delta;
-    b = b + (vMid - firstResistance * bHalf) * firstRate * h;
-    c = c + (vMid - secondResistance * cHalf) * secondRate * h;
-    OperatorRun full[] { { left.state.play.data(), left.state.play.data(), delta[0], left.fullStepCreep[0], 0.0 },
-                         { right.state.play.data(), right.state.play.data(), delta[1], right.fullStepCreep[0], 0.0 } };
-    moveOperators (full, left.core, left.wideLanes);
-
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        auto& s = (lane == 0 ? left : right).state;
-        s.a = a[lane];
-        s.b = b[lane];
-        s.c = c[lane];
-    }
-
-    const auto healthy = [] (const AnalogStageModel& model)
-    {
-        return allFinite ({ model.state.a, model.state.b, model.state.c }) && std::abs (model.state.a) <= model.resetBound;
-    };
-    if (! (healthy (left) && healthy (right)))
-    {
-        // The rare runaway core: each channel finishes its sample on its own.
-        leftSample = left.finishSample (u[0], full[0].sum, outputGain);
-        rightSample = right.finishSample (u[1], full[1].sum, outputGain);
-        return true;
-    }
-
-    const auto power = powerTerms (left, right, a);
-    const auto current = slope * a * (DoublePair::both (1.0) + power) + DoublePair::of (full[0].sum, full[1].sum);
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        auto& refreshed = (lane == 0 ? left : right).cache;
-        refreshed.power = power[lane];
-        refreshed.current = current[lane];
-        refreshed.valid = true;
-    }
-
-    const auto output = winding (u, current, b, c) * k.output * DoublePair::both (outputGain);
-    leftSample = output[0];
-    rightSample = output[1];
-    return true;
 }
 
 //==============================================================================

@@ -99,19 +99,6 @@ private:
     double processSample (double x, double inputGain, double outputGain) noexcept;
     // The end of processSample once the state has been integrated toward u.
     double finishSample (double u, double sumOfOperators, double outputGain) noexcept;
-    // The coefficients of two models in the lanes of pairs, the left model's in lane 0.
-    struct PairedCoefficients
-    {
-        PairedCoefficients (const AnalogStageModel& left, const AnalogStageModel& right) noexcept;
-
-        DoublePair series, node, flux, slope, firstRate, secondRate, step, firstResistance, secondResistance, output;
-    };
-    // processSample on this model (lane 0) and another (lane 1) at once, in pairs, when both take
-    // a single step with valid caches; false, with nothing done, otherwise.
-    bool stepBothInOneStep (AnalogStageModel& right, const PairedCoefficients& k, double& leftSample, double& rightSample,
-                            double inputGain, double outputGain) noexcept;
-    // powerTerm of lane 0 with the left model's core and of lane 1 with the right one's.
-    static DoublePair powerTerms (const AnalogStageModel& left, const AnalogStageModel& right, DoublePair a) noexcept;
     void refreshCache() noexcept;
     void refreshCache (double sumOfOperators) noexcept;
     int subStepCount() const noexcept;

@@ -1,14 +1,14 @@
 #include "dsp/colour/AsymmetricSaturator.h"
 
 #include "dsp/core/DoublePairMath.h"
+#include "dsp/core/VectorInstructions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-constexpr double negativeKnee = 0.6;
-constexpr double naturalLogOf2 = 0.6931471805599453;
 constexpr double smallestArgumentStep = 0.000001;
 constexpr double smallestActivityLevel = 0.000001;
 
@@ -29,27 +29,24 @@ double decibelsToGain (double decibels) noexcept
     return std::pow (10.0, decibels / 20.0);
 }
 
-// The curve: tanh, its negative half bent at negativeKnee of the positive one.
+#define Q19_VECTOR_KERNELS "dsp/colour/AsymmetricCurveKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+
 DoublePair shapeOf (DoublePair v) noexcept
 {
-    const auto positive = (pairMath::Bits) (v.v >= 0.0);
-    const auto t = pairMath::tanh (pairMath::select (positive, v, v / both (negativeKnee)));
-    return pairMath::select (positive, t, negativeKnee * t);
+    return { baseline::shapeOf (v.v) };
 }
 
-// log cosh v, written so that it does not overflow for large v.
-DoublePair logCosh (DoublePair v) noexcept
-{
-    const auto magnitude = pairMath::abs (v);
-    return pairMath::log1p (pairMath::exp (-2.0 * magnitude)) + magnitude - both (naturalLogOf2);
-}
-
-// The curve's antiderivative.
 DoublePair antiderivativeOf (DoublePair v) noexcept
 {
-    const auto positive = (pairMath::Bits) (v.v >= 0.0);
-    const auto l = logCosh (pairMath::select (positive, v, v / both (negativeKnee)));
-    return pairMath::select (positive, l, negativeKnee * negativeKnee * l);
+    return { baseline::antiderivativeOf (v.v) };
+}
+
+// The doubles of an array of pairs, lane 0 of the first pair first.
+double* lanesOf (DoublePair* pairs) noexcept
+{
+    return reinterpret_cast<double*> (pairs);
 }
 } // namespace
 
@@ -62,6 +59,7 @@ void AsymmetricSaturator::prepare (double sampleRate) noexcept
     c6000 = onePole (6000.0);
 
     amountRamp.reset (static_cast<int> (std::floor (0.05 * sampleRate)));
+    useAvx = VectorInstructions::useAvx();
     snapToStoredAmount();
 }
 
@@ -225,7 +223,9 @@ void AsymmetricSaturator::processSteadyRun (double* left, double* right, int num
             state.inputLowPass = flushed (h + c180 * (state.inputLowPass - h));
             argument[i] = (h + kCut * state.inputLowPass) * both (kDrive);
         }
-        for (int i = 0; i < length; ++i)
+        const int numLanes = 2 * length;
+        for (int i = (useAvx ? avx::rectifiedTanhs : baseline::rectifiedTanhs) (lanesOf (argument), lanesOf (rectified), numLanes) / 2;
+             i < length; ++i)
             rectified[i] = pairMath::abs (pairMath::tanh (argument[i]));
 
         // The envelope and the biased, driven argument of the curve.
@@ -236,9 +236,13 @@ void AsymmetricSaturator::processSteadyRun (double* left, double* right, int num
             argument[i] = (argument[i] - kBias * state.envelope) * driveAt (i);
         }
         for (int i = 0; i < length; ++i)
+            biasOffset[i] = kBias * -driveAt (i) * envelope[i];
+        for (int i = (useAvx ? avx::curveValues : baseline::curveValues) (lanesOf (argument), lanesOf (antiderivative),
+                                                                           lanesOf (biasOffset), numLanes) / 2;
+             i < length; ++i)
         {
             antiderivative[i] = antiderivativeOf (argument[i]);
-            biasOffset[i] = shapeOf (kBias * -driveAt (i) * envelope[i]);
+            biasOffset[i] = shapeOf (biasOffset[i]);
         }
 
         // The curve's mean over each step, the bias taken out, the output filters and the mix.

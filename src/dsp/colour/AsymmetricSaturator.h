@@ -92,4 +92,5 @@ private:
     double kCut = 0.0, kDrive = 1.0, kBias = 0.0, kOut = 1.0, kBoost = 0.0, kTop = 1.0, kWet = 0.0;
 
     ChannelStates channelStates;
+    bool useAvx = false; // steady runs take their curves in AVX vectors (set at prepare)
 };

@@ -146,18 +146,13 @@ void SaturationStage::processInPasses (double* left, double* right, int numSampl
             makeups[(size_t) i] = follower.getMakeup();
         }
 
-        const auto gainsAt = [this] (const std::vector<double>& gains, const std::array<double, 2>& factors, int i)
+        const auto gainsAt = [] (const std::vector<double>& gains, const std::array<double, 2>& factors, int i)
         {
             return DoublePair::of (gains[(size_t) i] * factors[0], gains[(size_t) i] * factors[1]);
         };
 
-        for (int i = 0; i < length; ++i)
-        {
-            const auto shaped = txStage.processPair (DoublePair::of (l[i], r[i]), gainsAt (drives, driveFactors, i),
-                                                     gainsAt (makeups, makeupFactors, i));
-            l[i] = shaped[0];
-            r[i] = shaped[1];
-        }
+        txStage.processPairRun (l, r, length, drives.data(), makeups.data(), DoublePair::of (driveFactors[0], driveFactors[1]),
+                                DoublePair::of (makeupFactors[0], makeupFactors[1]));
 
         for (int i = 0; i < length; ++i)
         {

@@ -79,6 +79,11 @@ public:
         return outputGains * shaped + DoublePair::roundedToFloat (DoublePair::both (1.0) - a) * x;
     }
 
+    // processPair on every sample of a stereo run, sample i with the input gains drives[i] and the
+    // output gains makeups[i] times the channel factors: the same results to the bit; with the
+    // cubic curve and settled amounts two samples at a time in AVX vectors where the processor has it.
+    void processPairRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                         DoublePair driveFactors, DoublePair makeupFactors) noexcept;
     // processSample on a run of samples of one channel, with the curve and the ramp's state
     // settled once for the run.
     void processChannel (double* samples, int numSamples, int channel) noexcept;
@@ -111,9 +116,10 @@ private:
     template <ShaperMode mode>
     void processRun (double* samples, int numSamples, int channel) noexcept;
 
+    // shape<iteratedSineMode> of a run with a settled amount a, its curves in vectors.
+    void shapeIteratedSineRun (double* samples, int numSamples, float a, int channel) noexcept;
     static float shapeCubic (float v) noexcept { return cubicSaturate (v) * gainMinus4dB; }
     float shapeIteratedSine (float v, int channel) noexcept;
-    static float iteratedSine (float v) noexcept;
 
     float amount = 0.5f;
     bool started = false; // set by the first setAmount
@@ -124,5 +130,6 @@ private:
     double inputGain = 1.0;
     double outputGain = 1.0;
     int integerSampleRate = 44100;
+    bool useAvx = false; // the curve runs in AVX vectors (set at prepare)
     std::array<juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>, 2> amountRamps;
 };

@@ -31,6 +31,14 @@ public:
     // reduction and gain round as with the library's functions but for ties a few ulp wide).
     static DoublePair processPair (DynamicsProcessor& left, DynamicsProcessor& right, DoublePair detectorInput, DoublePair signal) noexcept;
 
+    // process (x, x) of both processors on every sample of a stereo run, left in lane 0, in place:
+    // processPair's results to the bit. The run goes in passes, a piece at a time: the detectors in
+    // sample order, then the levels' logarithms, then the reductions and their powers, so that the
+    // costly steps, which wait on nothing but the detector levels, overlap (in AVX vectors of two
+    // samples where useAvx). Each sample's reductions go to leftReductions and rightReductions.
+    static void processPairRun (DynamicsProcessor& left, DynamicsProcessor& right, double* leftSamples, double* rightSamples,
+                                float* leftReductions, float* rightReductions, int numSamples, bool useAvx) noexcept;
+
     // 20 log10 (sqrt (square)), not below -100 (and -100 for a square that is not above 0), taken
     // as one natural logarithm of the square: within 1e-12 dB of the two-step form (tested), far
     // below the single-precision rounding of the gain computer that uses it.

@@ -1,5 +1,7 @@
 #include "dsp/dynamics/OutputLimiter.h"
 
+#include "dsp/core/VectorInstructions.h"
+
 #include <cmath>
 
 namespace
@@ -10,6 +12,7 @@ constexpr double compressorOffset = -2.0;
 
 void OutputLimiter::prepare (double sampleRate) noexcept
 {
+    useAvx = VectorInstructions::useAvx();
     for (auto& stage : stages)
         stage.prepare (sampleRate);
 
@@ -96,29 +99,17 @@ float OutputLimiter::limitInPasses (double* left, double* right, int numSamples)
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const int length = std::min (pieceLength, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
-        float compressionLeft[pieceLength], compressionRight[pieceLength];
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto input = DoublePair::of (l[i], r[i]);
-            const auto compressed = DynamicsProcessor::processPair (stages[compressorLeft], stages[compressorRight], input, input);
-            l[i] = compressed[0];
-            r[i] = compressed[1];
-            compressionLeft[i] = reductionOf (compressorLeft);
-            compressionRight[i] = reductionOf (compressorRight);
-        }
+        float compressionLeft[pieceLength], compressionRight[pieceLength], limitingLeft[pieceLength], limitingRight[pieceLength];
+        DynamicsProcessor::processPairRun (stages[compressorLeft], stages[compressorRight], left + start, right + start,
+                                           compressionLeft, compressionRight, length, useAvx);
+        DynamicsProcessor::processPairRun (stages[limiterLeft], stages[limiterRight], left + start, right + start,
+                                           limitingLeft, limitingRight, length, useAvx);
 
         for (int i = 0; i < length; ++i)
         {
             readout.getNextValue();
-            const auto compressed = DoublePair::of (l[i], r[i]);
-            const auto limited = DynamicsProcessor::processPair (stages[limiterLeft], stages[limiterRight], compressed, compressed);
-            l[i] = limited[0];
-            r[i] = limited[1];
-            const float leftReduction = reductionOf (limiterLeft) + compressionLeft[i];
-            peak = std::max (peak, (leftReduction + compressionRight[i] + reductionOf (limiterRight)) / 2.0f);
+            const float leftReduction = std::abs (limitingLeft[i]) + std::abs (compressionLeft[i]);
+            peak = std::max (peak, (leftReduction + std::abs (compressionRight[i]) + std::abs (limitingRight[i])) / 2.0f);
         }
     }
 

@@ -209,20 +209,11 @@ void Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 
     advancePlayPosition (n);
 
-    const int clearedChannels = std::min (channels, (int) config.totalOutputChannels);
+    // Not cleared: each of these is written in full (the aligned input below, the drives' mid and
+    // side copies, the bands' copies of their input) before anything reads it.
     for (auto* work : { &alignedInput, &baseScratch[0], &baseScratch[1] })
-    {
         work->setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < clearedChannels; ++ch)
-            work->clear (ch, 0, n);
-    }
-    for (auto* work : { &filter1GainScratch, &filter2GainScratch, &airGainScratch })
-    {
-        work->setSize (channels, n * oversamplingFactor, false, false, true);
-        for (int ch = 0; ch < clearedChannels; ++ch)
-            work->clear (ch, 0, n * oversamplingFactor);
-    }
-    for (auto* work : { &midBuffer, &sideBuffer })
+    for (auto* work : { &filter1GainScratch, &filter2GainScratch, &airGainScratch, &midBuffer, &sideBuffer })
         work->setSize (channels, n * oversamplingFactor, false, false, true);
 
     const bool phaseActive = applyPhase (buffer, n);
