@@ -4,6 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/PresetFile.h"
@@ -32,7 +33,7 @@ void QVBankBrowser::refreshFixedSaveName()
     const auto role = pluginProcessor.getRole();
     const auto withRole = role != 0 && savePanel->roleToggle.getToggleState();
     const auto stem = pluginProcessor.getCurrentPresetPath().getFileNameWithoutExtension();
-    savePanel->nameField.setText (q19p::applyRoleSuffix (stem, withRole, role), false);
+    savePanel->nameField.setText (q19p::readableText (q19p::applyRoleSuffix (stem, withRole, role)), false);
 }
 
 void QVBankBrowser::confirmSave (bool saveAs)
@@ -86,6 +87,8 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     const auto& target = check.target;
     const auto& renameFrom = check.fileToRename;
+    // The name of a file whose name holds bytes that are not text, as it is shown and remembered.
+    const auto shownName = q19p::readableText (preset.name);
 
     // A folder renamed, deleted or swapped for a link since it was listed: the write would re-create
     // it under its old name or go through the link outside the bank. The root may be made afresh.
@@ -120,7 +123,7 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
         if (int stars = 0; ! q19p::moveWithFavourites (renameFrom, target, stars, favMessage))
         {
-            const auto oldName = renameFrom.getFileNameWithoutExtension();
+            const auto oldName = q19p::readableText (renameFrom.getFileNameWithoutExtension());
             pluginProcessor.setCurrentPresetFile (renameFrom, oldName);
             loader.loadedName = oldName;
             hideSavePanel();
@@ -135,11 +138,11 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
         }
 
         scanner.noteOwnWrite();
-        pluginProcessor.setCurrentPresetFile (target, preset.name);
+        pluginProcessor.setCurrentPresetFile (target, shownName);
 
         {
             const juce::ScopedLock lock (pluginProcessor.getPresetLock());
-            pluginProcessor.getABSlotStore().rewritePresetPaths (renameFrom, target, preset.name, 0, 0);
+            pluginProcessor.getABSlotStore().rewritePresetPaths (renameFrom, target, shownName, 0, 0);
         }
 
         scanner.excludePath (renameFrom.getFullPathName());
@@ -161,8 +164,8 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     pluginProcessor.clearStateBeforeLoad();
     pluginProcessor.applyPresetMode (preset);
-    pluginProcessor.setCurrentPresetFile (target, preset.name);
-    loader.loadedName = preset.name;
+    pluginProcessor.setCurrentPresetFile (target, shownName);
+    loader.loadedName = shownName;
     hideSavePanel();
     refreshBank();
     selectFileRowByPath (target.getFullPathName());
@@ -181,7 +184,7 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     const auto starNote = favMessage.isNotEmpty()
                             ? juce::String (" Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
                             : juce::String();
-    showStatus ("Saved " + preset.name + kind + starNote);
+    showStatus ("Saved " + shownName + kind + starNote);
 }
 
 juce::String QVBankBrowser::saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,

@@ -1,6 +1,7 @@
 #include "presetbank/BankLists.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
@@ -21,6 +22,20 @@ void sortByPresetPath (juce::StringArray& paths)
 juce::String parentOf (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (separator, false, false);
+}
+
+// Whether the folder lists anything besides hidden entries.
+bool holdsVisibleEntry (const juce::File& folder)
+{
+    bool found = false;
+
+    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
+    {
+        found = ! entry.name.startsWithChar ('.');
+        return ! found;
+    });
+
+    return found;
 }
 } // namespace
 
@@ -44,10 +59,7 @@ void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
     folderSignature = computeFolderSignature();
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
-    const auto bankHasEntries = root != juce::File() && root.isDirectory()
-                             && juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles)
-                                    != juce::RangedDirectoryIterator();
-    q19p::pruneMissingFavourites (bankHasEntries);
+    q19p::pruneMissingFavourites (root != juce::File() && holdsVisibleEntry (root));
     reloadFavourites();
 
     if (categoryMode == favouritesView)
@@ -128,10 +140,21 @@ juce::StringArray BankLists::listPresetsInFolder (const juce::String& folder)
     if (! juce::File::isAbsolutePath (folder))
         return files;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, juce::String ("*") + ProductStrings::presetExtension,
-                                                            juce::File::findFiles))
-        if (! entry.getFile().getFileName().startsWith ("._"))
-            files.add (entry.getFile().getFullPathName());
+    const juce::File listed (folder);
+
+    q19p::listFolder (listed, [&] (const q19p::FolderEntry& entry)
+    {
+        if (! entry.name.endsWith (ProductStrings::presetExtension) || entry.name.startsWith ("._"))
+            return true;
+
+        // A link counts as what it leads to: a preset unless that is a folder.
+        const auto file = q19p::fileInFolder (listed, entry.name);
+
+        if (! (entry.itself.isLink ? q19p::inspect (file).isFolder : entry.itself.isFolder))
+            files.add (file.getFullPathName());
+
+        return true;
+    });
 
     sortByPresetPath (files);
 
@@ -167,7 +190,7 @@ juce::String BankLists::folderLabel (int folderIndex) const
     if (folderIndex <= 0 || folderIndex >= folders.size())
         return "All / root";
 
-    return juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+    return q19p::readableText (juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0]))).replace (separator, folderJoin);
 }
 
 juce::String BankLists::rowFolderLabel (const juce::String& path) const
@@ -177,7 +200,7 @@ juce::String BankLists::rowFolderLabel (const juce::String& path) const
     if (folders.isEmpty() || parent == folders[0])
         return "root";
 
-    return juce::File (parent).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+    return q19p::readableText (juce::File (parent).getRelativePathFrom (juce::File (folders[0]))).replace (separator, folderJoin);
 }
 
 juce::String BankLists::folderRowText (int row) const
@@ -197,7 +220,7 @@ juce::String BankLists::folderRowText (int row) const
     if (! juce::isPositiveAndBelow (folder, folders.size()))
         return {};
 
-    return folder == 0 ? juce::String ("All / root") : folders[folder].fromLastOccurrenceOf (separator, false, false);
+    return folder == 0 ? juce::String ("All / root") : q19p::readableText (folders[folder].fromLastOccurrenceOf (separator, false, false));
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "presetbank/BankLoader.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
@@ -92,7 +93,7 @@ void BankLoader::loadPresetAt (int row, bool closeAfter)
         return;
     }
 
-    loadedName = BankLists::stemOf (path);
+    loadedName = q19p::readableText (BankLists::stemOf (path));
     loadTarget.rememberStateBeforeLoad();
     loadTarget.applyPreset (preset, loadedName);
     loadTarget.setCurrentPreset (juce::File (path), loadedName, fileTime);

@@ -2,6 +2,7 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetRecords.h"
@@ -92,8 +93,9 @@ bool addPresetEntry (Walk& walk, const juce::String& path, const juce::String& f
         return true;
     }
 
-    const auto stem = name.dropLastCharacters (ProductStrings::presetExtension.length());
-    const auto folderText = folderTextOf (folderPath, walk.root);
+    // Searched as shown: a byte that is not text is found by the "?" that stands for it.
+    const auto stem = readableText (name.dropLastCharacters (ProductStrings::presetExtension.length()));
+    const auto folderText = readableText (folderTextOf (folderPath, walk.root));
 
     if (walk.budget < 1)
     {

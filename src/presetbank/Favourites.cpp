@@ -1,6 +1,7 @@
 #include "presetbank/Favourites.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetRecords.h"
@@ -22,6 +23,19 @@ const juce::String cannotStarMessage {
     "That preset cannot be starred: its name or its folder's name holds a character the favorites list "
     "cannot store (a line break or a backslash), or it is not inside the preset bank. Rename it to star it."
 };
+
+const juce::String nonTextNameMessage {
+    "That preset cannot be starred: its name or its folder's name holds bytes that are not text (shown as ?), "
+    "which the favorites list cannot store. Rename it to star it."
+};
+
+// Why a preset that has no bank path cannot be starred.
+const juce::String& cannotStarReason (const juce::File& preset)
+{
+    const auto root = getBankRoot();
+    const auto namesAreNoText = preset.isAChildOf (root) && holdsRawBytes (preset.getRelativePathFrom (root));
+    return namesAreNoText ? nonTextNameMessage : cannotStarMessage;
+}
 
 juce::StringArray parseFavourites (const juce::String& stored)
 {
@@ -97,7 +111,7 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
     if (bankPath.isEmpty())
     {
-        message = cannotStarMessage;
+        message = cannotStarReason (preset);
         wasStarred = false;
         return false;
     }

@@ -1,11 +1,15 @@
 #include "presetbank/FileOperations.h"
 
+#include "presetbank/DiskNames.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +24,16 @@ bool stepAllowed (FileStep step)
     return currentHook == nullptr || currentHook (step);
 }
 
-const char* pathOf (const juce::File& file)
+// The bytes of a path as the system is given them, alive until the end of the call they are passed to.
+struct DiskPath
 {
-    return file.getFullPathName().toRawUTF8();
+    std::string bytes;
+    operator const char*() const noexcept { return bytes.c_str(); }
+};
+
+DiskPath pathOf (const juce::File& file)
+{
+    return { bytesOfText (file.getFullPathName()) };
 }
 
 DiskEntry entryFromStat (const struct stat& info)
@@ -234,13 +245,13 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
 
     while (const auto* item = ::readdir (listing))
     {
-        const juce::String name (juce::CharPointer_UTF8 (item->d_name));
+        const std::string_view bytes (item->d_name);
         struct stat info {};
 
-        if (name == "." || name == ".." || ::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (bytes == "." || bytes == ".." || ::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
-        if (! visit ({ name, entryFromStat (info) }))
+        if (! visit ({ textOfName (bytes.data(), bytes.size()), entryFromStat (info) }))
         {
             complete = false;
             break;
@@ -374,7 +385,7 @@ juce::File resolvedPath (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ::realpath (pathOf (file), resolved) == nullptr)
         return {};
 
-    return juce::File (juce::String::fromUTF8 (resolved));
+    return juce::File (textOfName (resolved));
 }
 
 bool makeOwnerWritable (const juce::File& file)

@@ -6,7 +6,8 @@
 
 // The one layer through which the preset bank and the settings file touch the disk: reads of
 // regular files only, new files written next to their target and flushed before they take its
-// place, moves that never replace anything, and file times with sub-second precision.
+// place, moves that never replace anything, and file times with sub-second precision. Paths are
+// handed to the system as the exact bytes of the names they came from (DiskNames).
 namespace q19p
 {
 // The steps of a write or a move that a test can make fail (root ignores permissions, so chmod cannot).
@@ -92,7 +93,8 @@ bool somethingExistsAt (const juce::File& file);
 // A file the owner cannot write to: what the bank calls locked.
 bool isLockedFile (const juce::File& file);
 
-// One entry of a folder as listed: its name and what lstat reports for it (a link is never followed).
+// One entry of a folder as listed: its name (textOfName of its bytes) and what lstat reports for it
+// (a link is never followed).
 struct FolderEntry
 {
     juce::String name;
