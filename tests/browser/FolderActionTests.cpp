@@ -297,7 +297,8 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
     star (warm);
 
     {
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created, so the favourites list cannot be written; the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         browser->moveFolder (pads.getFullPathName(), folderIndex (keys));
     }
 
@@ -428,7 +429,8 @@ TEST_F (FolderAction, aPresetMoveTheFileSystemRefusesChangesNothingAndAStarThatC
     star (warm);
 
     {
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created, so the favourites list cannot be written; the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         browser->movePreset (warm.getFullPathName(), folderIndex (keys));
     }
 

@@ -457,8 +457,8 @@ TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
     const auto pad = loadStarredMidPreset ("Pad");
 
     {
-        // The third replace is the favourites list's: the preset's write and its rename went before.
-        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::rename, 2));
+        // The second new file is the favourites list's: the preset's own write went before.
+        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::open, 1));
         untickRoleAndSave();
     }
 
