@@ -226,7 +226,7 @@ bool isLockedFile (const juce::File& file)
 
 bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
 {
-    if (folder.getFullPathName().isEmpty())
+    if (folder.getFullPathName().isEmpty() || ! stepAllowed (FileStep::list))
         return false;
 
     // O_NONBLOCK: a folder swapped for a FIFO since it was looked at must not make the walk wait.
@@ -248,8 +248,16 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
         const std::string_view bytes (item->d_name);
         struct stat info {};
 
-        if (bytes == "." || bytes == ".." || ::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (bytes == "." || bytes == "..")
             continue;
+
+        // An entry removed since the listing began is simply gone; one that cannot be looked at is
+        // there, unseen.
+        if (::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            complete = complete && errno == ENOENT;
+            continue;
+        }
 
         if (! visit ({ textOfName (bytes.data(), bytes.size()), entryFromStat (info) }))
         {

@@ -22,7 +22,8 @@ enum class FileStep
     unlinkSource,    // the fallback's removal of the moved file's old name
     makeFolder,      // the creation of one folder
     exchange,        // failing it stands for a file system without exchange: the checked replace falls back
-    folderFlush      // the flush that makes a finished rename durable; failing it undoes nothing
+    folderFlush,     // the flush that makes a finished rename durable; failing it undoes nothing
+    list             // the listing of one folder; failing it stands for a folder the user may not read
 };
 
 // Called before each step on the calling thread; returning false makes that step fail. Tests also
@@ -103,7 +104,8 @@ struct FolderEntry
 
 // Calls visit for each entry of the folder in the file system's order, leaving out "." and "..",
 // until visit returns false. One lstat per entry and no other call, so a walk of a large folder
-// stays cheap. Returns false when the folder cannot be listed or visit stopped the listing.
+// stays cheap. Returns false when the folder cannot be listed, an entry could not be looked at (a
+// folder the user may read but not enter), or visit stopped the listing.
 bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit);
 
 // Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
