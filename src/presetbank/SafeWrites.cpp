@@ -147,6 +147,29 @@ bool replaceIfUnchanged (const juce::File& temporary, const juce::File& target, 
     return false;
 }
 
+// Removes the folder's stale temporaries and, when asked, collects the folders in it that the bank lists.
+void removeStaleTemporariesIn (const juce::File& folder, juce::Array<juce::File>* subfolders)
+{
+    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+    const auto user = static_cast<juce::uint32> (::getuid());
+    juce::Array<std::pair<juce::File, FileVersion>> stale;
+
+    listFolder (folder, [&] (const FolderEntry& entry)
+    {
+        const auto& itself = entry.itself;
+
+        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
+            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
+        else if (subfolders != nullptr && itself.isFolder && ! entry.name.startsWithChar ('.'))
+            subfolders->add (fileInFolder (folder, entry.name));
+
+        return true;
+    });
+
+    for (const auto& [file, version] : stale)
+        deleteIfSameInode (file, version);
+}
+
 bool isLowerHexNumber (const juce::String& text, int minDigits, int maxDigits)
 {
     if (text.length() < minDigits || text.length() > maxDigits)
@@ -262,21 +285,15 @@ bool isWriteTemporaryName (const juce::String& name)
 
 void removeStaleTemporaries (const juce::File& folder)
 {
-    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
-    const auto user = static_cast<juce::uint32> (::getuid());
-    juce::Array<std::pair<juce::File, FileVersion>> stale;
+    removeStaleTemporariesIn (folder, nullptr);
+}
 
-    listFolder (folder, [&] (const FolderEntry& entry)
-    {
-        const auto& itself = entry.itself;
+void removeStaleTemporariesBelow (const juce::File& folder)
+{
+    juce::Array<juce::File> subfolders;
+    removeStaleTemporariesIn (folder, &subfolders);
 
-        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
-            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
-
-        return true;
-    });
-
-    for (const auto& [file, version] : stale)
-        deleteIfSameInode (file, version);
+    for (const auto& subfolder : subfolders)
+        removeStaleTemporariesBelow (subfolder);
 }
 } // namespace q19p

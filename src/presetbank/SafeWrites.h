@@ -47,4 +47,8 @@ bool isWriteTemporaryName (const juce::String& name);
 // as the writes above name their temporaries and last written more than a day ago. Nothing else is
 // ever deleted here, whatever its name.
 void removeStaleTemporaries (const juce::File& folder);
+
+// The same in the folder and in every folder below it that the bank lists, the folders its writes
+// go to: hidden folders and symbolic links are never entered.
+void removeStaleTemporariesBelow (const juce::File& folder);
 } // namespace q19p

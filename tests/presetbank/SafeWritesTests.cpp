@@ -420,6 +420,45 @@ TEST_F (SafeWrites, onlyItsOwnTemporariesLeftForADayAreRemoved)
         EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
 }
 
+TEST_F (SafeWrites, theCleanUpBelowAFolderReachesEveryListedFolderAndNothingElse)
+{
+    const auto stale = [] (const juce::File& file)
+    {
+        writeBytes (file, envelope ("left behind"));
+        setLastWriteMs (file, juce::Time::currentTimeMillis() - 2 * 24 * 60 * 60 * 1000);
+    };
+
+    const auto outside = root.getSiblingFile ("Outside");
+    outside.deleteRecursively();
+    stale (outside.getChildFile (".q19-write-0123456789abcdef"));
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), inBank ("Linked").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } leftovers[] = {
+        { ".q19-write-0123456789abcdef", true },
+        { "Pads/.q19-write-0123456789abcdef", true },
+        { "Pads/Deep/Deeper/.q19-write-0123456789abcdef", true },
+        { ".Hidden/.q19-write-0123456789abcdef", false },       // no write goes into a hidden folder
+        { "Others/.q19-write-0123456789abcdef", false },        // another user's
+    };
+
+    for (const auto& leftover : leftovers)
+        stale (inBank (leftover.name));
+
+    ASSERT_EQ (::chown (inBank ("Others/.q19-write-0123456789abcdef").getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    q19p::removeStaleTemporariesBelow (root);
+
+    for (const auto& leftover : leftovers)
+        EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
+
+    EXPECT_TRUE (q19p::somethingExistsAt (outside.getChildFile (".q19-write-0123456789abcdef"))) << "no link is followed";
+    outside.deleteRecursively();
+}
+
 TEST (TempNames, areTheTargetNameWithTempAndOneToEightLowerCaseHexDigits)
 {
     const std::pair<const char*, bool> cases[] = {
