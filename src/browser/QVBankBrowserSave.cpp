@@ -25,6 +25,13 @@ q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTim
     version.lastWriteMs = loadedTime;
     return version;
 }
+
+// A failure's sentence followed by what the system gave as its reason, when it gave one.
+juce::String withReason (const juce::String& failure, const q19p::FailureCause& cause)
+{
+    const auto reason = q19p::writeFailureReason (cause.systemError());
+    return reason.isEmpty() ? failure : failure + " " + reason;
+}
 } // namespace
 
 //==============================================================================
@@ -105,9 +112,10 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     const auto rename = renameFrom != juce::File() && ! q19p::samePath (renameFrom, target);
     const auto overLoaded = ! saveAs && (rename || q19p::samePath (target, loaded));
+    const q19p::FailureCause cause;
     const auto failure = [&] (const juce::File& file, const juce::String& fallback)
     {
-        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, fallback);
+        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, withReason (fallback, cause));
     };
     juce::String favMessage;
 
@@ -168,7 +176,9 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     loader.loadedName = shownName;
     hideSavePanel();
     refreshBank();
-    selectFileRowByPath (target.getFullPathName());
+
+    // SAVE AS writes into the folder shown, so its new row is missing only when that folder could not be listed.
+    const auto listed = selectFileRowByPath (target.getFullPathName()) || ! saveAs;
 
     if (onPresetLoaded)
         onPresetLoaded (loader.loadedName);
@@ -184,7 +194,9 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     const auto starNote = favMessage.isNotEmpty()
                             ? juce::String (" Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
                             : juce::String();
-    showStatus ("Saved " + shownName + kind + starNote);
+    const auto listNote = listed ? juce::String()
+                                 : juce::String (", but it cannot be listed: its folder cannot be read (no permission).");
+    showStatus ("Saved " + shownName + kind + listNote + starNote);
 }
 
 juce::String QVBankBrowser::saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,
@@ -218,10 +230,12 @@ void QVBankBrowser::saveStartupDefault()
             preset.description = q19p::readWholeDescription (defaultFile);
     }
 
+    const q19p::FailureCause cause;
+
     if (! q19p::writePresetFile (defaultFile, preset, &pluginProcessor, {}, false))
     {
         const auto why = q19p::checkWritableTarget (defaultFile);
-        showStatus (why.isNotEmpty() ? why : "Could not write the startup default.");
+        showStatus (why.isNotEmpty() ? why : withReason ("Could not write the startup default.", cause));
         return;
     }
 

@@ -18,10 +18,21 @@ namespace q19p
 namespace
 {
 thread_local FileStepHook currentHook;
+thread_local FailureCause* activeCause = nullptr;
 
+// A refused step leaves the errno that its hook set, else EIO.
 bool stepAllowed (FileStep step)
 {
-    return currentHook == nullptr || currentHook (step);
+    if (currentHook == nullptr)
+        return true;
+
+    errno = 0;
+
+    if (currentHook (step))
+        return true;
+
+    errno = errno != 0 ? errno : EIO;
+    return false;
 }
 
 // The bytes of a path as the system is given them, alive until the end of the call they are passed to.
@@ -116,13 +127,17 @@ bool linkThenUnlink (const juce::File& from, const juce::File& to)
 {
     const auto source = inspectEntryItself (from);
 
-    if (! source.exists || source.isFolder || ::link (pathOf (from), pathOf (to)) != 0)
-        return false;
+    if (! source.exists || source.isFolder)
+        return failedWith (source.isFolder ? EXDEV : ENOENT);
+
+    if (::link (pathOf (from), pathOf (to)) != 0)
+        return failedWith (errno);
 
     if (stepAllowed (FileStep::unlinkSource) && ::unlink (pathOf (from)) == 0)
         return true;
 
     // The file has two names now: take the new one back, so the move leaves no duplicate.
+    failedWith (errno);
     deleteIfSameInode (to, versionOf (source));
     return false;
 }
@@ -130,9 +145,9 @@ bool linkThenUnlink (const juce::File& from, const juce::File& to)
 bool makeFolderWithMode (const juce::File& folder, mode_t mode)
 {
     if (! stepAllowed (FileStep::makeFolder))
-        return false;
+        return failedWith (errno);
 
-    return ::mkdir (pathOf (folder), mode) == 0 || (errno == EEXIST && inspect (folder).isFolder);
+    return ::mkdir (pathOf (folder), mode) == 0 || (errno == EEXIST && inspect (folder).isFolder) || failedWith (errno);
 }
 
 enum class NoReplaceRename
@@ -154,6 +169,24 @@ NoReplaceRename renameNoReplace (const juce::File& from, const juce::File& to)
                                                                   : NoReplaceRename::refused;
 }
 } // namespace
+
+FailureCause::FailureCause() : previous (activeCause)
+{
+    activeCause = this;
+}
+
+FailureCause::~FailureCause()
+{
+    activeCause = previous;
+}
+
+bool failedWith (int error)
+{
+    if (activeCause != nullptr && activeCause->error == 0)
+        activeCause->error = error != 0 ? error : EIO;
+
+    return false;
+}
 
 ScopedFileStepHook::ScopedFileStepHook (FileStepHook hook) : previous (std::move (currentHook))
 {
@@ -311,20 +344,24 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
 bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)
 {
     if (! stepAllowed (FileStep::open))
-        return false;
+        return failedWith (errno);
 
     FileDescriptor fd (::open (pathOf (file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 
     if (fd.get() < 0)
-        return false;
+        return failedWith (errno);
 
+    errno = 0; // a short write or a wrong size sets none: those fail as EIO
     const auto ok = stepAllowed (FileStep::write) && writeAll (fd.get(), static_cast<const char*> (data), numBytes)
                  && stepAllowed (FileStep::flush) && ::fsync (fd.get()) == 0 && fd.close()
                  && stepAllowed (FileStep::sizeCheck)
                  && inspect (file).size == static_cast<juce::int64> (numBytes);
 
     if (! ok)
+    {
+        failedWith (errno);
         ::unlink (pathOf (file));
+    }
 
     return ok;
 }
@@ -332,7 +369,7 @@ bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)
 bool replaceWith (const juce::File& from, const juce::File& to)
 {
     if (! stepAllowed (FileStep::rename) || ::rename (pathOf (from), pathOf (to)) != 0)
-        return false;
+        return failedWith (errno);
 
     flushFolderOf (to);
     return true;
@@ -343,11 +380,14 @@ Exchange exchangeEntries (const juce::File& a, const juce::File& b)
     if (! stepAllowed (FileStep::exchange))
         return Exchange::unsupported;
 
-    if (! stepAllowed (FileStep::rename))
-        return Exchange::failed;
+    if (! stepAllowed (FileStep::rename) || ::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
+    {
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+            return Exchange::unsupported;
 
-    if (::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
-        return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Exchange::unsupported : Exchange::failed;
+        failedWith (errno);
+        return Exchange::failed;
+    }
 
     flushFolderOf (b);
     return Exchange::done;
@@ -356,12 +396,15 @@ Exchange exchangeEntries (const juce::File& a, const juce::File& b)
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     if (! stepAllowed (FileStep::rename))
-        return false;
+        return failedWith (errno);
 
     // Every refusal ends here, EXDEV too: a move never becomes a copy and a delete.
     const auto renamed = renameNoReplace (from, to);
 
-    if (renamed == NoReplaceRename::refused || (renamed == NoReplaceRename::unsupported && ! linkThenUnlink (from, to)))
+    if (renamed == NoReplaceRename::refused)
+        return failedWith (errno);
+
+    if (renamed == NoReplaceRename::unsupported && ! linkThenUnlink (from, to))
         return false;
 
     flushFolderOf (to);

@@ -26,8 +26,8 @@ enum class FileStep
     list             // the listing of one folder; failing it stands for a folder the user may not read
 };
 
-// Called before each step on the calling thread; returning false makes that step fail. Tests also
-// use it to change the disk between two steps.
+// Called before each step on the calling thread; returning false makes that step fail, with the
+// errno that the hook set (EIO when it set none). Tests also use it to change the disk between two steps.
 using FileStepHook = std::function<bool (FileStep)>;
 
 // Installs a hook for the calling thread for the lifetime of the object.
@@ -42,6 +42,30 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFileStepHook)
 };
+
+// While it exists, remembers why the first failing step of a write, move or new folder on this
+// thread failed: the system's error number, so that the user can be told (the disk is full, ...).
+class FailureCause
+{
+public:
+    FailureCause();
+    ~FailureCause();
+
+    // The errno of the first step that failed; 0 when none did.
+    int systemError() const noexcept { return error; }
+
+private:
+    friend bool failedWith (int);
+
+    FailureCause* const previous;
+    int error = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FailureCause)
+};
+
+// Notes error (EIO for 0) in this thread's FailureCause when it has none yet; gives false, the
+// result of the failed step.
+bool failedWith (int error);
 
 // What stat() reports for a path, following symbolic links, or what lstat() reports for the entry itself.
 struct DiskEntry

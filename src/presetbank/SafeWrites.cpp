@@ -4,6 +4,8 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace q19p
@@ -254,6 +256,21 @@ juce::String checkWritableTarget (const juce::File& target)
         return "\"" + target.getFileNameWithoutExtension() + "\" is locked (read-only). Unlock it, then save again.";
 
     return {};
+}
+
+juce::String writeFailureReason (int systemError)
+{
+    switch (systemError)
+    {
+        case 0:      return {};
+        case ENOSPC: return "The disk is full.";
+        case EDQUOT: return "The disk quota is used up.";
+        case EROFS:  return "The folder is on a read-only disk.";
+        case EACCES:
+        case EPERM:  return "There is no permission to write into that folder.";
+        case EIO:    return "The disk reported an error.";
+        default:     return "The system said: " + juce::String (std::strerror (systemError)) + ".";
+    }
 }
 
 bool moveToFreePath (const juce::File& from, const juce::File& to)

@@ -29,6 +29,10 @@ bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement
 // Empty when the target may be written, else the sentence that says why not.
 juce::String checkWritableTarget (const juce::File& target);
 
+// The sentence that says why the system refused a write, from its error number (FailureCause);
+// empty for 0.
+juce::String writeFailureReason (int systemError);
+
 // Renames or moves from to to, never replacing a file, folder or link: true means that from's name
 // is gone and to is what from was.
 bool moveToFreePath (const juce::File& from, const juce::File& to);
