@@ -4,7 +4,7 @@
 // opening the big folder, loading a preset there (the first load and a later one), starring it,
 // SAVE and SAVE AS into it, and RENAME of a preset there. Goal: every click under 100 ms.
 // The bank lives in a temporary home of this program's own (the bank root is fixed per process),
-// made before the first benchmark and deleted at exit; generating it takes a few seconds.
+// set before anything runs and deleted at exit; generating the bank takes a few seconds.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bank_click_bench
 
 #include "browser/BrowserPanels.h"
@@ -46,10 +46,11 @@ void writePreset (const std::filesystem::path& folder, const std::string& name, 
     std::ofstream (folder / (name + ".Q19Preset"), std::ios::binary) << presetBytes (number);
 }
 
-// A temporary home holding the generated bank, made at start and deleted at exit.
-struct BigBank
+// A temporary home for the whole run, made before anything asks where the bank is (the processor does
+// as it is built) and deleted at exit.
+struct TemporaryHome
 {
-    BigBank()
+    TemporaryHome()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "q19-click-bench-XXXXXX").string();
 
@@ -61,8 +62,28 @@ struct BigBank
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
         ::unsetenv ("XDG_DOCUMENTS_DIR");
+    }
 
+    ~TemporaryHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    std::string home;
+} temporaryHome;
+
+// The generated bank, made on first use.
+struct BigBank
+{
+    BigBank()
+    {
         const std::filesystem::path root (q19p::getBankRoot().getFullPathName().toStdString());
+
+        // Never anywhere but in this program's own home.
+        if (root.string().rfind (temporaryHome.home + "/", 0) != 0)
+            std::abort();
+
         std::filesystem::create_directories (root / "Big");
         int number = 0;
 
@@ -79,15 +100,7 @@ struct BigBank
         }
     }
 
-    ~BigBank()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-
     juce::File inBank (const juce::String& relative) const { return q19p::getBankRoot().getChildFile (relative); }
-
-    std::string home;
 };
 
 const BigBank& bank()
@@ -101,7 +114,6 @@ struct OpenBrowser
 {
     OpenBrowser()
     {
-        bank();
         window.addChildComponent (browser);
         browser.setBounds (12, 56, 1137, 581);
     }
@@ -137,6 +149,7 @@ struct OpenBrowser
     void openBigFolder() { clickRow (browser.getFolderList(), bigFolderRow()); }
     void loadRow (int row) { clickRow (browser.getFileList(), row); }
 
+    const BigBank& generated = bank();
     const juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
     HeadlessWindow window { { 0, 0, 1160, 700 } };
