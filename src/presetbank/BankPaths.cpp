@@ -258,14 +258,30 @@ bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs)
 juce::String onDiskFileName (const juce::File& file)
 {
     const auto name = file.getFileName();
+
+    // Where another spelling of the name does not lead to the same entry, the file system tells
+    // letter case apart, and the entry found under the exact name is listed under it: no listing of
+    // a folder of many thousands of presets is needed.
+    if (const auto itself = inspectEntryItself (file); itself.exists)
+    {
+        const auto upper = name.toUpperCase();
+        const auto other = upper != name ? upper : name.toLowerCase();
+        const auto otherEntry = inspectEntryItself (fileInFolder (file.getParentDirectory(), other));
+
+        if (other == name || ! otherEntry.exists || otherEntry.device != itself.device || otherEntry.inode != itself.inode)
+            return name;
+    }
+
     juce::String exact, sameIgnoringCase;
 
-    listFolder (file.getParentDirectory(), [&] (const FolderEntry& entry)
+    const auto nameBytes = bytesOfText (name);
+
+    listFolderKinds (file.getParentDirectory(), [&] (const NamedEntry& entry)
     {
-        if (entry.name == name)
-            exact = entry.name;
-        else if (entry.name.equalsIgnoreCase (name))
-            sameIgnoringCase = entry.name;
+        if (entry.bytes == nameBytes)
+            exact = name;
+        else if (const auto listed = entry.name(); listed.equalsIgnoreCase (name))
+            sameIgnoringCase = listed;
 
         return exact.isEmpty();
     });

@@ -284,10 +284,7 @@ juce::StringArray starredPresetFiles()
         if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
             files.add (file.getFullPathName());
 
-    // A merge sort: the preset-path order is not transitive for every set of names, and std::sort
-    // may then read outside its range.
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+    sortPresetPaths (files);
     return files;
 }
 } // namespace q19p

@@ -257,7 +257,17 @@ bool isLockedFile (const juce::File& file)
     return entry.isFile && ! entry.ownerCanWrite;
 }
 
-bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+juce::String NamedEntry::name() const
+{
+    return textOfName (bytes.data(), bytes.size());
+}
+
+namespace
+{
+// Lists a folder and calls visit with each entry other than "." and ".." and the folder's
+// descriptor (for looking at an entry), until visit returns false; false when the folder cannot be
+// listed or visit stopped.
+bool forEachListed (const juce::File& folder, const std::function<bool (const dirent&, int folderDescriptor)>& visit)
 {
     if (folder.getFullPathName().isEmpty() || ! stepAllowed (FileStep::list))
         return false;
@@ -279,20 +289,8 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
     while (const auto* item = ::readdir (listing))
     {
         const std::string_view bytes (item->d_name);
-        struct stat info {};
 
-        if (bytes == "." || bytes == "..")
-            continue;
-
-        // An entry removed since the listing began is simply gone; one that cannot be looked at is
-        // there, unseen.
-        if (::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        {
-            complete = complete && errno == ENOENT;
-            continue;
-        }
-
-        if (! visit ({ textOfName (bytes.data(), bytes.size()), entryFromStat (info) }))
+        if (bytes != "." && bytes != ".." && ! visit (*item, fd))
         {
             complete = false;
             break;
@@ -301,6 +299,68 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
 
     ::closedir (listing);
     return complete;
+}
+
+EntryKind kindOf (const struct stat& info)
+{
+    return S_ISREG (info.st_mode) ? EntryKind::file
+         : S_ISDIR (info.st_mode) ? EntryKind::folder
+         : S_ISLNK (info.st_mode) ? EntryKind::link
+                                  : EntryKind::other;
+}
+} // namespace
+
+bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+{
+    bool unseen = false;
+
+    const auto complete = forEachListed (folder, [&] (const dirent& item, int fd)
+    {
+        struct stat info {};
+
+        // An entry removed since the listing began is simply gone; one that cannot be looked at is
+        // there, unseen.
+        if (::fstatat (fd, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            unseen = unseen || errno != ENOENT;
+            return true;
+        }
+
+        const std::string_view bytes (item.d_name);
+        return visit ({ textOfName (bytes.data(), bytes.size()), entryFromStat (info) });
+    });
+
+    return complete && ! unseen;
+}
+
+bool listFolderKinds (const juce::File& folder, const std::function<bool (const NamedEntry&)>& visit)
+{
+    bool unseen = false;
+
+    const auto complete = forEachListed (folder, [&] (const dirent& item, int fd)
+    {
+        auto kind = item.d_type == DT_REG ? EntryKind::file
+                  : item.d_type == DT_DIR ? EntryKind::folder
+                  : item.d_type == DT_LNK ? EntryKind::link
+                                          : EntryKind::other;
+
+        if (item.d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+
+            if (::fstatat (fd, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            {
+                unseen = unseen || errno != ENOENT;
+                return true;
+            }
+
+            kind = kindOf (info);
+        }
+
+        return visit ({ std::string_view (item.d_name), kind });
+    });
+
+    return complete && ! unseen;
 }
 
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
 
 // The one layer through which the preset bank and the settings file touch the disk: reads of
 // regular files only, new files written next to their target and flushed before they take its
@@ -131,6 +132,30 @@ struct FolderEntry
 // stays cheap. Returns false when the folder cannot be listed, an entry could not be looked at (a
 // folder the user may read but not enter), or visit stopped the listing.
 bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit);
+
+// What a folder's listing says an entry is, without looking at it.
+enum class EntryKind
+{
+    file,   // a regular file
+    folder,
+    link,   // a symbolic link, never followed
+    other   // a FIFO, a device or a socket
+};
+
+// One entry of a folder as a quick listing gives it: the bytes of its name and its kind.
+struct NamedEntry
+{
+    std::string_view bytes;
+    EntryKind kind;
+
+    // The name as text (textOfName), made only when asked for.
+    juce::String name() const;
+};
+
+// Like listFolder, but gives each entry's kind as the listing itself tells it, looking at an entry
+// (lstat) only on a file system that does not: listing a folder of many thousands of presets then
+// costs one call per few hundred entries.
+bool listFolderKinds (const juce::File& folder, const std::function<bool (const NamedEntry&)>& visit);
 
 // Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);

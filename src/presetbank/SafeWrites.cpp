@@ -156,14 +156,20 @@ void removeStaleTemporariesIn (const juce::File& folder, juce::Array<juce::File>
     const auto user = static_cast<juce::uint32> (::getuid());
     juce::Array<std::pair<juce::File, FileVersion>> stale;
 
-    listFolder (folder, [&] (const FolderEntry& entry)
+    listFolderKinds (folder, [&] (const NamedEntry& entry)
     {
-        const auto& itself = entry.itself;
+        if (entry.kind == EntryKind::folder && subfolders != nullptr && entry.bytes.front() != '.')
+            subfolders->add (fileInFolder (folder, entry.name()));
 
-        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
-            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
-        else if (subfolders != nullptr && itself.isFolder && ! entry.name.startsWithChar ('.'))
-            subfolders->add (fileInFolder (folder, entry.name));
+        // Only a name of the temporaries' form is looked at.
+        if (entry.kind != EntryKind::file || entry.bytes.front() != '.' || ! isWriteTemporaryName (entry.name()))
+            return true;
+
+        const auto file = fileInFolder (folder, entry.name());
+        const auto itself = inspectEntryItself (file);
+
+        if (itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
+            stale.add ({ file, versionOf (itself) });
 
         return true;
     });

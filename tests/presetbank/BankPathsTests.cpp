@@ -252,6 +252,11 @@ TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
     EXPECT_TRUE (q19p::changedOnDisk (warm, 0)) << "an unknown version counts as changed";
     EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
 
+    // Another spelling that leads to the same file, as on a file system that ignores case.
+    ASSERT_EQ (::link (warm.getFullPathName().toRawUTF8(), inBank ("Pads/WARM.Q19Preset").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
+    ASSERT_EQ (::unlink (inBank ("Pads/WARM.Q19Preset").getFullPathName().toRawUTF8()), 0);
+
     ASSERT_TRUE (warm.moveFileTo (inBank ("Pads/WARM.Q19Preset")));
     EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000123));
     EXPECT_EQ (q19p::onDiskFileName (warm), "WARM.Q19Preset");
