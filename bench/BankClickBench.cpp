@@ -156,6 +156,23 @@ struct OpenBrowser
     QVBankBrowser browser { processor };
 };
 
+// Opening the plug-in window builds its browser, which reads the bank's folders for the first time.
+void clickOpensThePluginWindowsBrowser (benchmark::State& state)
+{
+    bank();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+
+    for (auto _ : state)
+    {
+        auto browser = std::make_unique<QVBankBrowser> (processor);
+        browser->setBounds (12, 56, 1137, 581);
+        state.PauseTiming();
+        browser.reset();
+        state.ResumeTiming();
+    }
+}
+
 void clickOpensTheBrowser (benchmark::State& state)
 {
     OpenBrowser b;
@@ -215,6 +232,42 @@ void clickLoadsAnotherPresetThere (benchmark::State& state)
         b.loadRow (b.rowOf ("Preset " + juce::String (10001 + (step++ % 50))));
 
     b.expect (! b.processor.getCurrentPresetIdentity().path.endsWith ("Preset 10000.Q19Preset"), state, "no other preset was loaded");
+}
+
+// The preset bar's arrow with the browser closed: the next preset of the whole bank.
+void clickStepsToTheNextPreset (benchmark::State& state)
+{
+    OpenBrowser b;
+    b.open();
+    b.openBigFolder();
+    b.loadRow (b.rowOf ("Preset 10000"));
+    b.browser.setOpen (false);
+
+    for (auto _ : state)
+        b.browser.stepPreset (1);
+
+    b.expect (! b.processor.getCurrentPresetIdentity().path.endsWith ("Preset 10000.Q19Preset"), state, "the arrow loaded nothing");
+}
+
+// The same as the first click in a window just opened, whose browser has ordered no folder yet.
+void clickStepsToTheNextPresetInAFreshWindow (benchmark::State& state)
+{
+    bank();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    const auto loaded = bank().inBank ("Big/Preset 10000.Q19Preset");
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.setCurrentPresetFile (loaded, "Preset 10000");
+        auto browser = std::make_unique<QVBankBrowser> (processor);
+        state.ResumeTiming();
+        browser->stepPreset (1);
+        state.PauseTiming();
+        browser.reset();
+        state.ResumeTiming();
+    }
 }
 
 void clickStarsAPresetThere (benchmark::State& state)
@@ -293,10 +346,13 @@ void clickRenamesAPresetThere (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (clickOpensThePluginWindowsBrowser)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickOpensTheBrowser)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickOpensTheBigFolder)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickLoadsTheFirstPresetThere)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickLoadsAnotherPresetThere)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (clickStepsToTheNextPreset)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (clickStepsToTheNextPresetInAFreshWindow)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickStarsAPresetThere)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (clickSavesOverTheLoadedPreset)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickSavesAsANewPresetThere)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -13,12 +13,6 @@ namespace
 const juce::String separator = juce::File::getSeparatorString();
 const juce::String folderJoin = juce::String (" ") + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " ";
 
-void sortByPresetPath (juce::StringArray& paths)
-{
-    std::stable_sort (paths.begin(), paths.end(),
-                      [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
-}
-
 juce::String parentOf (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (separator, false, false);
@@ -29,9 +23,9 @@ bool holdsVisibleEntry (const juce::File& folder)
 {
     bool found = false;
 
-    q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
+    q19p::listFolderKinds (folder, [&] (const q19p::NamedEntry& entry)
     {
-        found = ! entry.name.startsWithChar ('.');
+        found = entry.bytes.front() != '.';
         return ! found;
     });
 
@@ -40,8 +34,9 @@ bool holdsVisibleEntry (const juce::File& folder)
 } // namespace
 
 //==============================================================================
-void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
+void BankLists::reread (const juce::File& root)
 {
+    listings.beginRound();
     const auto shownFolder = juce::isPositiveAndBelow (currentFolder, folders.size()) ? folders[currentFolder] : juce::String();
     const auto selected = selectedPath();
 
@@ -51,11 +46,14 @@ void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
     if (root != juce::File())
     {
         q19p::createBankFolder (root);
-        sortByPresetPath (subfolders);
+        juce::StringArray subfolders;
+        listings.collectSubfoldersBelow (root.getFullPathName(), subfolders);
+        sortPresetPaths (subfolders);
         folders.add (root.getFullPathName());
         folders.addArray (subfolders);
     }
 
+    listings.forgetAllBut (folders);
     folderSignature = computeFolderSignature();
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
@@ -135,39 +133,7 @@ void BankLists::repaint()
 
 juce::StringArray BankLists::listPresetsInFolder (const juce::String& folder)
 {
-    juce::StringArray files;
-
-    if (! juce::File::isAbsolutePath (folder))
-        return files;
-
-    const juce::File listed (folder);
-
-    q19p::listFolder (listed, [&] (const q19p::FolderEntry& entry)
-    {
-        if (! entry.name.endsWith (ProductStrings::presetExtension) || entry.name.startsWith ("._"))
-            return true;
-
-        // A link counts as what it leads to: a preset unless that is a folder.
-        const auto file = q19p::fileInFolder (listed, entry.name);
-
-        if (! (entry.itself.isLink ? q19p::inspect (file).isFolder : entry.itself.isFolder))
-            files.add (file.getFullPathName());
-
-        return true;
-    });
-
-    sortByPresetPath (files);
-
-    for (int i = 1; i < files.size(); ++i)
-    {
-        if (stemOf (files[i]).equalsIgnoreCase ("Default"))
-        {
-            files.move (i, 0);
-            break;
-        }
-    }
-
-    return files;
+    return listings.presetsIn (folder);
 }
 
 //==============================================================================
@@ -296,27 +262,52 @@ void BankLists::updateSelectionText (int row)
 //==============================================================================
 juce::StringArray BankLists::allBankPresets()
 {
-    // Folder times tick in steps of a few milliseconds: a folder changed in the same step as the
-    // listing keeps its time, so a cache that close to a folder's last change is never trusted.
-    constexpr juce::int64 timeGranularityMs = 1000;
-    const auto signature = computeFolderSignature();
-
-    if (bankPresetCacheSignature != 0 && bankPresetCacheSignature == signature
-        && bankPresetCacheNewestFolderMs < bankPresetCacheBuiltMs - timeGranularityMs)
-        return bankPresetCache;
-
-    bankPresetCacheBuiltMs = juce::Time::currentTimeMillis();
-    bankPresetCacheNewestFolderMs = 0;
-    bankPresetCache.clear();
+    juce::StringArray presets;
 
     for (const auto& folder : folders)
+        presets.addArray (listings.presetsIn (folder));
+
+    return presets;
+}
+
+BankLists::BankPlace BankLists::placeOf (const juce::String& path)
+{
+    const auto folder = folders.indexOf (parentOf (path));
+
+    if (folder < 0)
+        return {};
+
+    return { folder, listings.presetsIn (folders[folder]).indexOf (path) };
+}
+
+BankLists::BankPlace BankLists::stepFrom (BankPlace place, int direction)
+{
+    const auto numFolders = folders.size();
+
+    if (! juce::isPositiveAndBelow (place.folder, numFolders))
+        return {};
+
+    auto folder = place.folder;
+    auto row = place.row + (direction < 0 ? -1 : 1);
+
+    // One round through every folder at the most: past the last preset the next folder's first
+    // follows, before the first the previous folder's last.
+    for (int visited = 0; visited <= numFolders; ++visited)
     {
-        bankPresetCacheNewestFolderMs = juce::jmax (bankPresetCacheNewestFolderMs, q19p::lastWriteTimeMs (juce::File (folder)));
-        bankPresetCache.addArray (listPresetsInFolder (folder));
+        if (juce::isPositiveAndBelow (row, listings.presetsIn (folders[folder]).size()))
+            return { folder, row };
+
+        folder = (folder + (direction < 0 ? numFolders - 1 : 1)) % numFolders;
+        row = direction < 0 ? listings.presetsIn (folders[folder]).size() - 1 : 0;
     }
 
-    bankPresetCacheSignature = signature;
-    return bankPresetCache;
+    return {};
+}
+
+juce::String BankLists::pathAt (BankPlace place)
+{
+    return juce::isPositiveAndBelow (place.folder, folders.size()) ? listings.presetsIn (folders[place.folder])[place.row]
+                                                                   : juce::String();
 }
 
 juce::int64 BankLists::computeFolderSignature() const
@@ -337,6 +328,7 @@ juce::File BankLists::fileOf (const juce::String& path)
 
 juce::String BankLists::stemOf (const juce::String& path)
 {
-    const auto name = path.fromLastOccurrenceOf (separator, false, false);
-    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot >= 0 ? name.substring (0, dot) : name;
 }

@@ -275,21 +275,4 @@ juce::int64 bankFingerprint (const juce::File& root)
     int noReads = 0;
     return isUsableRoot (root) ? scanFolder (root, root, nullptr, nullptr, nullptr, noReads) : 0;
 }
-
-void listSubfolders (const juce::File& folder, juce::StringArray& out)
-{
-    const auto& folderPath = folder.getFullPathName();
-
-    listFolder (folder, [&] (const FolderEntry& child)
-    {
-        if (child.itself.isFolder && ! child.name.startsWithChar ('.'))
-        {
-            const auto path = folderPath + "/" + child.name;
-            out.add (path);
-            listSubfolders (juce::File (path), out);
-        }
-
-        return true;
-    });
-}
 } // namespace q19p
