@@ -142,7 +142,8 @@ enum class EntryKind
     other   // a FIFO, a device or a socket
 };
 
-// One entry of a folder as a quick listing gives it: the bytes of its name and its kind.
+// One entry of a folder as a quick listing gives it: the bytes of its name (valid during the visit
+// only) and its kind.
 struct NamedEntry
 {
     std::string_view bytes;
