@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace presettest;
 
 namespace
@@ -525,7 +527,13 @@ TEST_F (StartupDefault, StaleTemporariesGoFromTheSettingsFolderWithEachInstanceA
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT ({
                      makeProcessor();
-                     std::_Exit (! q19p::somethingExistsAt (deep) && q19p::somethingExistsAt (fresh) ? 0 : 1);
+                     const auto cleaned = ! q19p::somethingExistsAt (deep) && q19p::somethingExistsAt (fresh);
+
+                     // That process's own temporary home, which no destructor removes after _Exit.
+                     if (const std::string home (std::getenv ("HOME")); home.find ("/q19-home-") != std::string::npos)
+                         std::filesystem::remove_all (home);
+
+                     std::_Exit (cleaned ? 0 : 1);
                  },
                  testing::ExitedWithCode (0), "");
 }
