@@ -357,6 +357,9 @@ private:
     void showFolderPanel();
     void renameFolderFromPanel();
     void reportRenamedPresetGone (const juce::File& file, const juce::String& oldName);
+    /** A new name that still holds the "?" standing for bytes of the old name that are not text:
+        says so and gives true, since "?" cannot be in a name. */
+    bool refuseStandInsFromOldName (const juce::String& newName, const juce::String& oldName);
     /** True when folders[folderIndex] is the bank root or a real folder inside the bank; else
         reports that nothing was moved and re-reads the lists. */
     bool checkDestinationFolder (int folderIndex);

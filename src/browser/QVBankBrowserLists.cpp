@@ -1,6 +1,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "gui-shared/GuiPalette.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetNames.h"
 #include "processor/PluginProcessor.h"
@@ -174,7 +175,7 @@ void QVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (palette[23]);
     g.setFont (juce::Font (0.6f * h));
-    g.drawText (BankLists::stemOf (path), x0, 0, available, height, juce::Justification::centredLeft, true);
+    g.drawText (q19p::readableText (BankLists::stemOf (path)), x0, 0, available, height, juce::Justification::centredLeft, true);
 }
 
 void QVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)

@@ -4,6 +4,7 @@
 #include "gui-shared/ColourContrast.h"
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/WindowBlur.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "processor/PluginProcessor.h"
@@ -177,7 +178,7 @@ void QVBankBrowser::showWarning (const juce::String& message, std::function<void
             onConfirm();
     };
     warningPanel->onCancel = [this] { warningPanel->setVisible (false); };
-    warningPanel->show (message);
+    warningPanel->show (q19p::readableText (message));
     warningPanel->toFront (true);
 }
 
@@ -288,7 +289,7 @@ void QVBankBrowser::showFixedName (const juce::String& name, const juce::String&
     const auto colour = GuiPalette::get()[33];
     savePanel->setNameFixed (true);
     field.setColour (juce::TextEditor::textColourId, colour);
-    field.setText (name, false);
+    field.setText (q19p::readableText (name), false);
     field.applyColourToAllText (colour);
     savePanel->nameLabel.setText (label, juce::dontSendNotification);
 }

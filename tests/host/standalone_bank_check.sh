@@ -2,7 +2,8 @@
 # A person organising presets in the Standalone: on a virtual display, with a fresh home, the
 # keyboard and the pointer save a preset with SAVE AS, rename it with RENAME, make a folder with
 # NEW FOLDER and delete the preset to the Trash; afterwards the bank and the Trash on disk must
-# show exactly that.
+# show exactly that. A folder copied in from an old archive, whose name is not UTF-8, opens and its
+# preset loads without taking the program down.
 # Usage: standalone_bank_check.sh <the Standalone executable>
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
@@ -19,6 +20,11 @@ fi
 
 begin_session
 open_standalone "$2"
+
+# The folder from the archive: "Café" in Latin-1, with a copy of the Default in it.
+bank=$HOME/Documents/Orvane/Q19\ Zarith/Presets
+latin="$bank/Caf"$'\xe9'
+mkdir "$latin" && cp "$bank/Default.Q19Preset" "$latin/Soft.Q19Preset"
 
 click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
 keys() { xdotool key "$@"; sleep 0.5; }
@@ -48,12 +54,12 @@ typed "Tapes"; keys Return
 click_browser 110 127              # the top folder again ("All / root", the folder list's third row)
 click_browser 400 103              # the preset list's second row: Default first, then Night Ride
 keys Delete; keys Return           # confirm moving it to the Trash
+click_browser 110 151              # the archive's folder, the folder list's fourth row ("Caf?")
+click_browser 400 79               # its preset, the first row, loads
 
 xdotool key --window "$window" alt+F4
 wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
 
-documents=$HOME/Documents
-bank="$documents/Orvane/Q19 Zarith/Presets"
 trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
 status=0
 check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }
@@ -64,5 +70,6 @@ check "the Trash knows where it came from" \
   'grep -qx "Path=$(python3 -c "import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))" "$bank/Night Ride.Q19Preset")" "$trash/info/Night Ride.Q19Preset.trashinfo"'
 check "the new folder stands in the bank" '[ -d "$bank/Tapes" ]'
 check "the startup Default is still there" '[ -f "$bank/Default.Q19Preset" ]'
+check "the archive's folder still holds its preset" '[ -f "$latin/Soft.Q19Preset" ]'
 [ $status -eq 0 ] || { ls -laR "$bank" "$trash" 2>&1 | head -40; }
 exit $status
