@@ -1,7 +1,7 @@
 // The bank's index on a generated bank of 10,000 presets in 300 folders (with HOME redirected to a
 // temporary folder, deleted at exit): the first full index as the scan thread builds it, pass after
 // pass within the read budget of 2000 files; a pass over the unchanged bank; the fingerprint walk
-// that every re-read of the lists runs on the message thread; and one search keystroke.
+// alone, which each pass makes on the scan thread; and one search keystroke.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench --benchmark_filter=Bank
 
 #include "presetbank/BankPaths.h"

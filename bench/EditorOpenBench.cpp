@@ -1,7 +1,8 @@
 // Opening the plug-in window: the time to construct the PluginEditor for a PluginProcessor and
 // paint its first frame (a snapshot of its bounds), with the picture store emptied before each
-// opening (cold: the window makes its pictures again, as the first window of a session does) or
-// kept from the previous one (warm); and the resident memory one open window adds, cold and warm,
+// opening (cold: the window makes the frames it shows, as the first window of a session does) or
+// kept from the previous one (warm); and, once every frame of its pictures is made (in the
+// background after the first paint), the resident memory one open window adds, cold and warm,
 // so that cold minus warm is what its pictures take, and the process's resident size with it open;
 // what a second instance's window adds; what a closed window leaves once its pictures' keep time
 // has passed; and how long the first paint after a resize takes (it never waits for the pictures
@@ -42,6 +43,14 @@ std::unique_ptr<PluginEditor> openWindow (PluginProcessor& processor)
     auto editor = std::make_unique<PluginEditor> (processor);
     auto firstFrame = editor->createComponentSnapshot (editor->getLocalBounds());
     benchmark::DoNotOptimize (firstFrame);
+    return editor;
+}
+
+// An open window once the background threads have made every frame of its pictures.
+std::unique_ptr<PluginEditor> openWindowWithAllFrames (PluginProcessor& processor)
+{
+    auto editor = openWindow (processor);
+    PictureStore::getInstance()->finishPending();
     return editor;
 }
 
@@ -86,12 +95,34 @@ void openWindowTime (benchmark::State& state)
     state.SetLabel (describe (cache));
 }
 
+// How long the background threads and the opening window together take to make every frame of
+// its pictures, cold: the rest of the film strips, made after the first paint.
+void openWindowAllFramesTime (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    openWindow (processor).reset();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        preparePictureStore (cold);
+        state.ResumeTiming();
+
+        auto editor = openWindowWithAllFrames (processor);
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+
 void openWindowMemory (benchmark::State& state)
 {
     const auto cache = (Cache) state.range (0);
     const juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
-    openWindow (processor).reset();
+    openWindowWithAllFrames (processor).reset();
 
     // Blocks of 64 KiB and more (every picture) are mapped for themselves and unmapped when freed,
     // so the resident size follows what is alive rather than what the heap once held. This stays
@@ -103,7 +134,7 @@ void openWindowMemory (benchmark::State& state)
     {
         preparePictureStore (cache);
         const auto before = residentBytes();
-        auto editor = openWindow (processor);
+        auto editor = openWindowWithAllFrames (processor);
         const auto with = residentBytes();
         addedBytes += with - before;
         processBytes += with;
@@ -128,9 +159,9 @@ void secondInstanceWindowMemory (benchmark::State& state)
     for (auto _ : state)
     {
         PictureStore::deleteInstance();
-        auto firstWindow = openWindow (first);
+        auto firstWindow = openWindowWithAllFrames (first);
         const auto before = residentBytes();
-        auto secondWindow = openWindow (second);
+        auto secondWindow = openWindowWithAllFrames (second);
         addedBytes += residentBytes() - before;
     }
 
@@ -150,7 +181,7 @@ void closedWindowMemory (benchmark::State& state)
     {
         PictureStore::deleteInstance();
         const auto before = residentBytes();
-        openWindow (processor).reset();
+        openWindowWithAllFrames (processor).reset();
         auto& store = *PictureStore::getInstance();
         store.releaseUnheld (1);
         store.releaseUnheld (1 + PictureStore::keepMs);
@@ -165,7 +196,7 @@ void resizedWindowPaint (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
-    auto editor = openWindow (processor);
+    auto editor = openWindowWithAllFrames (processor);
     auto width = 600;
 
     for (auto _ : state)
@@ -186,6 +217,7 @@ void resizedWindowPaint (benchmark::State& state)
 } // namespace
 
 BENCHMARK (openWindowTime)->Arg (cold)->Arg (warm)->Unit (benchmark::kMillisecond);
+BENCHMARK (openWindowAllFramesTime)->Unit (benchmark::kMillisecond);
 BENCHMARK (openWindowMemory)->Arg (cold)->Arg (warm)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (secondInstanceWindowMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (closedWindowMemory)->Iterations (3)->Unit (benchmark::kMillisecond);

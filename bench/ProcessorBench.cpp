@@ -5,9 +5,12 @@
 // (google-benchmark prints these ratios with an "s", as it does every rate). The floors are also
 // measured on their own, and upsampling alone. Each filter section is measured alone at the
 // oversampled rate, static and redesigned every sample.
+// againstPeerChain sets the plug-in beside the chain of open plug-ins it replaces (q19_peer_chain;
+// bench/install-peer-chain.sh installs them) in the same run, on one core:
+//   taskset -c 2 build/bench/q19_bench --benchmark_filter=againstPeerChain
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bench. Compare "every stage on"
 // with "every stage on, filters moving" for the cost of gliding cutoffs and gains.
-// Instruction counts of a fixed number of blocks with every stage on: bench/callgrind.sh <build dir>.
+// Instruction counts of a fixed number of blocks per setting: bench/callgrind.sh <build dir>.
 
 #include "dsp/engine/Engine.h"
 #include "dsp/filters/DualBiquadFilter.h"
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -92,7 +96,8 @@ juce::AudioBuffer<double> material (double rate)
 // Copies the next block of the looping material into buffer.
 struct MaterialLoop
 {
-    explicit MaterialLoop (double rate) : source (material (rate)) {}
+    explicit MaterialLoop (double rate) : MaterialLoop (material (rate)) {}
+    explicit MaterialLoop (juce::AudioBuffer<double> looped) : source (std::move (looped)) {}
 
     void next (juce::AudioBuffer<double>& buffer)
     {
@@ -271,12 +276,119 @@ void processAudio (benchmark::State& state)
     state.counters["limiterDb"] = processor.getCurrentEngine().getGainReductionDecibels();
 }
 
-// Every stage on at 48 kHz, eco 0, for a fixed number of blocks, with callgrind's collection on
-// around the processing alone (bench/callgrind.sh).
-void everyStageOnFixedBlocks (benchmark::State& state)
+//==============================================================================
+// The two settings the plug-in is set beside the peer chain with: its defaults, and every stage on
+// with Sat at 150 %, AIR on and the limiter limiting at -12 dB.
+std::vector<std::pair<const char*, float>> limitingAt (float threshold)
 {
-    PreparedProcessor prepared (settings()[1], 48000.0, 0);
-    MaterialLoop input (48000.0);
+    auto values = everyStageOn;
+    for (auto& [id, value] : values)
+        if (std::string (id) == "qv_q19_vslmtr_sldr")
+            value = threshold;
+    return values;
+}
+
+const std::vector<Setting>& peerSettings()
+{
+    static const std::vector<Setting> all {
+        { "defaults", {} },
+        { "every stage on, limiting at -12 dB", limitingAt (-12.0f) },
+    };
+    return all;
+}
+
+// Different noise in each channel at -6 dBFS peak: what the peer chain is measured on.
+juce::AudioBuffer<double> noise (double rate)
+{
+    juce::AudioBuffer<double> buffer (2, (int) rate);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::Random random (19 + ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, (double) (random.nextFloat() - 0.5f));
+    }
+    return buffer;
+}
+
+// The peer chain's realtime factor at a rate, measured once per rate by its own program.
+double peerChainRealtime (double rate, juce::String& error)
+{
+    static std::map<double, double> measured;
+    if (const auto known = measured.find (rate); known != measured.end())
+        return known->second;
+
+    juce::ChildProcess chain;
+    if (! chain.start (juce::StringArray { Q19_PEER_CHAIN, juce::String ((int) rate), juce::String (block) }))
+    {
+        error = "cannot start " Q19_PEER_CHAIN;
+        return 0.0;
+    }
+    const auto output = chain.readAllProcessOutput();
+    if (chain.getExitCode() != 0 || ! output.startsWith ("realtime "))
+    {
+        error = "peer chain: " + output.trim();
+        return 0.0;
+    }
+    return measured[rate] = output.fromFirstOccurrenceOf ("realtime ", false, false).getDoubleValue();
+}
+
+// The engine's realtime factor measured as the peer chain's is: two seconds to settle, then the
+// fastest of seven runs of two seconds.
+void againstPeerChain (benchmark::State& state)
+{
+    const auto& setting = peerSettings()[(size_t) state.range (0)];
+    const double rate = (double) state.range (1);
+    const int ecoMode = (int) state.range (2);
+
+    juce::String error;
+    const double peer = peerChainRealtime (rate, error);
+    if (peer <= 0.0)
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+
+    PreparedProcessor prepared (setting, rate, ecoMode);
+    MaterialLoop input (noise (rate));
+    juce::AudioBuffer<double> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int blocksPerRun = (int) (2.0 * rate / block);
+    const auto run = [&]
+    {
+        for (int b = 0; b < blocksPerRun; ++b)
+        {
+            input.next (buffer);
+            prepared.processor.processBlock (buffer, midi);
+        }
+    };
+
+    double fastest = 1.0e9;
+    for (auto _ : state)
+    {
+        run();
+        for (int r = 0; r < 7; ++r)
+        {
+            const auto start = threadSeconds();
+            run();
+            fastest = std::min (fastest, threadSeconds() - start);
+        }
+    }
+
+    const double engine = (double) blocksPerRun * block / rate / fastest;
+    state.SetLabel (describe (setting, rate, ecoMode));
+    state.counters["engine"] = engine;
+    state.counters["peerChain"] = peer;
+    state.counters["ratio"] = engine / peer;
+    state.counters["limiterDb"] = prepared.processor.getCurrentEngine().getGainReductionDecibels();
+}
+
+// A fixed number of blocks of each peer setting at 48 kHz, eco 0, with callgrind's collection on
+// around the processing alone (bench/callgrind.sh).
+void fixedBlocks (benchmark::State& state)
+{
+    const auto& setting = peerSettings()[(size_t) state.range (0)];
+    PreparedProcessor prepared (setting, 48000.0, 0);
+    MaterialLoop input (noise (48000.0));
     juce::AudioBuffer<double> buffer (2, block);
     juce::MidiBuffer midi;
 
@@ -288,7 +400,7 @@ void everyStageOnFixedBlocks (benchmark::State& state)
         CALLGRIND_TOGGLE_COLLECT;
     }
 
-    state.SetLabel (describe (settings()[1], 48000.0, 0));
+    state.SetLabel (describe (setting, 48000.0, 0));
 }
 
 //==============================================================================
@@ -363,7 +475,8 @@ void filterSection (benchmark::State& state)
 
 BENCHMARK (oversamplingFloor)->ArgsProduct ({ { juceFloor, ourFloor }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (processAudio)->ArgsProduct ({ { 0, 1, 2 }, { 48000, 96000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (everyStageOnFixedBlocks)->Iterations (200)->Unit (benchmark::kMicrosecond);
+BENCHMARK (againstPeerChain)->ArgsProduct ({ { 0, 1 }, { 48000, 96000 }, { 0, 1, 2 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (fixedBlocks)->DenseRange (0, 1)->Iterations (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (filterSection)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Batches.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Vst3ChannelMapping.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19PluginHost.cmake)
 
 set(Q19_LV2_URI "https://orvane.com/plugins/q19-zarith")
 
@@ -28,6 +30,9 @@ juce_add_plugin(Q19Zarith
 # Debian's JUCE defines the LV2 URI from the product name unless it is defined first.
 get_target_property(q19_lv2_uri Q19Zarith JUCE_LV2URI)
 target_compile_definitions(Q19Zarith PUBLIC JucePlugin_LV2URI="${q19_lv2_uri}")
+
+# The VST3 wrapper processes blocks without allocating.
+q19_read_vst3_channel_mappings_by_reference(Q19Zarith_VST3)
 
 # Every source under src/ belongs to the shared code.
 file(GLOB_RECURSE q19_sources CONFIGURE_DEPENDS
@@ -58,13 +63,16 @@ target_compile_options(Q19Zarith PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-p
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Resources.cmake)
 
-# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too).
+# The window reads its film strips row by row with libpng (the PNG library JUCE uses here too), or
+# frame by frame with zlib where a strip is stored for that.
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 target_link_libraries(Q19Zarith
     PRIVATE
         Q19Resources
         PNG::PNG
+        ZLIB::ZLIB
         juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_recommended_config_flags

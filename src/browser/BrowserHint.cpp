@@ -2,6 +2,7 @@
 
 #include "presetbank/BankLists.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetNames.h"
 
 using q19p::quoted;
@@ -90,7 +91,7 @@ std::optional<q19p::PresetDetails> indexedDetails (const juce::String& path, juc
 
 juce::String presetHoverText (const juce::String& path, const std::optional<q19p::PresetDetails>& details)
 {
-    const auto name = BankLists::stemOf (path);
+    const auto name = q19p::readableText (BankLists::stemOf (path));
     return details.has_value() ? name + detailText (*details) : name;
 }
 

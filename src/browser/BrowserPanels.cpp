@@ -153,8 +153,10 @@ void QVBankBrowser::SavePanel::resized()
 
     nameLabel.setBounds (cutRow (scaled (14)));
 
+    // The name field is as wide as the fields below it, unless the padlock beside it says it is fixed.
     auto nameRow = cutRow (scaled (22));
-    lockArea = nameRow.removeFromRight (juce::jmin (w, scaled (26)));
+    const auto locked = nameField.isReadOnly() || ! nameField.isEnabled();
+    lockArea = locked ? nameRow.removeFromRight (juce::jmin (w, scaled (26))) : juce::Rectangle<int>();
     nameField.setBounds (nameRow);
 
     cutRow (scaled (6));
@@ -200,6 +202,13 @@ juce::Rectangle<int> QVBankBrowser::SavePanel::getInformationArea() const
         return {};
 
     return { px, top, getWidth() - 2 * px, bottom - top };
+}
+
+void QVBankBrowser::SavePanel::setNameFixed (bool fixed)
+{
+    nameField.setReadOnly (fixed);
+    resized();
+    repaint();
 }
 
 bool QVBankBrowser::SavePanel::showsPadlock() const

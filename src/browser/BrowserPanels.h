@@ -33,6 +33,8 @@ public:
     juce::Rectangle<int> getLockArea() const noexcept { return lockArea; }
     /** True when the name cannot be edited and the padlock beside it is drawn. */
     bool showsPadlock() const;
+    /** Makes the name fixed (read-only, with the padlock beside a narrower field) or editable. */
+    void setNameFixed (bool fixed);
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -349,16 +349,9 @@ void QVBankBrowser::hideSavePanel()
 
 void QVBankBrowser::refreshBank()
 {
-    const auto fingerprint = scanner.bankFingerprint();
-    const auto root = scanner.getBankRoot();
-    juce::StringArray subfolders;
-
-    if (root != juce::File())
-        q19p::listSubfolders (root, subfolders);
-
-    lists.reread (root, subfolders);
+    lists.reread (scanner.getBankRoot());
     presetDetails.clear();
-    scanner.noteBankReRead (fingerprint);
+    scanner.noteBankReRead();
 }
 
 void QVBankBrowser::runSearch()
@@ -374,6 +367,7 @@ void QVBankBrowser::runSearch()
     const auto result = q19p::searchBank (scanner.getBankIndex().get(), words, scanner.getExclusions(),
                                           favouritesOnly ? &lists.favouriteList : nullptr);
     lists.showSearchResult (result.rows, result.matchCount);
+    lists.selectFolderRow (searchRow);   // the folder list shows where the rows come from
     countLabel.setText (juce::String (result.rows.size()) + " / " + juce::String (result.matchCount), juce::dontSendNotification);
     cats.repaint();
 }
@@ -467,14 +461,14 @@ void QVBankBrowser::timerCallback()
     if (status.expire())
         repaint();
 
-    // Every 1.5 s: stars set by other instances show up, and the next background pass starts.
-    if (++tickCount % 6 != 0)
-        return;
+    // Every 1.5 s: stars set by other instances show up, and the next background pass starts; after
+    // a re-read, a pass starts as soon as none is running, to learn the bank as it now is.
+    const auto everyPass = ++tickCount % 6 == 0;
 
-    if (lists.categoryMode == BankLists::favouritesView)
+    if (everyPass && lists.categoryMode == BankLists::favouritesView)
         reloadChangedFavourites();
 
-    if (! isInlinePanelVisible())
+    if ((everyPass || scanner.awaitsKnownFingerprint()) && ! isInlinePanelVisible())
         scanner.startPass();
 }
 

@@ -41,6 +41,8 @@ class QVBankBrowser : public juce::Component,
 public:
     /** The palette word of a lit star: a starred preset's row and the favourites filter while on. */
     static constexpr int favouriteStarWord = 49;
+    /** The folder list's row of the search results (row 0 is Favorites, folders follow). */
+    static constexpr int searchRow = 1;
 
     //==============================================================================
     /** The browser's own look: buttons, toggles, fields, lists and scroll bars in palette colours. */
@@ -128,6 +130,7 @@ public:
     /** Asks in the confirmation panel; OK hides it and runs onConfirm, CANCEL only hides it. */
     void showWarning (const juce::String& message, std::function<void()> onConfirm);
     /** Puts the save panel into its plain state, hidden, after remembering the focus. */
+    void dismissPanelStatus();
     void resetSavePanel();
     /** Opens the save panel for SAVE (the loaded preset's name, fixed) or SAVE AS (a new name). */
     void openSavePanel (bool saveAs);
@@ -354,6 +357,9 @@ private:
     void showFolderPanel();
     void renameFolderFromPanel();
     void reportRenamedPresetGone (const juce::File& file, const juce::String& oldName);
+    /** A new name that still holds the "?" standing for bytes of the old name that are not text:
+        says so and gives true, since "?" cannot be in a name. */
+    bool refuseStandInsFromOldName (const juce::String& newName, const juce::String& oldName);
     /** True when folders[folderIndex] is the bank root or a real folder inside the bank; else
         reports that nothing was moved and re-reads the lists. */
     bool checkDestinationFolder (int folderIndex);

@@ -30,20 +30,29 @@ juce::String plural (int count, const juce::String& noun)
 juce::String folderQuestion (const juce::File& folder)
 {
     int presets = 0, others = 0;
-    q19p::countFolderFiles (folder, presets, others);
+    const auto readable = q19p::countFolderFiles (folder, presets, others);
 
     auto question = "Move the folder " + quoted (folder.getFileName()) + " to the Trash?\n\n";
+
+    // What cannot be listed goes with the folder all the same: the question never calls it empty.
+    if (! readable && presets + others == 0)
+        return question + "Its contents cannot be read (no permission), so what is inside is unknown; all of it goes with it. "
+                          "You can put it back from the Trash.";
 
     if (presets + others == 0)
         return question + "It is empty.";
 
-    question << "It contains " << plural (presets, "preset");
+    question << "It contains " << (readable ? "" : "at least ") << plural (presets, "preset");
 
     if (others > 0)
         question << " and " << plural (others, "other file");
 
-    return question + (presets + others == 1 ? ", which goes with it." : ", which go with it.")
-         + " You can put them back from the Trash.";
+    question << (presets + others == 1 ? ", which goes with it." : ", which go with it.");
+
+    if (! readable)
+        question << " Some of its folders cannot be read (no permission); what they hold goes with it too.";
+
+    return question + " You can put them back from the Trash.";
 }
 
 bool isSameOrInside (const juce::String& path, const juce::File& entry)

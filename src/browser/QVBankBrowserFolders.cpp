@@ -106,7 +106,7 @@ void QVBankBrowser::createOrRenameFolder()
     hideSavePanel();
     refreshBank();
     showFolderAt (target);
-    showStatus ("Folder " + quoted (name) + " ready; Save will put presets in it.");
+    showStatus ("Folder " + quoted (name) + " ready; SAVE AS puts new presets in it.");
 }
 
 //==============================================================================

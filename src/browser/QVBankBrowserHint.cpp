@@ -5,6 +5,7 @@
 
 #include "browser/BrowserPanels.h"
 #include "gui-shared/HelpLineHook.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/PresetRecords.h"
 
@@ -18,8 +19,11 @@ bool helpLineSwitchedOff()
 } // namespace
 
 //==============================================================================
-void QVBankBrowser::showStatus (const juce::String& text)
+void QVBankBrowser::showStatus (const juce::String& message)
 {
+    // Names in a message are shown with their bytes that are not text as "?".
+    const auto text = q19p::readableText (message);
+
     if (! isVisible())
     {
         if (onHiddenStatus)

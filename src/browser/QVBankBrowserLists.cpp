@@ -1,6 +1,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "gui-shared/GuiPalette.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetNames.h"
 #include "processor/PluginProcessor.h"
@@ -48,8 +49,9 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
     }
 
     const auto colour = row == 0 ? palette[48]
-                      : row == 1 ? (bankLists.categoryMode == BankLists::searchView ? palette[48] : palette[24])
-                                 : (selected ? palette[23] : palette[24]);
+                      : selected ? palette[23]
+                      : row == searchRow && bankLists.categoryMode == BankLists::searchView ? palette[48]
+                                                                                           : palette[24];
     const auto indent = row >= BankLists::viewRows ? bankLists.folderDepth (folder) * nearest (0.55f * h) : 0;
     const auto x = nearest (0.4f * h) + indent;
 
@@ -61,7 +63,7 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
     auto textX = x;
 
     // The window's typeface has no magnifier glyph: the search row draws it as a shape of the same width.
-    if (row == 1)
+    if (row == searchRow)
     {
         const auto glyphWidth = font.getStringWidthFloat ("M");
         const auto radius = 0.2f * h;
@@ -173,7 +175,7 @@ void QVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (palette[23]);
     g.setFont (juce::Font (0.6f * h));
-    g.drawText (BankLists::stemOf (path), x0, 0, available, height, juce::Justification::centredLeft, true);
+    g.drawText (q19p::readableText (BankLists::stemOf (path)), x0, 0, available, height, juce::Justification::centredLeft, true);
 }
 
 void QVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)

@@ -3,6 +3,7 @@
 
 #include "gui-shared/ExternalLauncher.h"
 #include "gui-shared/InlineMenuHost.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
@@ -175,7 +176,9 @@ void QVBankBrowser::openInFileManager (const juce::String& folder)
 
     const juce::File target (folder);
 
-    if (! (q19p::samePath (target, root) || q19p::bankPathOf (target).isNotEmpty()) || ! q19p::inspect (target).isFolder)
+    const auto insideBank = q19p::samePath (target, root) || (target.isAChildOf (root) && q19p::resolvesInsideBank (target, root));
+
+    if (! insideBank || ! q19p::inspect (target).isFolder)
         return;
 
     if (const auto opened = ExternalLauncher::open (target.getFullPathName()); opened.failed())
@@ -190,11 +193,11 @@ InlineMenu::Page QVBankBrowser::buildPresetMenu (int row) const
     juce::String title;
 
     if (hasRow)
-        title = BankLists::stemOf (lists.fileRows[row]);
+        title = q19p::readableText (BankLists::stemOf (lists.fileRows[row]));
     else if (! folderView)
         title = lists.categoryMode == BankLists::favouritesView ? "Favorites" : "Search";
     else if (juce::isPositiveAndBelow (lists.currentFolder, lists.folders.size()))
-        title = lastPathPart (lists.folders[lists.currentFolder]);
+        title = q19p::readableText (lastPathPart (lists.folders[lists.currentFolder]));
 
     return { InlineMenu::Item::makeHeading (title),
              item (loadId, "Load preset", hasRow),
@@ -296,7 +299,8 @@ InlineMenu::Page QVBankBrowser::buildFolderMenu (int catsRow) const
 
     const auto folder = catsRow - BankLists::viewRows;
     const auto hasFolder = folder >= 1 && folder < lists.folders.size();
-    InlineMenu::Page page { InlineMenu::Item::makeHeading (hasFolder ? lastPathPart (lists.folders[folder]) : juce::String ("Preset bank")),
+    InlineMenu::Page page { InlineMenu::Item::makeHeading (hasFolder ? q19p::readableText (lastPathPart (lists.folders[folder]))
+                                                                                           : juce::String ("Preset bank")),
                             item (newFolderId, "New folder...", true) };
 
     if (hasFolder)

@@ -1,8 +1,10 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
+#include "gui-shared/ColourContrast.h"
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/WindowBlur.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "processor/PluginProcessor.h"
@@ -12,13 +14,6 @@
 
 namespace
 {
-// Perceived brightness of a colour, channels in 0..1.
-double perceivedBrightness (juce::Colour colour)
-{
-    const auto r = colour.getFloatRed(), g = colour.getFloatGreen(), b = colour.getFloatBlue();
-    return std::sqrt (0.241 * r * r + 0.691 * g * g + 0.068 * b * b);
-}
-
 // What the channel-mode parameter calls its lowest value; empty without that parameter.
 juce::String defaultModeText (PluginProcessor& processor)
 {
@@ -46,6 +41,8 @@ void QVBankBrowser::wirePanels()
     };
     savePanel->onBroughtToFront = [this] { placeScrimBehindPanel(); };
     savePanel->cancelButton.onClick = [this] { hideSavePanel(); };
+    // A refusal is about the name as it was: typing another takes it away.
+    savePanel->nameField.onTextChange = [this] { dismissPanelStatus(); };
     addChildComponent (*savePanel);
 
     warningPanel->onVisibilityChanged = [this] (bool shown)
@@ -82,15 +79,13 @@ void QVBankBrowser::applyPanelColours()
         field->setColour (juce::TextEditor::shadowColourId, palette[50]);
     }
 
-    // OK's text takes whichever of the two text words stands out more from its accent.
-    const auto accent = perceivedBrightness (palette[50]);
-    const auto okText = std::abs (perceivedBrightness (palette[3]) - accent) > std::abs (perceivedBrightness (palette[23]) - accent)
-                            ? palette[3] : palette[23];
-
+    // OK is the panel's action: its accent, deepened and darkened until the light text reads on it,
+    // so that it never looks like a greyed-out button.
+    const auto okFill = ColourContrast::darkenedUnder (palette[50].withMultipliedSaturation (2.2f), palette[23]);
     for (auto* ok : { &savePanel->okButton, &warningPanel->okButton })
     {
-        ok->setColour (juce::TextButton::buttonColourId, palette[50]);
-        ok->setColour (juce::TextButton::textColourOffId, okText);
+        ok->setColour (juce::TextButton::buttonColourId, okFill);
+        ok->setColour (juce::TextButton::textColourOffId, palette[23]);
     }
 
     for (auto* cancel : { &savePanel->cancelButton, &warningPanel->cancelButton })
@@ -183,8 +178,19 @@ void QVBankBrowser::showWarning (const juce::String& message, std::function<void
             onConfirm();
     };
     warningPanel->onCancel = [this] { warningPanel->setVisible (false); };
-    warningPanel->show (message);
+    warningPanel->show (q19p::readableText (message));
     warningPanel->toFront (true);
+}
+
+void QVBankBrowser::dismissPanelStatus()
+{
+    if (! panelStatus.isShowing())
+        return;
+
+    panelStatus.clear();
+    status.clear();
+    updatePanelHelp();
+    repaint();
 }
 
 void QVBankBrowser::resetSavePanel()
@@ -197,7 +203,7 @@ void QVBankBrowser::resetSavePanel()
     newFolderParent = {};
 
     auto& panel = *savePanel;
-    panel.nameField.setReadOnly (false);
+    panel.setNameFixed (false);
     panel.nameField.removeColour (juce::TextEditor::textColourId);
     panel.nameField.applyColourToAllText (panel.nameField.findColour (juce::TextEditor::textColourId));
     panel.nameLabel.setText ("NAME", juce::dontSendNotification);
@@ -281,9 +287,9 @@ void QVBankBrowser::showFixedName (const juce::String& name, const juce::String&
 {
     auto& field = savePanel->nameField;
     const auto colour = GuiPalette::get()[33];
-    field.setReadOnly (true);
+    savePanel->setNameFixed (true);
     field.setColour (juce::TextEditor::textColourId, colour);
-    field.setText (name, false);
+    field.setText (q19p::readableText (name), false);
     field.applyColourToAllText (colour);
     savePanel->nameLabel.setText (label, juce::dontSendNotification);
 }

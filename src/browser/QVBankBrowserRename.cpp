@@ -4,6 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetExtras.h"
@@ -78,7 +79,7 @@ void QVBankBrowser::openRename()
 
     panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (the name will keep its suffix)"
                                              : juce::String ("Stored role: none (tone preset)"));
-    panel.nameField.setText (oldName, false);
+    panel.nameField.setText (q19p::readableText (oldName), false);
     panel.descriptionField.setText (q19p::applyRoleSentence (preset.description, false, 0), false);
     panel.tagsField.setText (q19p::joinTags (preset.tags), false);
     panel.updateDescriptionCounter();
@@ -94,7 +95,13 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
                                   juce::int64 openTime)
 {
     auto& panel = *savePanel;
-    const auto newName = panel.nameField.getText().trim();
+    auto newName = panel.nameField.getText().trim();
+
+    // The name as the field showed it keeps a name whose bytes are not all text exactly as it is.
+    if (newName == q19p::readableText (oldName))
+        newName = oldName;
+    else if (refuseStandInsFromOldName (newName, oldName))
+        return;
 
     if (const auto fault = q19p::validatePresetName (newName); fault.isNotEmpty())
     {
@@ -181,7 +188,7 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     {
         const auto newTime = BankLoader::fileTimeMs (target.getFullPathName());
         const juce::ScopedLock lock (pluginProcessor.getPresetLock());
-        pluginProcessor.getABSlotStore().rewritePresetPaths (file, target, edited.name, oldTime, newTime);
+        pluginProcessor.getABSlotStore().rewritePresetPaths (file, target, q19p::readableText (edited.name), oldTime, newTime);
     }
 
     if (! q19p::samePath (file, target))
@@ -189,9 +196,9 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
 
     scanner.noteOwnWrite();
 
-    if (hasCurrent ? isLoaded : loader.loadedName == oldName)
+    if (hasCurrent ? isLoaded : loader.loadedName == q19p::readableText (oldName))
     {
-        loader.loadedName = edited.name;
+        loader.loadedName = q19p::readableText (edited.name);
 
         if (onPresetRenamed)
             onPresetRenamed (loader.loadedName);
@@ -204,6 +211,15 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     showStatus ("Renamed to " + edited.name
                 + (written ? juce::String() : juce::String (", but could not update the file's contents - its description and tags are still the old ones."))
                 + (favMessage.isEmpty() ? juce::String() : juce::String (" Its star DID NOT FOLLOW: the favorites list could not be saved.")));
+}
+
+bool QVBankBrowser::refuseStandInsFromOldName (const juce::String& newName, const juce::String& oldName)
+{
+    if (! (newName.containsChar ('?') && q19p::holdsRawBytes (oldName)))
+        return false;
+
+    showStatus ("Each ? in the old name stands for a byte that is not text. Type the letters you mean in their place. Nothing was renamed.");
+    return true;
 }
 
 void QVBankBrowser::reportRenamedPresetGone (const juce::File& file, const juce::String& oldName)
@@ -224,7 +240,7 @@ void QVBankBrowser::openRenameFolderPanel (const juce::String& folder)
     renamingFolder = folder;
 
     auto& panel = *savePanel;
-    panel.nameField.setText (juce::File (folder).getFileName(), false);
+    panel.nameField.setText (q19p::readableText (juce::File (folder).getFileName()), false);
     panel.setInformationText ("Rename the folder. The presets inside keep their own names untouched.");
     panel.nameLabel.setText ("RENAME FOLDER", juce::dontSendNotification);
     panel.repaint();
@@ -234,6 +250,17 @@ void QVBankBrowser::renameFolderFromPanel()
 {
     const auto name = savePanel->nameField.getText().trim();
     const auto selectedPath = lists.selectedPath();
+    const juce::File folder (renamingFolder);
+    const auto oldName = folder.getFileName();
+
+    if (name == q19p::readableText (oldName))
+    {
+        hideSavePanel();
+        return;
+    }
+
+    if (refuseStandInsFromOldName (name, oldName))
+        return;
 
     if (const auto fault = q19p::validatePresetName (name); fault.isNotEmpty())
     {
@@ -241,15 +268,7 @@ void QVBankBrowser::renameFolderFromPanel()
         return;
     }
 
-    const juce::File folder (renamingFolder);
-    const auto oldName = folder.getFileName();
     const auto target = q19p::fileInFolder (folder.getParentDirectory(), name);
-
-    if (name == oldName)
-    {
-        hideSavePanel();
-        return;
-    }
 
     if (const auto kind = q19p::inspectBankEntry (folder, scanner.getBankRoot()); kind != q19p::BankEntryKind::folder)
     {

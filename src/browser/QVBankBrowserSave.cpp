@@ -4,6 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/PresetFile.h"
@@ -24,6 +25,13 @@ q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTim
     version.lastWriteMs = loadedTime;
     return version;
 }
+
+// A failure's sentence followed by what the system gave as its reason, when it gave one.
+juce::String withReason (const juce::String& failure, const q19p::FailureCause& cause)
+{
+    const auto reason = q19p::writeFailureReason (cause.systemError());
+    return reason.isEmpty() ? failure : failure + " " + reason;
+}
 } // namespace
 
 //==============================================================================
@@ -32,7 +40,7 @@ void QVBankBrowser::refreshFixedSaveName()
     const auto role = pluginProcessor.getRole();
     const auto withRole = role != 0 && savePanel->roleToggle.getToggleState();
     const auto stem = pluginProcessor.getCurrentPresetPath().getFileNameWithoutExtension();
-    savePanel->nameField.setText (q19p::applyRoleSuffix (stem, withRole, role), false);
+    savePanel->nameField.setText (q19p::readableText (q19p::applyRoleSuffix (stem, withRole, role)), false);
 }
 
 void QVBankBrowser::confirmSave (bool saveAs)
@@ -86,6 +94,8 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     const auto& target = check.target;
     const auto& renameFrom = check.fileToRename;
+    // The name of a file whose name holds bytes that are not text, as it is shown and remembered.
+    const auto shownName = q19p::readableText (preset.name);
 
     // A folder renamed, deleted or swapped for a link since it was listed: the write would re-create
     // it under its old name or go through the link outside the bank. The root may be made afresh.
@@ -102,9 +112,10 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     const auto rename = renameFrom != juce::File() && ! q19p::samePath (renameFrom, target);
     const auto overLoaded = ! saveAs && (rename || q19p::samePath (target, loaded));
+    const q19p::FailureCause cause;
     const auto failure = [&] (const juce::File& file, const juce::String& fallback)
     {
-        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, fallback);
+        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, withReason (fallback, cause));
     };
     juce::String favMessage;
 
@@ -120,7 +131,7 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
         if (int stars = 0; ! q19p::moveWithFavourites (renameFrom, target, stars, favMessage))
         {
-            const auto oldName = renameFrom.getFileNameWithoutExtension();
+            const auto oldName = q19p::readableText (renameFrom.getFileNameWithoutExtension());
             pluginProcessor.setCurrentPresetFile (renameFrom, oldName);
             loader.loadedName = oldName;
             hideSavePanel();
@@ -135,11 +146,11 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
         }
 
         scanner.noteOwnWrite();
-        pluginProcessor.setCurrentPresetFile (target, preset.name);
+        pluginProcessor.setCurrentPresetFile (target, shownName);
 
         {
             const juce::ScopedLock lock (pluginProcessor.getPresetLock());
-            pluginProcessor.getABSlotStore().rewritePresetPaths (renameFrom, target, preset.name, 0, 0);
+            pluginProcessor.getABSlotStore().rewritePresetPaths (renameFrom, target, shownName, 0, 0);
         }
 
         scanner.excludePath (renameFrom.getFullPathName());
@@ -161,11 +172,13 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
 
     pluginProcessor.clearStateBeforeLoad();
     pluginProcessor.applyPresetMode (preset);
-    pluginProcessor.setCurrentPresetFile (target, preset.name);
-    loader.loadedName = preset.name;
+    pluginProcessor.setCurrentPresetFile (target, shownName);
+    loader.loadedName = shownName;
     hideSavePanel();
     refreshBank();
-    selectFileRowByPath (target.getFullPathName());
+
+    // SAVE AS writes into the folder shown, so its new row is missing only when that folder could not be listed.
+    const auto listed = selectFileRowByPath (target.getFullPathName()) || ! saveAs;
 
     if (onPresetLoaded)
         onPresetLoaded (loader.loadedName);
@@ -181,7 +194,9 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     const auto starNote = favMessage.isNotEmpty()
                             ? juce::String (" Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
                             : juce::String();
-    showStatus ("Saved " + preset.name + kind + starNote);
+    const auto listNote = listed ? juce::String()
+                                 : juce::String (", but it cannot be listed: its folder cannot be read (no permission).");
+    showStatus ("Saved " + shownName + kind + listNote + starNote);
 }
 
 juce::String QVBankBrowser::saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,
@@ -215,10 +230,12 @@ void QVBankBrowser::saveStartupDefault()
             preset.description = q19p::readWholeDescription (defaultFile);
     }
 
+    const q19p::FailureCause cause;
+
     if (! q19p::writePresetFile (defaultFile, preset, &pluginProcessor, {}, false))
     {
         const auto why = q19p::checkWritableTarget (defaultFile);
-        showStatus (why.isNotEmpty() ? why : "Could not write the startup default.");
+        showStatus (why.isNotEmpty() ? why : withReason ("Could not write the startup default.", cause));
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "gui-shared/InlineMenuHost.h"
 #include "gui-shared/WindowFit.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
@@ -191,7 +192,7 @@ void QVBankBrowser::buildTagMenu (const juce::String& path, InlineMenu::Page& it
 {
     items.clear();
     tagList.clear();
-    items.push_back (InlineMenu::Item::makeHeading (BankLists::stemOf (path) + " - tags"));
+    items.push_back (InlineMenu::Item::makeHeading (q19p::readableText (BankLists::stemOf (path)) + " - tags"));
     PresetData preset;
 
     if (! readPresetAt (path, preset))

@@ -43,6 +43,20 @@ void WheelSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::Mou
     juce::Slider::mouseWheelMove (event, wheel);
 }
 
+double WheelSlider::getValueFromText (const juce::String& text)
+{
+    if (readTypedValue == nullptr)
+        return juce::Slider::getValueFromText (text);
+
+    const auto result = TypedValue::judge (text, readTypedValue (text), getRange(), getValue());
+    if (result.outcome == TypedValue::Outcome::taken)
+        return juce::Slider::getValueFromText (text);
+
+    if (onTypedValueAdjusted != nullptr)
+        onTypedValueAdjusted (result, text);
+    return result.value;
+}
+
 //==============================================================================
 // The range's own mapping (its remap functions, or its skew, symmetric or not) mirrored.
 double Slider_reverse::proportionOfLengthToValue (double proportion)

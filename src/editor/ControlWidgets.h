@@ -1,6 +1,10 @@
 #pragma once
 
+#include "editor/TypedValue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 /** A toggle that takes clicks only inside a part of its area, given as fractions of its size, so
     an LED drawn in the middle of a larger picture is not switched by a click on its frame.
@@ -20,6 +24,9 @@ private:
 
 /** A slider that ignores the mouse wheel while the user has switched the wheel off, and never
     reacts to momentum scrolling, so a trackpad flick does not keep turning a knob.
+
+    A value typed into its box that holds no number leaves it where it is, and one beyond its
+    range takes the nearer end, once its owner has given it the parameter's reading of texts.
 */
 class WheelSlider : public juce::Slider
 {
@@ -27,6 +34,12 @@ public:
     explicit WheelSlider (const juce::String& name);
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    double getValueFromText (const juce::String&) override;
+
+    /** The parameter's reading of a typed text, before any limit (NaN for no number). */
+    std::function<double (const juce::String&)> readTypedValue;
+    /** Told when a typed text was not taken as it stands: the result and what was typed. */
+    std::function<void (const TypedValue::Result&, const juce::String&)> onTypedValueAdjusted;
 };
 
 /** A slider whose position runs the other way: the range's start sits at the far end of the drag,

@@ -24,14 +24,11 @@ DrawnStrip::DrawnStrip (std::vector<Pictures::Blob> pictures, int numFrames)
     }
 }
 
-DrawnStrip::~DrawnStrip()
-{
-    withdraw();
-}
+DrawnStrip::~DrawnStrip() = default;
 
 void DrawnStrip::setArea (juce::Rectangle<float> newArea)
 {
-    if (newArea == area && (waiting || frames != nullptr))
+    if (newArea == area && frames != nullptr)
         return;
 
     area = newArea;
@@ -46,15 +43,15 @@ void DrawnStrip::setLayers (std::vector<Pictures::Blob> pictures)
 
 void DrawnStrip::release()
 {
-    withdraw();
     frames = nullptr;
+    previous = nullptr;
     area = {};
     asked = {};
 }
 
 bool DrawnStrip::isUpToDate() const noexcept
 {
-    return frames != nullptr && frames->request == asked;
+    return frames != nullptr && frames->request == asked && frames->isComplete();
 }
 
 StripRequest DrawnStrip::requestFor (float displayScale) const
@@ -66,46 +63,43 @@ StripRequest DrawnStrip::requestFor (float displayScale) const
 void DrawnStrip::ask()
 {
     const auto wanted = requestFor (scale);
-    if (wanted == asked && (waiting || frames != nullptr))
+    if (wanted == asked && frames != nullptr)
         return;
 
-    withdraw();
     asked = wanted;
+
+    // The frames drawn so far stand in, stretched, until the new ones are all made.
+    if (frames != nullptr && (previous == nullptr || frames->isComplete()))
+        previous = frames;
+    frames = nullptr;
 
     if (area.isEmpty() || layers.empty())
         return;
 
     auto& store = *PictureStore::getInstance();
-    if (auto found = store.find (asked))
-    {
-        frames = std::move (found);
-        return;
-    }
-
-    store.request (asked, *this);
-    waiting = true;
+    frames = store.obtain (asked);
+    store.notifyWhenComplete (frames, *this);
 }
 
-void DrawnStrip::withdraw()
+void DrawnStrip::framesComplete (const PictureStore::Frames& made)
 {
-    if (! waiting)
+    if (made != frames)
         return;
 
-    waiting = false;
-    if (auto* store = PictureStore::getInstanceWithoutCreating())
-        store->withdraw (asked, *this);
-}
+    const auto stoodIn = previous != nullptr;
+    previous = nullptr;
 
-void DrawnStrip::receive (const StripRequest& request, PictureStore::Frames made)
-{
-    if (! waiting || ! (request == asked))
-        return;
-
-    waiting = false;
-    frames = std::move (made);
-
-    if (onNewFrames != nullptr)
+    if (stoodIn && onNewFrames != nullptr)
         onNewFrames();
+}
+
+const juce::Image* DrawnStrip::getMadeFrame (int index)
+{
+    if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()))
+        return nullptr;
+
+    PictureStore::getInstance()->makeNow (*frames, index);
+    return &frames->frames[(size_t) index];
 }
 
 void DrawnStrip::draw (juce::Graphics& g, int index)
@@ -120,26 +114,30 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
     if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()) || g.isClipEmpty())
         return;
 
-    const auto& frame = frames->frames[(size_t) index];
-    if (isUpToDate())
+    if (! frames->isMade (index) && previous != nullptr && previous->isMade (index))
     {
-        drawOnGrid (g, frame);
+        drawStretched (g, *previous, index);
         return;
     }
 
-    // Frames of the previous size, stretched until the ones for this size arrive.
-    const auto made = frames->request.area;
-    if (made.isEmpty())
+    if (const auto* frame = getMadeFrame (index))
+        drawOnGrid (g, *frame);
+}
+
+// A frame of the previous size, shown for a moment only: the cheapest resampling keeps the paint short.
+void DrawnStrip::drawStretched (juce::Graphics& g, const StripFrames& made, int index) const
+{
+    const auto madeArea = made.request.area;
+    if (madeArea.isEmpty())
         return;
 
-    // Shown for a moment only: the cheapest resampling keeps the paint short.
     const juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     const auto device = area * scale;
-    const auto stretch = juce::AffineTransform::translation (-made.getX(), -made.getY())
-                             .scaled (device.getWidth() / made.getWidth(), device.getHeight() / made.getHeight())
+    const auto stretch = juce::AffineTransform::translation (-madeArea.getX(), -madeArea.getY())
+                             .scaled (device.getWidth() / madeArea.getWidth(), device.getHeight() / madeArea.getHeight())
                              .translated (device.getX(), device.getY());
-    g.drawImageTransformed (frame, stretch.scaled (1.0f / scale));
+    g.drawImageTransformed (made.frames[(size_t) index], stretch.scaled (1.0f / scale));
 }
 
 // The frame's pixel (0, 0) on the display pixel at the area's whole-pixel corner: no resampling.

@@ -9,8 +9,10 @@
 
     The owner tells it the area the frames fill in the component (setArea, after each layout); it
     asks the PictureStore for frames of that size on the display's pixel grid and draws them without
-    resampling. Until frames for a new size are made (in the background), the frames of the
-    previous size are drawn stretched into the new area, so a paint never waits. Message thread only.
+    resampling. The store makes them in the background; a paint that needs a frame not made yet
+    draws the frame of the previous size stretched, while there is one, or else makes the frame it
+    needs on the spot: a new size never waits, and a first paint costs only the frames it shows.
+    Message thread only.
 */
 class DrawnStrip
 {
@@ -35,7 +37,7 @@ public:
     void release();
 
     /** Draws frame `index` into the area with the context's opacity; nothing for an index out of range
-        or before any frames were made.
+        or for pictures that cannot be read.
     */
     void draw (juce::Graphics&, int index);
 
@@ -47,19 +49,21 @@ public:
     int getFrameCount() const noexcept { return frameCount; }
     /** The width and height of one frame of the first picture, as stored (read from its header). */
     juce::Point<int> getSourceFrameSize() const noexcept { return sourceFrameSize; }
-    /** The frames held now (of this area or, while new ones are made, of the previous one). */
+    /** The frames for the current area (some perhaps not made yet); null for pictures that cannot be read. */
     const PictureStore::Frames& getFrames() const noexcept { return frames; }
-    /** True when the frames held were made for the current area. */
+    /** The frame `index` for the current area, made now if it was not; null when there is none. */
+    const juce::Image* getMadeFrame (int index);
+    /** True when the frames held were made for the current area, every one of them. */
     bool isUpToDate() const noexcept;
 
-    /** The store hands out frames asked for. */
-    void receive (const StripRequest&, PictureStore::Frames);
+    /** The store tells that every frame of the frames asked for is made. */
+    void framesComplete (const PictureStore::Frames&);
 
 private:
     StripRequest requestFor (float scale) const;
     juce::AffineTransform gridTransform() const;
     void ask();
-    void withdraw();
+    void drawStretched (juce::Graphics&, const StripFrames&, int index) const;
 
     std::vector<Pictures::Blob> layers;
     const int frameCount;
@@ -67,8 +71,8 @@ private:
     juce::Rectangle<float> area;
     float scale = 1.0f;          // display pixels per unit of the component, as last painted
     StripRequest asked;          // what the current area needs
-    bool waiting = false;        // `asked` is pending in the store
-    PictureStore::Frames frames;
+    PictureStore::Frames frames;    // for `asked`
+    PictureStore::Frames previous;  // of the area before, drawn stretched until `frames` are all made
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DrawnStrip)
     JUCE_DECLARE_NON_COPYABLE (DrawnStrip)

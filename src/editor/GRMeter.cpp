@@ -19,7 +19,8 @@ GRMeter::GRMeter (std::function<float()> valueSource, Pictures::Blob strip, floa
     frames.onNewFrames = [this] { repaint(); };
     shownNumber.reset (numberRampSteps);
     shownNumber.setCurrentAndTargetValue (0.0f);
-    setInterceptsMouseClicks (false, false);
+    // Takes the mouse so that the help line finds it under the pointer; a click does nothing.
+    setInterceptsMouseClicks (true, false);
     startTimer (0, 50);
 }
 

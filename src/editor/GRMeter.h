@@ -20,6 +20,11 @@ public:
     GRMeter (std::function<float()> valueSource, Pictures::Blob strip, float skew = 1.0f);
     ~GRMeter() override;
 
+    /** Its own timer stops: the owner calls timerCallback on its own tick, so that one timer wakes
+        the window for every meter.
+    */
+    void driveByOwner() { stopTimer (0); }
+
     /** While it returns true the meter rests at no reduction (processor bypassed, no audio). */
     void setDimmedPredicate (std::function<bool()> dimmed) { isDimmed = std::move (dimmed); }
 

@@ -42,25 +42,8 @@ int GridMeter::peakFrameFor (float peakDb) noexcept
 
 void GridMeter::paint (juce::Graphics& g)
 {
-    auto level = levelSource != nullptr ? levelSource() : bottomDb;
-    lastPeak = peakSource != nullptr ? peakSource() : bottomDb;
-    if (inactive)
-    {
-        level = bottomDb;
-        falling.setCurrentAndTargetValue (bottomDb);
-    }
-
-    // A rising level shows at once; a falling one follows the ramp.
-    level = juce::jlimit (bottomDb, topDb, level);
-    if (level < falling.getCurrentValue())
-        falling.setTargetValue (bottomDb);
-    else
-        falling.setCurrentAndTargetValue (level);
-
-    const auto shownLevel = falling.getNextValue();
-
-    bars.draw (g, barFrameFor (shownLevel));
-    peaks.draw (g, peakFrameFor (lastPeak));
+    bars.draw (g, shownBar);
+    peaks.draw (g, shownPeak);
 }
 
 void GridMeter::resized()
@@ -79,19 +62,26 @@ void GridMeter::resized()
 
 void GridMeter::timerCallback (int)
 {
-    if (inactive)
-    {
-        if (falling.getCurrentValue() > bottomDb || lastPeak > bottomDb)
-            repaint();
+    const auto level = inactive || levelSource == nullptr ? bottomDb : juce::jlimit (bottomDb, topDb, levelSource());
+    const auto peak = inactive || peakSource == nullptr ? bottomDb : peakSource();
 
-        lastPeak = bottomDb;
-        falling.setCurrentAndTargetValue (bottomDb);
-        return;
+    // A rising level shows at once; a falling one follows the ramp (at once to the floor while inactive).
+    if (inactive || level >= falling.getCurrentValue())
+    {
+        falling.setCurrentAndTargetValue (level);
+    }
+    else
+    {
+        falling.setTargetValue (bottomDb);
+        falling.skip (fallStepsPerTick);
     }
 
-    // Two steps a tick and one a paint: a full fall from +3 dB takes 220 steps.
-    if (falling.getNextValue() > bottomDb)
+    const auto bar = barFrameFor (falling.getCurrentValue()), peakFrame = peakFrameFor (peak);
+    if (bar != shownBar || peakFrame != shownPeak)
+    {
+        shownBar = bar;
+        shownPeak = peakFrame;
         repaint();
-    falling.skip (1);
+    }
 }
 } // namespace Gui

@@ -108,6 +108,14 @@ float GridMeterGUI::meterLevel (MeasuringPoints point, LevelType type) const
     return (source (false, point, type, 0) + source (false, point, type, 1)) / 2.0f;
 }
 
+void GridMeterGUI::driveByOwner()
+{
+    stopTimer (readingTimer);
+    inputMeter.driveByOwner();
+    outputMeter.driveByOwner();
+    drivenByOwner = true;
+}
+
 void GridMeterGUI::setChannelMode (int mode)
 {
     if (mode == channelMode && mode != 3)
@@ -116,7 +124,7 @@ void GridMeterGUI::setChannelMode (int mode)
     channelMode = mode;
     if (juce::isPositiveAndBelow (mode, (int) weakOverlays.size()))
         overlayMode = mode;
-    repaint();
+    repaint (transformerPixels());
 }
 
 //==============================================================================
@@ -136,57 +144,105 @@ void GridMeterGUI::timerCallback (int timerID)
     if (timerID != readingTimer)
         return;
 
-    auto repaintDue = updateReadings();
-    repaintDue = updateLoudness (idle) || repaintDue;
+    updateReadings();
+    updateLoudness (idle);
+    repaintChangedReadouts();
+
+    if (drivenByOwner)
+    {
+        inputMeter.timerCallback (0);
+        outputMeter.timerCallback (0);
+    }
 
     // Both peaks are taken even while idle, so an old peak does not light the glow later.
     const auto saturation = pluginProcessor.takeSaturationActivityPeak();
     const auto analog = pluginProcessor.takeAnalogActivityPeak();
     const auto glowChanged = glow.update (idle ? 0.0f : saturation, idle ? 0.0f : analog, juce::Time::getMillisecondCounter());
 
-    if (glowChanged || repaintDue)
-        repaint();
+    // Only what changed is painted again: the lit transformer with the glow over it, or the glow alone.
+    if (std::abs (lighting.getCurrentValue() - lightingAtLastPaint) > visibleStep)
+        repaint (transformerPixels());
+    else if (glowChanged)
+        repaint (glowArea().getSmallestIntegerContainer());
 }
 
-bool GridMeterGUI::updateReadings()
+void GridMeterGUI::updateReadings()
 {
-    auto changed = false;
     for (size_t i = 0; i < readings.size(); ++i)
     {
         const auto& request = readingRequests[i];
-        const auto value = source (false, request.point, request.type, request.channel);
-
-        // The first reading also keeps the panel painting while it shows a level.
-        if (value != readings[i] || (i == 0 && value > idleDb))
-            changed = true;
-        readings[i] = value;
+        readings[i] = source (false, request.point, request.type, request.channel);
     }
-    return changed;
 }
 
-bool GridMeterGUI::updateLoudness (bool idle)
+void GridMeterGUI::updateLoudness (bool idle)
 {
-    const auto before = loudnessReadout;
-
     if (idle)
     {
         loudnessReadout = idleDb;
         loudnessSum = 0.0f;
         loudnessCount = 0;
-    }
-    else
-    {
-        loudnessSum += pluginProcessor.getMeterProcessor().getShortTermLoudness();
-        if (++loudnessCount == loudnessReadingsPerReadout)
-        {
-            loudnessReadout = loudnessSum / (float) loudnessReadingsPerReadout;
-            loudnessSum = 0.0f;
-            loudnessCount = 0;
-        }
+        return;
     }
 
-    return loudnessReadout != before
-           || std::abs (lighting.getCurrentValue() - lightingAtLastPaint) > visibleStep;
+    // Silence measures no loudness at all (-300): it reads as the floor, like every read-out.
+    loudnessSum += juce::jmax (idleDb, pluginProcessor.getMeterProcessor().getShortTermLoudness());
+    if (++loudnessCount == loudnessReadingsPerReadout)
+    {
+        loudnessReadout = loudnessSum / (float) loudnessReadingsPerReadout;
+        loudnessSum = 0.0f;
+        loudnessCount = 0;
+    }
+}
+
+float GridMeterGUI::readoutValue (Readout readout) const
+{
+    const auto larger = [this] (Reading a, Reading b) { return juce::jmax (getReading (a), getReading (b)); };
+
+    switch (readout)
+    {
+        case inPeak:       return larger (inPeakL, inPeakR);
+        case loudness:     return loudnessReadout;
+        case outPeak:      return larger (outPeakL, outPeakR);
+        case inRmsLeft:    return getReading (inRmsL);
+        case inRmsRight:   return getReading (inRmsR);
+        case inRmsLarger:  return larger (inRmsL, inRmsR);
+        case outRmsLeft:   return getReading (outRmsL);
+        case outRmsRight:  return getReading (outRmsR);
+        case outRmsLarger: return larger (outRmsL, outRmsR);
+        case numReadouts:  break;
+    }
+    return idleDb;
+}
+
+// Where a read-out's text goes, in the panel's pixels: laid out in the window's 580-wide space.
+juce::Rectangle<int> GridMeterGUI::readoutBox (Readout readout) const
+{
+    static constexpr std::array<juce::Point<double>, numReadouts> corners { {
+        { 14, 12 }, { 191, 12 }, { 364, 12 }, { 14, 483 }, { 14, 505 }, { 14, 545 }, { 364, 483 }, { 364, 505 }, { 364, 545 },
+    } };
+
+    const auto* parent = getParentComponent();
+    const auto pw = parent != nullptr ? (double) parent->getWidth() : getWidth() * 580.0 / 225.0;
+    const auto ph = parent != nullptr ? (double) parent->getHeight() : getHeight() * 559.0 / 285.0;
+    // Fourteen units high, two above the read-out's row: smaller, the typeface's 6 closes into an 8.
+    const auto corner = corners[(size_t) readout];
+    return { (int) (corner.x * 0.5 * pw / 580.0), (int) ((corner.y * 0.5 - 2.0) * ph / 559.0),
+             (int) (pw * 35.0 / 580.0), (int) (ph * readoutHeight / 559.0) };
+}
+
+void GridMeterGUI::repaintChangedReadouts()
+{
+    for (int r = 0; r < numReadouts; ++r)
+    {
+        const auto readout = (Readout) r;
+        auto text = juce::String (readoutValue (readout), 1);
+        if (text != shownTexts[(size_t) r])
+        {
+            shownTexts[(size_t) r] = std::move (text);
+            repaint (readoutBox (readout));
+        }
+    }
 }
 
 //==============================================================================
@@ -237,48 +293,38 @@ juce::Rectangle<int> GridMeterGUI::transformerPixels() const
     return toPixels (transformerArea).getSmallestIntegerContainer();
 }
 
+// The glow lies over the top 22 % of the transformer.
+juce::Rectangle<float> GridMeterGUI::glowArea() const
+{
+    const auto area = toPixels (transformerArea);
+    return area.withHeight (0.22f * area.getHeight());
+}
+
 void GridMeterGUI::paint (juce::Graphics& g)
 {
     paintReadouts (g);
 
-    const auto area = toPixels (transformerArea);
-    paintTransformer (g);
-    if (glow.amount() > 0.0f)
-        paintGlow (g, area);
+    if (g.clipRegionIntersects (transformerPixels()))
+    {
+        paintTransformer (g);
+        if (glow.amount() > 0.0f)
+            paintGlow (g, glowArea());
+    }
 }
 
 void GridMeterGUI::paintReadouts (juce::Graphics& g)
 {
-    // The read-outs are laid out in the window's 580-wide space.
-    const auto* parent = getParentComponent();
-    const auto pw = parent != nullptr ? (double) parent->getWidth() : getWidth() * 580.0 / 225.0;
-    const auto ph = parent != nullptr ? (double) parent->getHeight() : getHeight() * 559.0 / 285.0;
-    // Fourteen units high, two above the read-out's row: smaller, the typeface's 6 closes into an 8.
-    const auto boxWidth = (int) (pw * 35.0 / 580.0), boxHeight = (int) (ph * readoutHeight / 559.0);
-
-    const auto maxOf = [this] (Reading a, Reading b) { return juce::jmax (getReading (a), getReading (b)); };
-    const struct { float value; double px, py; } readouts[] {
-        { maxOf (inPeakL, inPeakR), 14, 12 },
-        { loudnessReadout, 191, 12 },
-        { maxOf (outPeakL, outPeakR), 364, 12 },
-        { getReading (inRmsL), 14, 483 },
-        { getReading (inRmsR), 14, 505 },
-        { maxOf (inRmsL, inRmsR), 14, 545 },
-        { getReading (outRmsL), 364, 483 },
-        { getReading (outRmsR), 364, 505 },
-        { maxOf (outRmsL, outRmsR), 364, 545 },
-    };
-
+    const auto boxHeight = readoutBox (inPeak).getHeight();
     readoutFont.setHeight ((float) boxHeight);
     g.setFont (readoutFont);
     g.setColour (juce::Colour (0xFFFFFF00).withBrightness (0.96f));
 
-    for (const auto& readout : readouts)
+    for (int r = 0; r < numReadouts; ++r)
     {
-        const juce::Rectangle<int> box ((int) (readout.px * 0.5 * pw / 580.0), (int) ((readout.py * 0.5 - 2.0) * ph / 559.0),
-                                        boxWidth, boxHeight);
+        const auto readout = (Readout) r;
+        const auto box = readoutBox (readout);
         if (g.clipRegionIntersects (box))
-            g.drawFittedText (juce::String (readout.value, 1), box, juce::Justification::centred, 1, 0.0f);
+            g.drawFittedText (juce::String (readoutValue (readout), 1), box, juce::Justification::centred, 1, 0.0f);
     }
 }
 
@@ -315,10 +361,21 @@ const juce::Image& GridMeterGUI::litTransformer (float weakOpacity, float strong
     if (lit.base == transformer.getFrames() && lit.mode == overlayMode && lit.lighting == lightingAtLastPaint)
         return lit.image;
 
-    lit = { transformer.getFrames(), overlayMode, lightingAtLastPaint, transformer.getFrames()->frames[0].createCopy() };
+    // Composed into the same heap image every time: a new one per change of level would map and
+    // unmap pages while the meters move, which costs every thread of the process a pause.
+    const auto& base = transformer.getFrames()->frames[0];
+    if (lit.image.getBounds() != base.getBounds() || lit.image.getFormat() != base.getFormat())
+        lit.image = juce::Image (base.getFormat(), base.getWidth(), base.getHeight(), false, juce::SoftwareImageType());
+
+    lit.base = transformer.getFrames();
+    lit.mode = overlayMode;
+    lit.lighting = lightingAtLastPaint;
+    lit.image.clear (lit.image.getBounds());
+
+    juce::Graphics g (lit.image);
+    g.drawImageAt (base, 0, 0);
     if (overlayMode >= 0)
     {
-        juce::Graphics g (lit.image);
         for (const auto& [overlay, opacity] : { std::pair (getWeakOverlay(), weakOpacity), std::pair (getStrongOverlay(), strongOpacity) })
         {
             if (opacity <= 0.0f)
@@ -334,14 +391,13 @@ void GridMeterGUI::paintGlow (juce::Graphics& g, juce::Rectangle<float> area) co
 {
     const auto t = glow.amount();
     const juce::Colour orange (0xFFFF9418);
-    const auto top = area.getY(), bottom = area.getY() + 0.22f * area.getHeight();
 
-    juce::ColourGradient gradient (orange.withAlpha (alphaByte (t * 0.45f)), area.getCentreX(), top,
-                                   orange.withAlpha ((juce::uint8) 0), area.getCentreX(), bottom, false);
+    juce::ColourGradient gradient (orange.withAlpha (alphaByte (t * 0.45f)), area.getCentreX(), area.getY(),
+                                   orange.withAlpha ((juce::uint8) 0), area.getCentreX(), area.getBottom(), false);
     gradient.addColour (0.45, orange.withAlpha (alphaByte (t * 0.279f)));
 
     g.setGradientFill (gradient);
-    g.fillRoundedRectangle (area.getX(), top, area.getWidth(), 0.22f * area.getHeight(), 0.08f * area.getWidth());
+    g.fillRoundedRectangle (area, 0.08f * area.getWidth());
 }
 
 //==============================================================================

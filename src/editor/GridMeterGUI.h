@@ -36,6 +36,11 @@ public:
     */
     void setChannelMode (int mode);
 
+    /** Its reading timer and its meters' stop: the owner calls timerCallback (readingTimer) every
+        readingTickMs, which ticks the meters too, so that one timer wakes the window for them all.
+    */
+    void driveByOwner();
+
     /** The help key under a point in the panel's pixels, or an empty string. */
     juce::String tooltipKeyAt (juce::Point<int> position) const;
 
@@ -63,16 +68,23 @@ public:
     const DrawnStrip* getStrongOverlay() const noexcept;
 
 private:
+    /** The nine read-outs, in the order they are painted. */
+    enum Readout { inPeak, loudness, outPeak, inRmsLeft, inRmsRight, inRmsLarger, outRmsLeft, outRmsRight, outRmsLarger, numReadouts };
+
     bool isBypassedOrIdle() const;
     float meterLevel (Globals::MeasuringPoints, Globals::LevelType) const;
-    bool updateReadings();
-    bool updateLoudness (bool idle);
+    void updateReadings();
+    void updateLoudness (bool idle);
+    float readoutValue (Readout) const;
+    juce::Rectangle<int> readoutBox (Readout) const;
+    void repaintChangedReadouts();
     void paintReadouts (juce::Graphics&);
     void paintTransformer (juce::Graphics&);
     const juce::Image& litTransformer (float weakOpacity, float strongOpacity);
     void paintGlow (juce::Graphics&, juce::Rectangle<float> area) const;
     juce::Rectangle<float> toPixels (juce::Rectangle<float> panelArea) const;
     juce::Rectangle<int> transformerPixels() const;
+    juce::Rectangle<float> glowArea() const;
     std::vector<DrawnStrip*> allPictures();
 
     PluginProcessor& pluginProcessor;
@@ -80,9 +92,11 @@ private:
     Gui::GridMeter inputMeter, outputMeter;
 
     std::array<float, numReadings> readings;
+    std::array<juce::String, numReadouts> shownTexts; // the read-outs' texts as last repainted
     float loudnessReadout = -100.0f, loudnessSum = 0.0f;
     int loudnessCount = 0;
 
+    bool drivenByOwner = false;
     int channelMode = 3;
     // The transformer and every mode's two overlays, all at the size they are drawn, so that a
     // change of mode shows its overlays at once.

@@ -18,7 +18,8 @@ struct HelpRow
 };
 
 const HelpRow helpRows[] = {
-    { "tt_menu", "Help Menu" },
+    { "tt_menu", "Opens the menu: About, manuals and settings." },
+    { "tt_openmenu", "Click an item, or outside the menu to close it." },
     { "bypass", "Takes Q19 out of the signal.", "Bypassed: you hear the input. Click to hear Q19." },
     { "phase", "Flips the polarity.", "Polarity flipped. Click to restore it." },
     { "tt_ab", "A/B slots. Click to switch. Not saved in presets." },
@@ -233,6 +234,28 @@ juce::String helpTextFor (const juce::String& key, const HelpProbe& probe, const
 juce::String gearMenuHintFor (int id)
 {
     for (const auto& row : gearHints)
+        if (row.id == id)
+            return row.hint;
+
+    return {};
+}
+
+juce::String missingGuideHintFor (int id)
+{
+    static const struct
+    {
+        int id;
+        const char* hint;
+    } missingGuides[] {
+        { 4, "The English user guide for paper is not installed." },
+        { 6, "The German user guide for paper is not installed." },
+        { 8, "The Japanese user guide for paper is not installed." },
+        { 11, "The English user guide for the screen is not installed." },
+        { 13, "The German user guide for the screen is not installed." },
+        { 15, "The Japanese user guide for the screen is not installed." },
+    };
+
+    for (const auto& row : missingGuides)
         if (row.id == id)
             return row.hint;
 

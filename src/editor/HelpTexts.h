@@ -19,6 +19,9 @@ juce::String helpTextFor (const juce::String& key, const HelpProbe& probe, const
 /** The hint of a gear-menu row by its menu id; empty for a row without one. */
 juce::String gearMenuHintFor (int id);
 
+/** The hint of a user guide's gear-menu row, by its menu id, while that guide is not installed. */
+juce::String missingGuideHintFor (int id);
+
 namespace HelpTexts
 {
 /** What Drive does at a gain in dB with the Saturation amount given (while Drive is turned). */

@@ -29,9 +29,10 @@ public:
         ::munmap (pixels, bytes);
     }
 
+    // No change messages: several threads draw frames into one image at once, and the image's
+    // listener list is for one thread. Nothing caches these pixels before they are made.
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
     {
-        sendDataChangeMessage();
         return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
     }
 
@@ -43,9 +44,7 @@ public:
         bitmap.pixelFormat = pixelFormat;
         bitmap.lineStride = lineStride;
         bitmap.pixelStride = pixelStride;
-
-        if (mode != juce::Image::BitmapData::readOnly)
-            sendDataChangeMessage();
+        juce::ignoreUnused (mode);
     }
 
     juce::ImagePixelData::Ptr clone() override

@@ -2,15 +2,25 @@
 
 #include "editor/DrawnStrip.h"
 #include "editor/MappedImageType.h"
+#include "editor/PngFrameReader.h"
 #include "editor/PngRowReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <tuple>
+#include <utility>
 
 #if defined(__GLIBC__)
  #include <malloc.h>
+#endif
+
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -35,78 +45,61 @@ void returnFreedMemory()
    #endif
 }
 
+// How much the picture threads give way to the others (a Linux thread's nice value).
+[[maybe_unused]] constexpr int backgroundNiceness = 10;
+
 // Every frame gets a slot of whole pixels that holds its area.
 juce::Point<int> slotSize (juce::Rectangle<float> area) noexcept
 {
     return { (int) std::ceil (area.getRight()), (int) std::ceil (area.getBottom()) };
 }
 
-// The frames of requests that share their pictures and frame count, made in one pass over the PNG
-// data: each frame is read, drawn into every request's slot for it, and forgotten.
-std::vector<std::shared_ptr<StripFrames>> makeFrames (const std::vector<const StripRequest*>& requests)
+// Draws a frame of one layer, as decoded, resampled into its area of the frame's slot.
+void drawLayer (juce::Image& slot, const juce::Image& layerFrame, juce::Rectangle<float> area)
 {
-    const auto frameCount = requests.front()->frameCount;
-    const auto& layers = requests.front()->layers;
+    juce::Graphics g (slot);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (layerFrame, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                            .getTransformToFit (layerFrame.getBounds().toFloat(), area));
+}
 
-    struct Target
+// A frame's slot is written before it is read: its fresh pages then come straight from the system,
+// instead of as the shared zero page that a first read maps and a later write has to replace on
+// every processor the process runs on.
+void clearSlot (juce::Image& slot)
+{
+    slot.clear (slot.getBounds());
+}
+
+// One layer's frame as decoded, in an image each thread keeps from frame to frame: small frames
+// only (every film strip's), so that a thread holds no more than a few hundred kilobytes.
+juce::Image layerFrameFor (const PngFrameReader& reader, size_t layer)
+{
+    constexpr size_t largestKept = 1 << 20;
+    if ((size_t) reader.getWidth() * (size_t) reader.getFrameHeight() * 4 > largestKept)
+        return reader.makeFrameImage();
+
+    thread_local std::vector<juce::Image> kept;
+    if (kept.size() <= layer)
+        kept.resize (layer + 1);
+
+    auto& image = kept[layer];
+    if (image.getWidth() != reader.getWidth() || image.getHeight() != reader.getFrameHeight()
+        || image.hasAlphaChannel() != reader.hasAlpha())
+        image = reader.makeFrameImage();
+    return image;
+}
+
+// Waits for a frame another thread is making: a few milliseconds at most for a frame on its own.
+void waitUntilMade (const StripFrames& frames, int index)
+{
+    for (int spins = 0; ! frames.isMade (index); ++spins)
     {
-        const StripRequest& request;
-        juce::Point<int> slot;
-        juce::Image sheet;
-    };
-
-    // Frames that cover whole pixels of an opaque picture are opaque: they are kept without
-    // alpha, which is smaller and copies faster than blending.
-    const auto firstLayerOpaque = ! layers.empty() && ! PngRowReader (layers.front()).hasAlpha();
-
-    std::vector<Target> targets;
-    for (const auto* request : requests)
-    {
-        const auto slot = slotSize (request->area);
-        const auto opaque = firstLayerOpaque && request->area == request->area.toNearestInt().toFloat();
-        targets.push_back ({ *request, slot, juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, slot.x,
-                                                          slot.y * frameCount, true, MappedImageType()) });
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
     }
-
-    for (const auto& layer : layers)
-    {
-        PngRowReader reader (layer);
-        const auto frameHeight = reader.getHeight() / frameCount;
-        if (! reader.isValid() || frameHeight < 1)
-            return {};
-
-        auto rows = reader.makeRowsImage (frameHeight);
-        const auto frameArea = rows.getBounds().toFloat();
-
-        for (int frame = 0; frame < frameCount; ++frame)
-        {
-            if (juce::Thread::currentThreadShouldExit() || ! reader.readNext (rows))
-                return {};
-
-            for (auto& target : targets)
-            {
-                juce::Graphics g (target.sheet);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                const auto top = frame * target.slot.y;
-                g.reduceClipRegion (0, top, target.slot.x, target.slot.y);
-                g.drawImageTransformed (rows, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                                  .getTransformToFit (frameArea, target.request.area.translated (0.0f, (float) top)));
-            }
-        }
-    }
-
-    std::vector<std::shared_ptr<StripFrames>> made;
-    for (auto& target : targets)
-    {
-        auto frames = std::make_shared<StripFrames>();
-        frames->request = target.request;
-        const juce::Image::BitmapData pixels (target.sheet, juce::Image::BitmapData::readOnly);
-        frames->bytes = (size_t) pixels.lineStride * (size_t) pixels.height;
-        for (int frame = 0; frame < frameCount; ++frame)
-            frames->frames.push_back (target.sheet.getClippedImage ({ 0, frame * target.slot.y, target.slot.x, target.slot.y }));
-        made.push_back (std::move (frames));
-    }
-    return made;
 }
 } // namespace
 
@@ -132,48 +125,100 @@ bool StripRequest::operator< (const StripRequest& other) const noexcept
     return std::make_tuple (frameCount, asTuple (area)) < std::make_tuple (other.frameCount, asTuple (other.area));
 }
 
-//==============================================================================
-/** Requests of one source, made together on one thread. */
-struct PictureStore::Job
+bool StripFrames::isMade (int index) const noexcept
 {
-    struct Item
-    {
-        explicit Item (StripRequest r) : request (std::move (r)) {}
+    return juce::isPositiveAndBelow (index, (int) frames.size()) && states[(size_t) index].load (std::memory_order_acquire) == made;
+}
 
-        StripRequest request;
-        std::atomic<bool> wanted { true };   // cleared by the message thread when nobody waits any more
-        std::shared_ptr<const StripFrames> made;
-        bool skipped = false;                // not made because nobody waited when the job ran
-    };
+bool StripFrames::isComplete() const noexcept
+{
+    return madeCount.load (std::memory_order_acquire) == (int) frames.size();
+}
 
-    size_t sourceBytes() const
+//==============================================================================
+/** The embedded pictures of a request, read for making its frames. Immutable once made: any
+    threads may make frames from it at once.
+*/
+class PictureStore::Source
+{
+public:
+    explicit Source (const StripRequest& request) : frameCount (request.frameCount)
     {
-        size_t bytes = 0;
-        for (const auto& layer : items.front()->request.layers)
-            bytes += layer.size;
-        return bytes;
-    }
-
-    void run()
-    {
-        std::vector<const StripRequest*> toMake;
-        for (auto& item : items)
+        for (const auto& layer : request.layers)
         {
-            item->skipped = ! item->wanted.load();
-            if (! item->skipped)
-                toMake.push_back (&item->request);
+            PngFrameReader reader (layer);
+            oneByOne = oneByOne && reader.isValid() && reader.getFrameCount() == frameCount;
+            readers.push_back (std::move (reader));
+
+            const PngRowReader rows (layer);
+            readable = readable && rows.isValid() && rows.getHeight() / frameCount >= 1;
+            alphas.push_back (rows.hasAlpha());
         }
-
-        if (toMake.empty())
-            return;
-
-        auto made = makeFrames (toMake);
-        for (size_t i = 0, j = 0; i < items.size() && j < made.size(); ++i)
-            if (! items[i]->skipped)
-                items[i]->made = std::move (made[j++]);
+        readable = readable && ! request.layers.empty();
     }
 
-    std::vector<std::unique_ptr<Item>> items;
+    bool isReadable() const noexcept { return readable; }
+    /** Every frame can be read on its own, in any order. */
+    bool framesStandAlone() const noexcept { return oneByOne; }
+    bool isFirstLayerOpaque() const noexcept { return ! alphas.empty() && ! alphas.front(); }
+
+    /** Frame `index` of every layer, each drawn over the last into the target's frame. */
+    void makeFrame (int index, StripFrames& target) const
+    {
+        auto& slot = target.frames[(size_t) index];
+        clearSlot (slot);
+
+        for (size_t layer = 0; layer < readers.size(); ++layer)
+        {
+            auto layerFrame = layerFrameFor (readers[layer], layer);
+            if (! readers[layer].readFrame (index, layerFrame))
+                return;   // damaged data: the frame stays as far as it got
+            drawLayer (slot, layerFrame, target.request.area);
+        }
+    }
+
+    /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone. */
+    void makeAllFrames (StripFrames& target) const
+    {
+        for (auto& slot : target.frames)
+            clearSlot (slot);
+
+        for (const auto& layer : target.request.layers)
+        {
+            PngRowReader rows (layer);
+            auto layerFrame = rows.makeRowsImage (rows.getHeight() / frameCount);
+
+            for (auto& frame : target.frames)
+            {
+                if (! rows.readNext (layerFrame))
+                    return;
+                drawLayer (frame, layerFrame, target.request.area);
+            }
+        }
+    }
+
+private:
+    const int frameCount;
+    std::vector<PngFrameReader> readers;
+    std::vector<bool> alphas;
+    bool oneByOne = true, readable = true;
+};
+
+//==============================================================================
+/** The making of one request's frames, shared by the background threads and anyone who needs a
+    frame at once. A thread claims a frame by moving its state from toMake to beingMade.
+*/
+struct PictureStore::Job : public std::enable_shared_from_this<Job>
+{
+    Job (std::shared_ptr<const Source> s, const std::shared_ptr<StripFrames>& t)
+        : source (std::move (s)), target (t), frameCount ((int) t->frames.size())
+    {
+    }
+
+    const std::shared_ptr<const Source> source;
+    const std::weak_ptr<StripFrames> target;   // released frames end the job
+    const int frameCount;
+    std::atomic<int> nextFrame { 0 };          // the first frame no background thread has taken up
 };
 
 //==============================================================================
@@ -181,7 +226,16 @@ class PictureStore::Worker : public juce::Thread
 {
 public:
     explicit Worker (PictureStore& s) : juce::Thread ("Q19 pictures"), store (s) {}
-    void run() override { store.workerLoop(); }
+
+    void run() override
+    {
+        // The rest of the film strips are made while the window is already in use: the message
+        // thread, the audio and the host come first.
+       #if JUCE_LINUX
+        ::setpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid), backgroundNiceness);
+       #endif
+        store.workerLoop();
+    }
 
 private:
     PictureStore& store;
@@ -217,220 +271,249 @@ PictureStore::Frames PictureStore::find (const StripRequest& request)
     return found->second.frames;
 }
 
-void PictureStore::request (const StripRequest& request, DrawnStrip& strip)
+PictureStore::Frames PictureStore::obtain (const StripRequest& request)
 {
-    auto& entry = pending[request];
-    const auto waiting = std::any_of (entry.waiters.begin(), entry.waiters.end(),
-                                      [&strip] (const auto& w) { return w.get() == &strip; });
-    if (! waiting)
-        entry.waiters.emplace_back (&strip);
+    if (auto found = find (request))
+        return found;
 
-    if (entry.job != nullptr)
-        entry.job->items[entry.item]->wanted = true;
-    else
-        triggerAsyncUpdate();
+    auto source = std::make_shared<const Source> (request);
+    if (! source->isReadable())
+        return {};
+
+    // Frames that cover whole pixels of an opaque picture are opaque: they are kept without
+    // alpha, which is smaller and copies faster than blending.
+    const auto slot = slotSize (request.area);
+    const auto opaque = source->isFirstLayerOpaque() && request.area == request.area.toNearestInt().toFloat();
+    const juce::Image sheet (opaque ? juce::Image::RGB : juce::Image::ARGB, slot.x, slot.y * request.frameCount, true,
+                             MappedImageType());
+
+    auto frames = std::make_shared<StripFrames>();
+    frames->request = request;
+    for (int frame = 0; frame < request.frameCount; ++frame)
+        frames->frames.push_back (sheet.getClippedImage ({ 0, frame * slot.y, slot.x, slot.y }));
+    frames->states.reset (new std::atomic<int>[(size_t) request.frameCount]);
+    for (int frame = 0; frame < request.frameCount; ++frame)
+        frames->states[(size_t) frame].store (StripFrames::toMake);
+    {
+        const juce::Image::BitmapData pixels (sheet, juce::Image::BitmapData::readOnly);
+        frames->bytes = (size_t) pixels.lineStride * (size_t) pixels.height;
+    }
+
+    held[request] = { frames, std::make_shared<Job> (std::move (source), frames), {}, 0, false };
+
+    // The background threads take it up from the message loop: a size a window passes through
+    // while it lays itself out is let go of before any of it is made.
+    triggerAsyncUpdate();
+
+    if (! isTimerRunning())
+        startTimer (5000);
+
+    return frames;
 }
 
-void PictureStore::withdraw (const StripRequest& request, DrawnStrip& strip)
-{
-    const auto found = pending.find (request);
-    if (found == pending.end())
-        return;
-
-    auto& entry = found->second;
-    entry.waiters.erase (std::remove_if (entry.waiters.begin(), entry.waiters.end(),
-                                         [&strip] (const auto& w) { return w.get() == nullptr || w.get() == &strip; }),
-                         entry.waiters.end());
-
-    if (! entry.waiters.empty())
-        return;
-
-    // A running job keeps its entry until it ends, so that asking again does not start a second one.
-    if (entry.job != nullptr)
-        entry.job->items[entry.item]->wanted = false;
-    else
-        pending.erase (found);
-}
-
-//==============================================================================
-void PictureStore::startJobs()
+void PictureStore::queueNewJobs()
 {
     std::vector<std::shared_ptr<Job>> jobs;
-
-    for (auto it = pending.begin(); it != pending.end();)
+    for (auto& [request, entry] : held)
     {
-        auto& [request, entry] = *it;
-        if (entry.job != nullptr)
+        if (entry.job != nullptr && ! entry.queued)
         {
-            ++it;
-            continue;
+            entry.queued = true;
+            jobs.push_back (entry.job);
         }
-        if (entry.waiters.empty())
-        {
-            it = pending.erase (it);
-            continue;
-        }
-
-        // One job for every size asked of the same pictures: their data is read once.
-        auto job = std::find_if (jobs.begin(), jobs.end(), [&request = request] (const auto& j)
-                                 { return j->items.front()->request.sameSource (request); });
-        if (job == jobs.end())
-            job = jobs.insert (jobs.end(), std::make_shared<Job>());
-
-        entry.job = *job;
-        entry.item = (*job)->items.size();
-        (*job)->items.push_back (std::make_unique<Job::Item> (request));
-        ++it;
     }
 
     if (jobs.empty())
         return;
 
-    // The largest first: the time a window waits is at least the time of its largest picture.
-    std::sort (jobs.begin(), jobs.end(), [] (const auto& a, const auto& b) { return a->sourceBytes() > b->sourceBytes(); });
-
-    if (workers.empty())
-    {
-        const auto count = juce::jlimit (1, 7, juce::SystemStats::getNumCpus() - 1);
-        for (int i = 0; i < count; ++i)
-        {
-            workers.push_back (std::make_unique<Worker> (*this));
-            workers.back()->startThread();
-        }
-    }
-
+    startWorkers();
     {
         const std::lock_guard<std::mutex> guard (lock);
-        for (auto& job : jobs)
-            queue.push_back (std::move (job));
-        jobsUnfinished += (int) jobs.size();
+        queue.insert (queue.end(), jobs.begin(), jobs.end());
     }
     workAvailable.notify_all();
 }
 
-void PictureStore::workerLoop()
+void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)
 {
+    if (frames == nullptr)
+        return;
+
+    const auto found = held.find (frames->request);
+    if (frames->isComplete() || found == held.end() || found->second.frames != frames)
+    {
+        strip.framesComplete (frames);
+        return;
+    }
+
+    auto& waiters = found->second.waiters;
+    if (std::none_of (waiters.begin(), waiters.end(), [&strip] (const auto& w) { return w.get() == &strip; }))
+        waiters.emplace_back (&strip);
+}
+
+//==============================================================================
+void PictureStore::makeNow (const StripFrames& frames, int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()) || frames.isMade (index))
+        return;
+
+    const auto found = held.find (frames.request);
+    if (found == held.end() || found->second.frames.get() != &frames || found->second.job == nullptr)
+        return;
+
+    auto& job = *found->second.job;
+    if (job.source->framesStandAlone())
+        makeFrameOf (job, index);
+    else if (job.nextFrame.exchange (job.frameCount) == 0)
+        makeFrameOf (job, -1);
+
+    waitUntilMade (frames, index);
+}
+
+// Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
+// another thread has claimed it, and marks it made. The last frame made finishes the job.
+void PictureStore::makeFrameOf (Job& job, int index)
+{
+    const auto target = job.target.lock();
+    if (target == nullptr)
+        return;
+
+    const auto claim = [&target] (int frame)
+    {
+        auto expected = (int) StripFrames::toMake;
+        return target->states[(size_t) frame].compare_exchange_strong (expected, StripFrames::beingMade);
+    };
+
+    std::vector<int> claimed;
+    if (index >= 0)
+    {
+        if (claim (index))
+        {
+            job.source->makeFrame (index, *target);
+            claimed.push_back (index);
+        }
+    }
+    else
+    {
+        for (int frame = 0; frame < job.frameCount; ++frame)
+            if (claim (frame))
+                claimed.push_back (frame);
+        job.source->makeAllFrames (*target);
+    }
+
+    for (const auto frame : claimed)
+    {
+        target->states[(size_t) frame].store (StripFrames::made, std::memory_order_release);
+        if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                done.push_back (job.shared_from_this());
+            }
+            triggerAsyncUpdate();
+        }
+    }
+}
+
+//==============================================================================
+void PictureStore::startWorkers()
+{
+    if (! workers.empty())
+        return;
+
+    // Half the processors: the rest stay with the host, the audio and the window.
+    const auto count = juce::jlimit (1, 4, juce::SystemStats::getNumCpus() / 2);
+    for (int i = 0; i < count; ++i)
+    {
+        workers.push_back (std::make_unique<Worker> (*this));
+        workers.back()->startThread();
+    }
+}
+
+// The first job in the queue that still has frames to take up; jobs taken up whole leave it.
+std::shared_ptr<PictureStore::Job> PictureStore::nextQueuedJob()
+{
+    std::unique_lock<std::mutex> guard (lock);
     for (;;)
     {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            workAvailable.wait (guard, [this] { return stopping || ! queue.empty(); });
-            if (stopping)
-                return;
+        workAvailable.wait (guard, [this] { return stopping || ! queue.empty(); });
+        if (stopping)
+            return {};
 
-            job = std::move (queue.front());
-            queue.pop_front();
-        }
+        auto job = queue.front();
+        if (job->nextFrame.load() < job->frameCount && ! job->target.expired())
+            return job;
 
-        job->run();
-        jobDone (std::move (job));
-    }
-}
-
-bool PictureStore::runQueuedJob()
-{
-    std::shared_ptr<Job> job;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (queue.empty())
-            return false;
-
-        job = std::move (queue.front());
         queue.pop_front();
     }
-
-    job->run();
-    jobDone (std::move (job));
-    return true;
 }
 
-void PictureStore::jobDone (std::shared_ptr<Job> job)
+void PictureStore::workerLoop()
 {
-    bool lastOne = false;
+    while (auto job = nextQueuedJob())
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        finished.push_back (std::move (job));
-        lastOne = --jobsUnfinished == 0;
+        if (job->source->framesStandAlone())
+        {
+            if (const auto frame = job->nextFrame.fetch_add (1); frame < job->frameCount)
+                makeFrameOf (*job, frame);
+        }
+        else if (job->nextFrame.exchange (job->frameCount) == 0)
+        {
+            makeFrameOf (*job, -1);
+        }
     }
-    jobFinished.notify_all();
-
-    if (lastOne)
-        returnFreedMemory();
-
-    triggerAsyncUpdate();
 }
 
 void PictureStore::handleAsyncUpdate()
 {
-    std::vector<std::shared_ptr<Job>> done;
+    std::vector<std::shared_ptr<Job>> finished;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        done.swap (finished);
+        finished.swap (done);
     }
 
-    handOut (std::move (done));
-    startJobs();
-}
-
-void PictureStore::handOut (std::vector<std::shared_ptr<Job>> done)
-{
-    for (const auto& job : done)
+    for (const auto& job : finished)
     {
-        for (const auto& item : job->items)
-        {
-            const auto found = pending.find (item->request);
-            if (found == pending.end() || found->second.job != job)
-                continue;
+        const auto target = job->target.lock();
+        if (target == nullptr)
+            continue;
 
-            auto& entry = found->second;
-            if (item->skipped && ! entry.waiters.empty())
-            {
-                entry.job = nullptr;   // asked for again after the job passed it by: made by the next one
-                continue;
-            }
+        const auto found = held.find (target->request);
+        if (found == held.end() || found->second.job != job)
+            continue;
 
-            const auto waiters = std::move (entry.waiters);
-            pending.erase (found);
-
-            if (item->made != nullptr && ! waiters.empty())
-                held[item->request] = { item->made, 0 };
-
-            for (const auto& waiter : waiters)
-                if (auto* strip = waiter.get())
-                    strip->receive (item->request, item->made);
-        }
+        found->second.job = nullptr;
+        const auto waiters = std::exchange (found->second.waiters, {});
+        const Frames frames = target;
+        for (const auto& waiter : waiters)
+            if (auto* strip = waiter.get())
+                strip->framesComplete (frames);
     }
 
-    // The frames the strips have just let go of for new ones.
+    // The frames the strips have just let go of for complete ones, and sizes passed through.
     releaseUnheld (juce::Time::getMillisecondCounter());
+    queueNewJobs();
 
-    if (! held.empty() && ! isTimerRunning())
-        startTimer (5000);
+    if (! finished.empty())
+        returnFreedMemory();
 }
 
 void PictureStore::finishPending()
 {
-    for (;;)
-    {
-        startJobs();
+    releaseUnheld (juce::Time::getMillisecondCounter());
+    queueNewJobs();
 
-        while (runQueuedJob())
-            ;
+    std::vector<std::shared_ptr<StripFrames>> pending;
+    for (const auto& [request, entry] : held)
+        if (entry.job != nullptr)
+            pending.push_back (entry.frames);
 
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            jobFinished.wait (guard, [this] { return jobsUnfinished == 0; });
-        }
+    for (const auto& frames : pending)
+        for (int frame = 0; frame < (int) frames->frames.size(); ++frame)
+            makeNow (*frames, frame);
 
-        handleAsyncUpdate();
-        cancelPendingUpdate();
-
-        const auto waiting = std::any_of (pending.begin(), pending.end(),
-                                          [] (const auto& entry) { return ! entry.second.waiters.empty(); });
-        if (! waiting)
-            return;
-    }
+    handleAsyncUpdate();
+    cancelPendingUpdate();
 }
 
 //==============================================================================
@@ -490,4 +573,9 @@ size_t PictureStore::getBytesHeld() const
     for (const auto& entry : held)
         bytes += entry.second.frames->bytes;
     return bytes;
+}
+
+int PictureStore::getNumPending() const
+{
+    return (int) std::count_if (held.begin(), held.end(), [] (const auto& entry) { return entry.second.job != nullptr; });
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -29,25 +30,39 @@ struct StripRequest
 };
 
 /** The frames made for a request: each is an image whose pixel (0, 0) is the request's whole-pixel
-    corner, so it is drawn without resampling. The frames share one image's pixels.
+    corner, so it is drawn without resampling. The frames share one image's pixels, and are made one
+    by one, by the background threads or by whoever needs one first (PictureStore::makeNow); a frame
+    not made yet is clear.
 */
 struct StripFrames
 {
     StripRequest request;
     std::vector<juce::Image> frames;
     size_t bytes = 0;
+
+    /** Any thread: whether a frame is made (its pixels are then visible to the caller). */
+    bool isMade (int index) const noexcept;
+    /** Any thread: whether every frame is made. */
+    bool isComplete() const noexcept;
+
+private:
+    friend class PictureStore;
+    enum FrameState { toMake, beingMade, made };
+    std::unique_ptr<std::atomic<int>[]> states;
+    std::atomic<int> madeCount { 0 };
 };
 
 /** Every picture the process's windows draw, decoded and resampled at the size they are drawn and
     shared by all windows that draw the same picture at the same size.
 
-    Pictures are made on background threads, straight from the embedded PNG data, frame by frame,
-    so a full-size strip is never held. A window's DrawnStrip asks for the size it needs and gets
-    the frames through a message once they are made; finishPending() makes everything asked for at
-    once (a window opening waits for its pictures so that its first paint shows them all). Frames
-    no window holds are released after keepMs, so a window opened again soon after finds them;
-    frames a window stopped drawing for another size are released at once.
-    The interface is for the message thread only.
+    Asking for a picture at a size (obtain) gives its frames at once, none of them made yet. The
+    background threads make them, frame by frame straight from the embedded PNG data (any frame on
+    its own where the picture is stored for that, PngFrameReader), while a paint that needs a frame
+    not made yet makes it on the spot: a window's first paint costs the frames it shows, not whole
+    film strips. A strip that waits for all its frames is told by DrawnStrip::framesComplete.
+    Frames no window holds are released after keepMs, so a window opened again soon after finds
+    them; frames a window stopped drawing for another size are released at once.
+    The interface is for the message thread only, except StripFrames' own queries.
 */
 class PictureStore : private juce::AsyncUpdater,
                      private juce::Timer,
@@ -61,15 +76,22 @@ public:
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PictureStore)
 
-    /** The frames made for the request, or null when they are not held. */
+    /** The frames held for the request (complete or still being made), or null when none are held. */
     Frames find (const StripRequest&);
 
-    /** Asks for frames for the strip; it gets them by DrawnStrip::receive unless it withdraws first. */
-    void request (const StripRequest&, DrawnStrip&);
-    void withdraw (const StripRequest&, DrawnStrip&);
+    /** The frames for the request: those held, else new ones that the background threads start to
+        make. Null when the pictures cannot be read.
+    */
+    Frames obtain (const StripRequest&);
 
-    /** Makes every picture asked for so far, on this thread and the background threads together,
-        and hands the frames out before it returns.
+    /** Makes a frame on this thread unless it is made, or waits while another thread makes it. */
+    void makeNow (const StripFrames&, int index);
+
+    /** Tells the strip by DrawnStrip::framesComplete once every frame is made (at once when they are). */
+    void notifyWhenComplete (const Frames&, DrawnStrip&);
+
+    /** Makes every frame of every picture asked for so far, on this thread and the background
+        threads together, and tells the strips waiting for them before it returns.
     */
     void finishPending();
 
@@ -81,45 +103,40 @@ public:
 
     /** Bytes of the frames held: in use by windows or kept for a window that opens again soon. */
     size_t getBytesHeld() const;
-    /** Requests asked for and not handed out yet. */
-    int getNumPending() const noexcept { return (int) pending.size(); }
+    /** Pictures held whose frames are not all made yet. */
+    int getNumPending() const;
 
     static constexpr juce::uint32 keepMs = 30 * 1000;
 
 private:
+    class Source;
     struct Job;
     class Worker;
 
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
-    void startJobs();
-    void handOut (std::vector<std::shared_ptr<Job>> finished);
-    bool runQueuedJob();
-    void workerLoop();
-    void jobDone (std::shared_ptr<Job>);
-
-    struct Pending
-    {
-        std::vector<juce::WeakReference<DrawnStrip>> waiters;
-        std::shared_ptr<Job> job;   // null until a job is started for it
-        size_t item = 0;            // its place in the job
-    };
-
     struct Held
     {
-        Frames frames;
+        std::shared_ptr<StripFrames> frames;
+        std::shared_ptr<Job> job;   // null once every frame is made
+        std::vector<juce::WeakReference<DrawnStrip>> waiters;
         juce::uint32 unheldSince = 0;
+        bool queued = false;        // handed to the background threads
     };
 
-    std::map<StripRequest, Pending> pending;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void startWorkers();
+    void queueNewJobs();
+    std::shared_ptr<Job> nextQueuedJob();
+    void workerLoop();
+    void makeFrameOf (Job&, int index);
+
     std::map<StripRequest, Held> held;
 
     // Shared with the background threads, behind `lock`.
     mutable std::mutex lock;
-    std::condition_variable workAvailable, jobFinished;
+    std::condition_variable workAvailable;
     std::deque<std::shared_ptr<Job>> queue;
-    std::vector<std::shared_ptr<Job>> finished;
-    int jobsUnfinished = 0;
+    std::vector<std::shared_ptr<Job>> done;
     bool stopping = false;
 
     std::vector<std::unique_ptr<Worker>> workers;

@@ -65,6 +65,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     gui.onABSwitch = [this] (int slot) { switchABSlot (slot); };
     gui.onABCopy = [this] { copyABSlot(); };
+    gui.onMessage = [this] (const juce::String& text) { showTimedMessage (text, timedMessageMs); };
     gui.getABSwitch().setName ("tt_ab");
     gui.getABCopyButton().setName ("tt_abcopy");
     showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());
@@ -125,9 +126,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     }
     seenGeneration = pluginProcessor.getBaselineGeneration();
     updateModifiedMark();
-
-    // The first paint shows every picture: the ones not made yet for this size are made now.
-    PictureStore::getInstance()->finishPending();
 }
 
 PluginEditor::~PluginEditor()
@@ -138,6 +136,8 @@ PluginEditor::~PluginEditor()
         slots.getSlotName (slots.getCurrentSlot()) = bar->getPresetName();
     }
 
+    if (holder != nullptr)
+        holder->removeComponentListener (this);
     backdrop.release();
     gear.setLookAndFeel (nullptr);
     stopTimer (windowTimer);
@@ -470,7 +470,6 @@ void PluginEditor::toggleSignalPath()
 
     signalPath.setVisible (true);
     signalPath.toFront (true);
-    PictureStore::getInstance()->finishPending();
 }
 
 //============================================================================== Mouse
@@ -633,7 +632,6 @@ void PluginEditor::showAboutTick()
         menu.close();
         setMainControlsVisible (false);
         about.toFront (false);
-        PictureStore::getInstance()->finishPending();
     }
     else
     {
@@ -676,7 +674,7 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
     if (browser != nullptr && isInside (component, *browser))
         return {};
     if (isInside (component, menu) || component == &menu.getBackdrop())
-        return HelpKeys::menu;
+        return HelpKeys::openMenu;
 
     if (const auto* panel = meterPanelOf (component))
         return panel->tooltipKeyAt (panel->getLocalPoint (this, mousePosition).toInt());

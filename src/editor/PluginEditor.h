@@ -32,7 +32,8 @@ class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::MultiTimer,
                      public InlineMenuHost,
-                     private HelpLine::Window
+                     private HelpLine::Window,
+                     private juce::ComponentListener
 {
 public:
     explicit PluginEditor (PluginProcessor& processor);
@@ -63,6 +64,10 @@ public:
     void setWideLayout (bool wide);
     void storeWidthInState();
     bool isWideLayout() const noexcept { return wideLayout; }
+    /** What the Standalone's window adds around this one (title bar, notices, borders); nothing
+        in a plug-in host, whose window is the host's business.
+    */
+    juce::Point<int> getHolderSurround() const noexcept { return holderSurround; }
 
     //============================================================================== Window state
     void applySampleRate (int rate);
@@ -157,6 +162,9 @@ private:
     bool isNearLastSetSize() const;
     bool atMaximumSize (int width);
     void tickDisplayFit();
+    void watchHolder();
+    juce::Point<int> measureHolderSurround() const;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void openOverlayOverBlurredWindow();
     void restoreAfterCard();
     void showAboutTick();
@@ -211,6 +219,9 @@ private:
     juce::uint32 initialSizingTime = 0;
     int reportedDesignWidth = 0;
     int previousDesignWidth = 0;
+    // The Standalone's window around this one, which sizes itself to it; watched for its surround.
+    juce::Component::SafePointer<juce::Component> holder;
+    juce::Point<int> holderSurround;
     CornerConstrainer cornerRules { *this, *getConstrainer() };
     juce::ResizableCornerComponent corner { this, &cornerRules };
 

@@ -88,8 +88,13 @@ InlineMenu::Pages PluginEditor::gearMenuPages() const
     };
 
     for (const auto& row : guideRows)
-        manuals.push_back (choice (row.id, juce::String (row.language) + (row.forScreen ? " - Dark" : " - Print"),
-                                   isInstalledGuide (userGuideFile (guideTag (row)))));
+    {
+        const auto installed = isInstalledGuide (userGuideFile (guideTag (row)));
+        auto item = choice (row.id, juce::String (row.language) + (row.forScreen ? " - Dark" : " - Print"), installed);
+        if (! installed)
+            item.hint = missingGuideHintFor (row.id);
+        manuals.push_back (std::move (item));
+    }
 
     return { main, manuals };
 }
@@ -215,6 +220,8 @@ void PluginEditor::setDefaultSize()
 
     pluginProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 
-    if (! stored)
+    if (stored)
+        showTimedMessage ("SIZE - new windows open " + juce::String (width) + " pixels wide.", timedMessageMs);
+    else
         showTimedMessage ("SIZE - could not write the Default preset. The default size was NOT changed.", timedMessageMs);
 }

@@ -27,7 +27,7 @@ int PluginEditor::chooseInitialWidth()
 
 int PluginEditor::clampWidthToDisplay (int width) const
 {
-    return WindowFit::clampWidthToDisplay (width, WindowFit::userAreaFor (*this));
+    return WindowFit::clampWidthToDisplay (width, WindowFit::userAreaFor (*this), holderSurround);
 }
 
 void PluginEditor::setWidthKeepingAspect (int width)
@@ -85,7 +85,7 @@ void PluginEditor::updateResizeLimits()
 {
     displayArea = WindowFit::userAreaFor (*this);
     const auto base = wideLayout ? WindowFit::wideBase : WindowFit::normalBase;
-    const auto limits = WindowFit::resizeLimits (displayArea, base);
+    const auto limits = WindowFit::resizeLimits (displayArea, base, holderSurround);
 
     // The window never installs a constrainer of its own, so the editor's default one takes these.
     setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
@@ -138,11 +138,69 @@ void PluginEditor::adoptRestoredWidth()
 
 void PluginEditor::parentHierarchyChanged()
 {
+    watchHolder();
+
     // The host attaches the window after the constructor, and the first size is given once more
     // then, on the thread that attaches it. (A timer started in the constructor could fire on
     // another thread: some plug-in wrappers run their own event loop until the host's is attached.)
     if (pendingInitialWidth > 0 && getPeer() != nullptr)
         applyInitialSize (std::exchange (pendingInitialWidth, 0));
+}
+
+// The Standalone puts this window into a window of its own that sizes itself to it, with a title
+// bar and a notice above: that whole window must fit the display. In a plug-in host the window
+// is embedded into the host's, whose frame is the host's to fit.
+void PluginEditor::watchHolder()
+{
+    auto* top = getTopLevelComponent();
+    auto* window = pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && top != this
+                       ? dynamic_cast<juce::ResizableWindow*> (top)
+                       : nullptr;
+
+    if (window == holder.getComponent())
+        return;
+
+    if (holder != nullptr)
+        holder->removeComponentListener (this);
+    holder = window;
+    if (holder != nullptr)
+        holder->addComponentListener (this);
+}
+
+juce::Point<int> PluginEditor::measureHolderSurround() const
+{
+    if (holder == nullptr || holder->getWidth() < getWidth() || holder->getHeight() < getHeight())
+        return {};
+
+    auto surround = juce::Point<int> { holder->getWidth() - getWidth(), holder->getHeight() - getHeight() };
+    if (auto* peer = holder->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            surround += { frame->getLeftAndRight(), frame->getTopAndBottom() };
+    return surround;
+}
+
+void PluginEditor::componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized)
+{
+    if (&component != holder.getComponent() || ! wasResized)
+    {
+        if (wasMoved)
+            checkDisplayChange();
+        return;
+    }
+
+    if (const auto surround = measureHolderSurround(); surround != holderSurround)
+    {
+        holderSurround = surround;
+        const auto before = getBounds();
+        updateResizeLimits();
+
+        // A size the window gave itself, not one the user chose.
+        if (getBounds() != before)
+        {
+            lastSetSize = { getWidth(), getHeight() };
+            reportedDesignWidth = previousDesignWidth = getDesignWidth();
+        }
+    }
 }
 
 void PluginEditor::moved()

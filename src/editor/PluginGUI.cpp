@@ -21,6 +21,8 @@ const char* const attachmentOrder[] {
 
 const char* const limiterDisplays[] { "qv_q19_vslmtr_sldr", "qv_q19_vslmtrrls_sldr" };
 
+static_assert (PluginGUI::surfaceTickMs == GridMeterGUI::readingTickMs, "the surface's tick is the meters' tick");
+
 constexpr int swapRampSteps = 150000;
 constexpr int swapStepsPerTick = 10000;
 constexpr int swapTickMs = 20;
@@ -107,6 +109,10 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     driveLinker->ignoreChange = [this] { return pluginProcessor.isGccWriting(); };
     driveLinker->onLinkedDrag = [this] (bool on) { pluginProcessor.setGainLink (0, on); };
     outLinker->onLinkedDrag = [this] (bool on) { pluginProcessor.setGainLink (1, on); };
+
+    // One timer wakes the window for the surface and every meter.
+    meterPanel.driveByOwner();
+    grMeter.driveByOwner();
 
     addMouseListener (this, true);
     startTimer (surfaceTimer, surfaceTickMs);
@@ -219,12 +225,31 @@ void PluginGUI::createAttachments()
         if (id == ParamIDs::infoDump)
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, infoDumpToggle));
         else if (auto* slider = findSlider (id))
+        {
             sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *slider));
+            readTypedValues (*slider);
+        }
         else if (auto* button = findButton (id))
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *button));
         else
             jassertfalse;
     }
+}
+
+// A typed text that holds no number, or a number past the range, says what became of it.
+void PluginGUI::readTypedValues (juce::Slider& slider)
+{
+    auto* typedInto = dynamic_cast<WheelSlider*> (&slider);
+    if (typedInto == nullptr)
+        return;
+
+    const auto id = slider.getName();
+    typedInto->readTypedValue = [this, id] (const juce::String& text) { return pluginProcessor.readTypedValue (id, text); };
+    typedInto->onTypedValueAdjusted = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
+    {
+        report (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
+                                     typedInto->getTextFromValue (result.value)));
+    };
 }
 
 void PluginGUI::setupSlider (juce::Slider& slider, LAFs::SliderLAF& look)
@@ -474,7 +499,7 @@ void PluginGUI::buttonClicked (juce::Button* button)
         applyMixAvailability();
     else if (name == "gcc")
     {
-        pluginProcessor.triggerGcc();
+        pressGcc();
         repaint (gccTextBox);
         button->setToggleState (true, juce::dontSendNotification);
         fallBackLater (*button);
@@ -671,9 +696,12 @@ void PluginGUI::timerCallback (int timerID)
         setEcoState (mode);
 
     updateGccDisplay();
+    checkGccWait();
     updateDualMonoButton();
     updateHoldToBypass();
     meterPanel.setChannelMode (currentRoutingMode());
+    meterPanel.timerCallback (GridMeterGUI::readingTimer);
+    grMeter.timerCallback (0);
 }
 
 void PluginGUI::notifyHostOfStateChange()
@@ -721,6 +749,44 @@ void PluginGUI::updateGccDisplay()
         gccGlowPhaseMs = 0;
     }
     findButtonLook ("gcc")->setGlowLevel (juce::jlimit (0.0f, 1.0f, level));
+}
+
+// GCC sets Main Out at once, or once the measurement it waits for is ready; a press it cannot
+// answer that way says why.
+void PluginGUI::pressGcc()
+{
+    const auto stats = pluginProcessor.readLoudnessStats();
+    const auto mainOutBefore = pluginProcessor.getValueTreeState().getRawParameterValue (ParamIDs::outvol)->load();
+    const auto applied = pluginProcessor.triggerGcc();
+    gccWait = {};
+
+    if (applied && pluginProcessor.isGccArmed())
+        gccWait = { true, mainOutBefore };
+    else if (applied)
+        return;
+    else if (stats.state == LoudnessStats::nothingMeasured || isBypassedOrIdle())
+        report ("GCC - no signal to match yet: play audio first.");
+    else if (float matched = 0.0f; ! pluginProcessor.solveGccGainDb (stats, matched))
+        report ("GCC - MIX is all dry: nothing to match.");
+    else
+        report ("GCC - Main Out is being dragged: NOT set.");
+}
+
+// A request that waited for the measurement and ended without setting Main Out.
+void PluginGUI::checkGccWait()
+{
+    if (! gccWait.waiting || pluginProcessor.isGccArmed())
+        return;
+
+    gccWait.waiting = false;
+    if (pluginProcessor.getValueTreeState().getRawParameterValue (ParamIDs::outvol)->load() == gccWait.mainOutAtPress)
+        report ("GCC - still measuring: Main Out was NOT set.");
+}
+
+void PluginGUI::report (const juce::String& text)
+{
+    if (onMessage != nullptr)
+        onMessage (text);
 }
 
 void PluginGUI::updateDualMonoButton()

@@ -47,6 +47,8 @@ public:
     std::function<void (int)> onABSwitch;
     /** Called by the A/B copy button. */
     std::function<void()> onABCopy;
+    /** Called with a sentence for the help line: what became of a typed value that was not taken. */
+    std::function<void (const juce::String&)> onMessage;
 
     /** Clicks on the Mid/Side knob buttons animate the knob swap only while set; the window
         clears it while it replays those clicks after a preset load.
@@ -102,6 +104,7 @@ private:
     void createSlider (const SurfaceLayout::Control&);
     void createToggle (const SurfaceLayout::Control&);
     void createAttachments();
+    void readTypedValues (juce::Slider&);
     void setupSlider (juce::Slider&, LAFs::SliderLAF&);
     void setupToggle (juce::Button&, LAFs::ButtonLAF&, bool clickNow);
     void placeSlider (juce::Rectangle<int> design, juce::Slider&, LAFs::SliderLAF&);
@@ -117,6 +120,9 @@ private:
     void fallBackLater (juce::Button&);
 
     void notifyHostOfStateChange();
+    void pressGcc();
+    void checkGccWait();
+    void report (const juce::String& text);
     void updateGccDisplay();
     void updateDualMonoButton();
     void updateHoldToBypass();
@@ -153,6 +159,13 @@ private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     std::array<KnobSwap, 2> swaps;
+    // A GCC press that waits for the measurement, and Main Out's value when it was pressed.
+    struct GccWait
+    {
+        bool waiting = false;
+        float mainOutAtPress = 0.0f;
+    };
+    GccWait gccWait;
     float gccShownDb = 0.0f;
     bool gccGlowOn = false;
     int gccGlowPhaseMs = 0;

@@ -1,6 +1,7 @@
 #include "editor/PngRowReader.h"
 
 #include "editor/MappedImageType.h"
+#include "editor/PngPixels.h"
 
 #include <png.h>
 
@@ -149,22 +150,7 @@ bool PngRowReader::readNext (juce::Image& rows)
             return false;
         }
 
-        const auto* source = decoder->rowBytes.data();
-        auto* pixel = target.getLinePointer (y);
-
-        for (int x = 0; x < width; ++x, source += 4, pixel += target.pixelStride)
-        {
-            if (alpha)
-            {
-                auto* argb = reinterpret_cast<juce::PixelARGB*> (pixel);
-                argb->setARGB (source[3], source[0], source[1], source[2]);
-                argb->premultiply();
-            }
-            else
-            {
-                reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (0, source[0], source[1], source[2]);
-            }
-        }
+        PngPixels::storeRow (decoder->rowBytes.data(), 4, alpha, target.getLinePointer (y), target.pixelStride, width);
     }
 
     decoder->rowsRead += rows.getHeight();

@@ -159,6 +159,15 @@ void SliderLAF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float p
     strip.draw (g, animation ? forcedFrame : lastFrame);
 }
 
+// The width of the value texts at both ends of the range and in its middle, in the box's font.
+float SliderLAF::widestValueText (juce::Slider& s) const
+{
+    auto widest = 0.0f;
+    for (const auto proportion : { 0.0, 0.5, 1.0 })
+        widest = juce::jmax (widest, font.getStringWidthFloat (s.getTextFromValue (s.proportionOfLengthToValue (proportion))));
+    return widest;
+}
+
 juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider& s)
 {
     const auto W = s.getWidth(), H = s.getHeight();
@@ -166,21 +175,25 @@ juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider& s)
 
     if (isLimiterStyle (style))
     {
+        // Right of the display's name ("THR", "REL"), which takes its first 40 of 104 units.
         const auto boxHeight = (int) (0.9f * (float) H);
-        layout.textBoxBounds = { juce::roundToInt (58.0f * (float) W / 104.0f) - W / 2,
-                                 (int) (0.5f * (float) H) - boxHeight / 2, W, boxHeight };
+        const auto left = juce::roundToInt (40.0f * (float) W / 104.0f), right = juce::roundToInt (2.0f * (float) W / 104.0f);
+        layout.textBoxBounds = { left, (int) (0.5f * (float) H) - boxHeight / 2, juce::jmax (0, W - left - right), boxHeight };
         font.setHorizontalScale (0.73f);
-        font.setHeight (0.88f * (float) H);
+        font.setHeight (0.8f * (float) H);
         textBox = layout.textBoxBounds;
         return layout;
     }
 
+    // As wide as the widest value the control shows, so that the box leaves the scale's numbers
+    // beside it readable.
     const auto P = (float) referenceWidth (s);
-    const auto boxWidth = (int) (0.12f * P), boxHeight = (int) (0.03f * P);
+    const auto boxHeight = (int) (0.03f * P);
+    font.setHorizontalScale (0.9f);
+    font.setHeight (0.8f * (float) boxHeight);
+    const auto boxWidth = juce::jmin ((int) (0.12f * P), (int) std::ceil (widestValueText (s)) + boxHeight / 4);
     layout.textBoxBounds = { (int) (0.5f * (float) W) - boxWidth / 2, (int) ((float) H - 0.015f * P) - boxHeight / 2,
                              boxWidth, boxHeight };
-    font.setHorizontalScale (0.9f);
-    font.setHeight (0.9f * (float) boxHeight);
     return layout;
 }
 

@@ -86,6 +86,7 @@ public:
 private:
     void detach();
     void applyTextBoxStyle();
+    float widestValueText (juce::Slider&) const;
     bool fadeApplies() const;
 
     const int style;

@@ -73,12 +73,12 @@ const std::vector<Control>& controls()
 const std::vector<HidingLegend>& hidingLegends()
 {
     // Isolation shows in Mid and Side only, the three MS switches in Mid and Side (Mix's one while
-    // isolation is on).
+    // isolation is on; its legend below it, clear of the fader's WET).
     static const std::vector<HidingLegend> table {
         { "isobtn", "ISOL", { 136, 864, 64, 22 } },
         { "involmsbtn", "MS", { 414, 995, 40, 22 } },
         { "outvolmsbtn", "MS", { 737, 995, 40, 22 } },
-        { "mixms", "MS", { 1100, 972, 40, 22 } },
+        { "mixms", "MS", { 1100, 1022, 40, 22 } },
     };
     return table;
 }

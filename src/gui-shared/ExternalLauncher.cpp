@@ -1,5 +1,7 @@
 #include "gui-shared/ExternalLauncher.h"
 
+#include "presetbank/DiskNames.h"
+
 #include <juce_events/juce_events.h>
 
 #include <signal.h>
@@ -119,9 +121,10 @@ juce::Result startDetached (const juce::StringArray& args)
     if (args.isEmpty() || args[0].isEmpty())
         return juce::Result::fail ("no program was named");
 
+    // A path is passed as the exact bytes of its names.
     std::vector<std::string> storage;
     for (const auto& arg : args)
-        storage.push_back (arg.toStdString());
+        storage.push_back (q19p::bytesOfText (arg));
 
     std::vector<char*> argv;
     for (auto& arg : storage)

@@ -67,6 +67,7 @@ void InlineMenu::close()
     onResult = nullptr;
     page = 0;
     selected = -1;
+    hovered = -1;
 }
 
 void InlineMenu::choose (int id)
@@ -94,6 +95,7 @@ void InlineMenu::showPage (int index)
 
     page = index;
     selected = -1;
+    hovered = -1;
     if (onHint)
         onHint ({});
 
@@ -143,7 +145,7 @@ void InlineMenu::updateBounds()
     setBounds (std::max (x, area.getX() + edge), std::max (y, area.getY() + edge), w, h);
 }
 
-int InlineMenu::rowAt (juce::Point<int> p) const
+int InlineMenu::rowUnder (juce::Point<int> p) const
 {
     if (pages.empty() || ! getLocalBounds().contains (p))
         return -1;
@@ -155,11 +157,17 @@ int InlineMenu::rowAt (juce::Point<int> p) const
     {
         const auto bottom = top + rows[(size_t) i].height();
         if (p.y >= top && p.y < bottom)
-            return rows[(size_t) i].isSelectable() ? i : -1;
+            return i;
         top = bottom;
     }
 
     return -1;
+}
+
+int InlineMenu::rowAt (juce::Point<int> p) const
+{
+    const auto row = rowUnder (p);
+    return row >= 0 && shownPage()[(size_t) row].isSelectable() ? row : -1;
 }
 
 void InlineMenu::moveSelection (int step)
@@ -178,10 +186,18 @@ void InlineMenu::moveSelection (int step)
     }
 }
 
+// The highlighted row's hint; without a highlight, a greyed row under the mouse says why it is grey.
 void InlineMenu::reportHint()
 {
-    if (onHint)
-        onHint (selected >= 0 ? shownPage()[(size_t) selected].hint : juce::String());
+    if (! onHint)
+        return;
+
+    if (selected >= 0)
+        onHint (shownPage()[(size_t) selected].hint);
+    else if (hovered >= 0 && ! shownPage()[(size_t) hovered].separator && ! shownPage()[(size_t) hovered].heading)
+        onHint (shownPage()[(size_t) hovered].hint);
+    else
+        onHint ({});
 }
 
 //==============================================================================
@@ -250,23 +266,31 @@ bool InlineMenu::keyPressed (const juce::KeyPress& key)
 
 void InlineMenu::mouseMove (const juce::MouseEvent& e)
 {
-    if (const auto row = rowAt (e.getPosition()); row != selected)
-    {
-        selected = row;
-        reportHint();
+    const auto under = rowUnder (e.getPosition());
+    const auto row = rowAt (e.getPosition());
+    if (row == selected && under == hovered)
+        return;
+
+    const auto highlightMoved = row != selected;
+    selected = row;
+    hovered = under;
+    reportHint();
+    if (highlightMoved)
         repaint();
-    }
 }
 
 void InlineMenu::mouseExit (const juce::MouseEvent&)
 {
-    if (selected < 0)
+    if (selected < 0 && hovered < 0)
         return;
 
+    const auto wasHighlighted = selected >= 0;
     selected = -1;
+    hovered = -1;
     if (onHint)
         onHint ({});
-    repaint();
+    if (wasHighlighted)
+        repaint();
 }
 
 void InlineMenu::mouseUp (const juce::MouseEvent& e)

@@ -73,7 +73,7 @@ public:
     int getSelectedRow() const noexcept { return selected; }
     const Pages& getPages() const noexcept { return pages; }
 
-    /** Receives the hint of the highlighted row, or an empty text. */
+    /** Receives the hint of the highlighted row, or of a greyed row under the mouse, or an empty text. */
     std::function<void (const juce::String&)> onHint;
 
     static constexpr float itemFontHeight = 14.4f;
@@ -82,6 +82,7 @@ public:
 private:
     void showPage (int index);
     void updateBounds();
+    int rowUnder (juce::Point<int>) const;
     int rowAt (juce::Point<int>) const;
     void moveSelection (int step);
     void reportHint();
@@ -93,6 +94,7 @@ private:
     Pages pages;
     int page = 0;
     int selected = -1;
+    int hovered = -1;   // the row under the mouse, selectable or not
     juce::Point<int> anchor;
     juce::Rectangle<int> area;
     std::function<void (int)> onResult;

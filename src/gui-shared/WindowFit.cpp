@@ -15,6 +15,13 @@ std::optional<juce::Rectangle<int>>& userAreaOverride()
 
 // Used when the platform reports no display at all, so that the window still gets a size.
 const juce::Rectangle<int> areaWithoutDisplay { 0, 0, 1920, 1080 };
+
+// The share of the work area that the whole window, the holder's surround included, may take.
+juce::Point<float> roomFor (juce::Rectangle<int> userArea, juce::Point<int> surround) noexcept
+{
+    return { std::max (0.0f, 0.9f * (float) userArea.getWidth() - (float) std::max (0, surround.x)),
+             std::max (0.0f, 0.9f * (float) userArea.getHeight() - (float) std::max (0, surround.y)) };
+}
 } // namespace
 
 int roundToEven (float value) noexcept
@@ -43,22 +50,24 @@ int heightForWidth (int width) noexcept
     return juce::roundToInt ((double) width * baseHeight / normalBase);
 }
 
-int clampWidthToDisplay (int width, juce::Rectangle<int> userArea) noexcept
+int clampWidthToDisplay (int width, juce::Rectangle<int> userArea, juce::Point<int> surround) noexcept
 {
-    const auto byHeight = roundToEven (0.9f * (float) userArea.getHeight() * (float) normalBase / (float) baseHeight);
-    const auto byWidth = roundToEven (0.9f * (float) userArea.getWidth());
+    const auto room = roomFor (userArea, surround);
+    const auto byHeight = roundToEven (room.y * (float) normalBase / (float) baseHeight);
+    const auto byWidth = roundToEven (room.x);
     const auto maximum = std::min ({ byHeight, byWidth, designWidth });
     const auto minimum = std::min (maximum, normalBase / 2);
     return juce::jlimit (minimum, std::max (minimum, maximum), width);
 }
 
-Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth) noexcept
+Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth, juce::Point<int> surround) noexcept
 {
+    const auto room = roomFor (userArea, surround);
     Limits limits;
-    limits.maxHeightExact = std::min ((float) designHeight, 0.9f * (float) userArea.getHeight());
+    limits.maxHeightExact = std::min ((float) designHeight, room.y);
     limits.maxHeight = (int) limits.maxHeightExact;
     limits.minHeight = (int) std::min (limits.maxHeightExact, 279.5f);
-    limits.maxWidth = (int) std::min ((float) (2 * baseWidth), 0.9f * (float) userArea.getWidth());
+    limits.maxWidth = (int) std::min ((float) (2 * baseWidth), room.x);
     limits.minWidth = (int) std::min ((float) limits.maxWidth, (float) baseWidth / 2.0f);
     return limits;
 }

@@ -33,9 +33,11 @@ juce::Rectangle<int> designToPixels (juce::Rectangle<int> design, float childSca
 int heightForWidth (int width) noexcept;
 
 /** A stored width brought within what the display's work area allows (at most 1160, at least
-    290 unless the display is smaller still).
+    290 unless the display is smaller still). `surround` is what the window that holds the plug-in
+    window adds around it (a standalone application's title bar and notices): 90 % of the work
+    area holds the whole window, surround included.
 */
-int clampWidthToDisplay (int width, juce::Rectangle<int> userArea) noexcept;
+int clampWidthToDisplay (int width, juce::Rectangle<int> userArea, juce::Point<int> surround = {}) noexcept;
 
 /** The window's resize limits on a display for the base width (580 or 720). */
 struct Limits
@@ -43,7 +45,7 @@ struct Limits
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     float maxHeightExact = 0.0f;
 };
-Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth) noexcept;
+Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth, juce::Point<int> surround = {}) noexcept;
 
 /** The size a window of the given size must take to fit new limits, or nothing when it fits. */
 std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept;

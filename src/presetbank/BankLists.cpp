@@ -1,6 +1,7 @@
 #include "presetbank/BankLists.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
@@ -12,21 +13,30 @@ namespace
 const juce::String separator = juce::File::getSeparatorString();
 const juce::String folderJoin = juce::String (" ") + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " ";
 
-void sortByPresetPath (juce::StringArray& paths)
-{
-    std::stable_sort (paths.begin(), paths.end(),
-                      [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
-}
-
 juce::String parentOf (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (separator, false, false);
 }
+
+// Whether the folder lists anything besides hidden entries.
+bool holdsVisibleEntry (const juce::File& folder)
+{
+    bool found = false;
+
+    q19p::listFolderKinds (folder, [&] (const q19p::NamedEntry& entry)
+    {
+        found = entry.bytes.front() != '.';
+        return ! found;
+    });
+
+    return found;
+}
 } // namespace
 
 //==============================================================================
-void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
+void BankLists::reread (const juce::File& root)
 {
+    listings.beginRound();
     const auto shownFolder = juce::isPositiveAndBelow (currentFolder, folders.size()) ? folders[currentFolder] : juce::String();
     const auto selected = selectedPath();
 
@@ -36,18 +46,18 @@ void BankLists::reread (const juce::File& root, juce::StringArray subfolders)
     if (root != juce::File())
     {
         q19p::createBankFolder (root);
-        sortByPresetPath (subfolders);
+        juce::StringArray subfolders;
+        listings.collectSubfoldersBelow (root.getFullPathName(), subfolders);
+        sortPresetPaths (subfolders);
         folders.add (root.getFullPathName());
         folders.addArray (subfolders);
     }
 
+    listings.forgetAllBut (folders);
     folderSignature = computeFolderSignature();
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
-    const auto bankHasEntries = root != juce::File() && root.isDirectory()
-                             && juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles)
-                                    != juce::RangedDirectoryIterator();
-    q19p::pruneMissingFavourites (bankHasEntries);
+    q19p::pruneMissingFavourites (root != juce::File() && holdsVisibleEntry (root));
     reloadFavourites();
 
     if (categoryMode == favouritesView)
@@ -123,28 +133,7 @@ void BankLists::repaint()
 
 juce::StringArray BankLists::listPresetsInFolder (const juce::String& folder)
 {
-    juce::StringArray files;
-
-    if (! juce::File::isAbsolutePath (folder))
-        return files;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, juce::String ("*") + ProductStrings::presetExtension,
-                                                            juce::File::findFiles))
-        if (! entry.getFile().getFileName().startsWith ("._"))
-            files.add (entry.getFile().getFullPathName());
-
-    sortByPresetPath (files);
-
-    for (int i = 1; i < files.size(); ++i)
-    {
-        if (stemOf (files[i]).equalsIgnoreCase ("Default"))
-        {
-            files.move (i, 0);
-            break;
-        }
-    }
-
-    return files;
+    return listings.presetsIn (folder);
 }
 
 //==============================================================================
@@ -167,7 +156,7 @@ juce::String BankLists::folderLabel (int folderIndex) const
     if (folderIndex <= 0 || folderIndex >= folders.size())
         return "All / root";
 
-    return juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+    return q19p::readableText (juce::File (folders[folderIndex]).getRelativePathFrom (juce::File (folders[0]))).replace (separator, folderJoin);
 }
 
 juce::String BankLists::rowFolderLabel (const juce::String& path) const
@@ -177,7 +166,7 @@ juce::String BankLists::rowFolderLabel (const juce::String& path) const
     if (folders.isEmpty() || parent == folders[0])
         return "root";
 
-    return juce::File (parent).getRelativePathFrom (juce::File (folders[0])).replace (separator, folderJoin);
+    return q19p::readableText (juce::File (parent).getRelativePathFrom (juce::File (folders[0]))).replace (separator, folderJoin);
 }
 
 juce::String BankLists::folderRowText (int row) const
@@ -197,7 +186,7 @@ juce::String BankLists::folderRowText (int row) const
     if (! juce::isPositiveAndBelow (folder, folders.size()))
         return {};
 
-    return folder == 0 ? juce::String ("All / root") : folders[folder].fromLastOccurrenceOf (separator, false, false);
+    return folder == 0 ? juce::String ("All / root") : q19p::readableText (folders[folder].fromLastOccurrenceOf (separator, false, false));
 }
 
 //==============================================================================
@@ -273,27 +262,52 @@ void BankLists::updateSelectionText (int row)
 //==============================================================================
 juce::StringArray BankLists::allBankPresets()
 {
-    // Folder times tick in steps of a few milliseconds: a folder changed in the same step as the
-    // listing keeps its time, so a cache that close to a folder's last change is never trusted.
-    constexpr juce::int64 timeGranularityMs = 1000;
-    const auto signature = computeFolderSignature();
-
-    if (bankPresetCacheSignature != 0 && bankPresetCacheSignature == signature
-        && bankPresetCacheNewestFolderMs < bankPresetCacheBuiltMs - timeGranularityMs)
-        return bankPresetCache;
-
-    bankPresetCacheBuiltMs = juce::Time::currentTimeMillis();
-    bankPresetCacheNewestFolderMs = 0;
-    bankPresetCache.clear();
+    juce::StringArray presets;
 
     for (const auto& folder : folders)
+        presets.addArray (listings.presetsIn (folder));
+
+    return presets;
+}
+
+BankLists::BankPlace BankLists::placeOf (const juce::String& path)
+{
+    const auto folder = folders.indexOf (parentOf (path));
+
+    if (folder < 0)
+        return {};
+
+    return { folder, listings.presetsIn (folders[folder]).indexOf (path) };
+}
+
+BankLists::BankPlace BankLists::stepFrom (BankPlace place, int direction)
+{
+    const auto numFolders = folders.size();
+
+    if (! juce::isPositiveAndBelow (place.folder, numFolders))
+        return {};
+
+    auto folder = place.folder;
+    auto row = place.row + (direction < 0 ? -1 : 1);
+
+    // One round through every folder at the most: past the last preset the next folder's first
+    // follows, before the first the previous folder's last.
+    for (int visited = 0; visited <= numFolders; ++visited)
     {
-        bankPresetCacheNewestFolderMs = juce::jmax (bankPresetCacheNewestFolderMs, q19p::lastWriteTimeMs (juce::File (folder)));
-        bankPresetCache.addArray (listPresetsInFolder (folder));
+        if (juce::isPositiveAndBelow (row, listings.presetsIn (folders[folder]).size()))
+            return { folder, row };
+
+        folder = (folder + (direction < 0 ? numFolders - 1 : 1)) % numFolders;
+        row = direction < 0 ? listings.presetsIn (folders[folder]).size() - 1 : 0;
     }
 
-    bankPresetCacheSignature = signature;
-    return bankPresetCache;
+    return {};
+}
+
+juce::String BankLists::pathAt (BankPlace place)
+{
+    return juce::isPositiveAndBelow (place.folder, folders.size()) ? listings.presetsIn (folders[place.folder])[place.row]
+                                                                   : juce::String();
 }
 
 juce::int64 BankLists::computeFolderSignature() const
@@ -314,6 +328,7 @@ juce::File BankLists::fileOf (const juce::String& path)
 
 juce::String BankLists::stemOf (const juce::String& path)
 {
-    const auto name = path.fromLastOccurrenceOf (separator, false, false);
-    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot >= 0 ? name.substring (0, dot) : name;
 }

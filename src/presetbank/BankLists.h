@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presetbank/FolderListings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -52,10 +54,10 @@ public:
 
     //==============================================================================
     /** Re-reads the folder list, the favourites and the shown view, keeping the shown folder and
-        the selected preset where they still exist. subfolders are the root's visible sub-folders
-        at every depth; an empty root is no bank, and nothing is created for it.
+        the selected preset where they still exist. An empty root is no bank, and nothing is
+        created for it. Only folders that changed since they were last listed are listed again.
     */
-    void reread (const juce::File& root, juce::StringArray subfolders);
+    void reread (const juce::File& root);
     /** The last reread's folder signature. */
     juce::int64 folderSignature = 0;
 
@@ -69,7 +71,7 @@ public:
     bool showFolderOf (const juce::String& path);
 
     /** The preset files directly in a folder, in path order with a Default moved to the top. */
-    static juce::StringArray listPresetsInFolder (const juce::String& folder);
+    juce::StringArray listPresetsInFolder (const juce::String& folder);
 
     int findFolderIndex (const juce::String& path) const;
     int folderDepth (int folderIndex) const;
@@ -94,8 +96,27 @@ public:
     /** Sets selectionText for a preset row: tags, role and description (cleared for no row). */
     void updateSelectionText (int row);
 
-    /** The preset files of the whole bank in folder order, reused while no folder changed. */
+    /** The preset files of the whole bank in folder order. */
     juce::StringArray allBankPresets();
+
+    /** A preset's place in the whole bank: its folder's index in folders and its row in the list
+        of that folder's presets. */
+    struct BankPlace
+    {
+        int folder = -1;
+        int row = -1;
+
+        bool isValid() const noexcept { return folder >= 0 && row >= 0; }
+        bool operator== (const BankPlace& other) const noexcept { return folder == other.folder && row == other.row; }
+    };
+
+    /** The place of a preset that a listed folder holds; invalid when none does. */
+    BankPlace placeOf (const juce::String& path);
+    /** The place after (+1) or before (-1) place in the bank's folder order, wrapping around at
+        both ends: only the folders on the way are put in order. Invalid when the bank holds no preset. */
+    BankPlace stepFrom (BankPlace place, int direction);
+    /** The preset at a place; empty for an invalid one. */
+    juce::String pathAt (BankPlace place);
     /** A number that changes whenever a folder's content can have changed (never 0). */
     juce::int64 computeFolderSignature() const;
 
@@ -110,9 +131,5 @@ private:
     void fileRowsRebuilt();
     void repaint();
 
-    juce::StringArray bankPresetCache;
-    juce::int64 bankPresetCacheSignature = 0;
-    // When the cache was built, and the newest folder time then: a folder written within the file
-    // system's time granularity of the listing can change again without its time changing.
-    juce::int64 bankPresetCacheBuiltMs = 0, bankPresetCacheNewestFolderMs = 0;
+    FolderListings listings;
 };

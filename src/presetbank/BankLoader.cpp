@@ -1,6 +1,7 @@
 #include "presetbank/BankLoader.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
@@ -92,7 +93,7 @@ void BankLoader::loadPresetAt (int row, bool closeAfter)
         return;
     }
 
-    loadedName = BankLists::stemOf (path);
+    loadedName = q19p::readableText (BankLists::stemOf (path));
     loadTarget.rememberStateBeforeLoad();
     loadTarget.applyPreset (preset, loadedName);
     loadTarget.setCurrentPreset (juce::File (path), loadedName, fileTime);
@@ -117,6 +118,17 @@ void BankLoader::loadPresetAt (int row, bool closeAfter)
 //==============================================================================
 void BankLoader::walkBank (int step)
 {
+    // From the current preset where its folder lists it, the walk goes through the folders around
+    // it only, not through the whole bank's list.
+    if (const auto current = loadTarget.getCurrentPresetIdentity().path; current.isNotEmpty())
+    {
+        if (const auto start = lists.placeOf (current); start.isValid())
+        {
+            walkFrom (start, step < 0 ? -1 : 1);
+            return;
+        }
+    }
+
     const auto list = lists.allBankPresets();
     const auto n = list.size();
 
@@ -137,26 +149,59 @@ void BankLoader::walkBank (int step)
     juce::String lastFailed;
 
     if (const auto found = firstReadable (list, start, target, step < 0 ? -1 : 1, lastFailed); found >= 0)
+        loadWalkedTo (list[found], lastFailed);
+    else
+        status (nothingElseReadable (lastFailed));
+}
+
+void BankLoader::walkFrom (BankLists::BankPlace start, int direction)
+{
+    auto target = lists.stepFrom (start, direction);
+
+    if (target == start)
     {
-        // A readable preset whose folder or row cannot be shown ends the walk silently.
-        if (lists.showFolderOf (list[found]))
-        {
-            if (const auto row = lists.findFileRow (list[found]); row >= 0)
-            {
-                walkList = &list;
-                loadPresetAt (row, false);
-                walkList = nullptr;
-
-                if (lastFailed.isNotEmpty())
-                    status (skippedMessage (lastFailed));
-            }
-        }
-
+        status (q19p::isDefaultPresetFile (lists.pathAt (start)) ? "Only the Default is in the bank." : "No other preset in the bank.");
         return;
     }
 
-    status (lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset in the bank can be read."
-                                    : juce::String ("No other preset in the bank can be read."));
+    juce::String lastFailed;
+
+    // Back at the start, every other preset was tried.
+    for (; target.isValid() && ! (target == start); target = lists.stepFrom (target, direction))
+    {
+        const auto path = lists.pathAt (target);
+
+        if (isReadablePreset (path))
+        {
+            loadWalkedTo (path, lastFailed);
+            return;
+        }
+
+        lastFailed = path;
+    }
+
+    status (nothingElseReadable (lastFailed));
+}
+
+void BankLoader::loadWalkedTo (const juce::String& path, const juce::String& lastFailed)
+{
+    // A readable preset whose folder or row cannot be shown ends the walk silently.
+    if (! lists.showFolderOf (path))
+        return;
+
+    if (const auto row = lists.findFileRow (path); row >= 0)
+    {
+        loadPresetAt (row, false);
+
+        if (lastFailed.isNotEmpty())
+            status (skippedMessage (lastFailed));
+    }
+}
+
+juce::String BankLoader::nothingElseReadable (const juce::String& lastFailed)
+{
+    return lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset in the bank can be read."
+                                   : juce::String ("No other preset in the bank can be read.");
 }
 
 int BankLoader::findWalkStart (const juce::StringArray& list, const juce::String& current) const
@@ -280,16 +325,13 @@ void BankLoader::rememberNeighbours (int row)
         return;
     }
 
+    // In the folder view, the presets around it in the whole bank's folder order.
     if (lists.categoryMode == BankLists::folderView)
     {
-        const auto bankList = walkList != nullptr ? juce::StringArray() : lists.allBankPresets();
-        const auto& list = walkList != nullptr ? *walkList : bankList;
-
-        if (const auto k = list.indexOf (rows[row]); k >= 0)
+        if (const auto place = lists.placeOf (rows[row]); place.isValid())
         {
-            const auto m = list.size();
-            prevPath = list[(k - 1 + m) % m];
-            nextPath = list[(k + 1) % m];
+            prevPath = lists.pathAt (lists.stepFrom (place, -1));
+            nextPath = lists.pathAt (lists.stepFrom (place, 1));
             walkContext = walkKey();
             return;
         }

@@ -59,6 +59,11 @@ public:
     std::function<bool (const juce::String&)> fitsHelpLine;
 
 private:
+    /** The walk from the current preset's place, one preset at a time in direction (+1 or -1). */
+    void walkFrom (BankLists::BankPlace start, int direction);
+    /** Shows the folder of a walk's readable preset and loads it; lastFailed names a skipped one. */
+    void loadWalkedTo (const juce::String& path, const juce::String& lastFailed);
+    static juce::String nothingElseReadable (const juce::String& lastFailed);
     int findWalkStart (const juce::StringArray& list, const juce::String& current) const;
     int firstWalkTarget (const juce::StringArray& list, int step) const;
     /** The shown row a step starts from: the last row of the current file, else of the loaded name. */
@@ -67,5 +72,4 @@ private:
 
     PresetTarget& loadTarget;
     BankLists& lists;
-    const juce::StringArray* walkList = nullptr; // set only during the walk's nested load
 };

@@ -1,12 +1,12 @@
 #include "presetbank/BankPaths.h"
 
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
 #include "vocabulary/Identifiers.h"
 
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace q19p
 {
@@ -33,32 +33,34 @@ juce::File absoluteHome()
 {
     const auto* variable = std::getenv ("HOME");
 
-    if (variable != nullptr && ! juce::String::fromUTF8 (variable).startsWithChar ('/'))
+    if (variable != nullptr && *variable != '/')
         return {};
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 // Files below the folder, hidden ones left out, without entering or counting any symbolic link.
-void countRegularFiles (const juce::File& folder, int& presets, int& total)
+// False when some folder of the tree cannot be listed: its files are not counted.
+bool countRegularFiles (const juce::File& folder, int& presets, int& total)
 {
-    constexpr auto what = juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles;
-
-    for (const auto& listed : juce::RangedDirectoryIterator (folder, false, "*", what))
+    bool subfoldersComplete = true;
+    const auto listed = listFolder (folder, [&] (const FolderEntry& entry)
     {
-        const auto file = listed.getFile();
-        const auto entry = inspectEntryItself (file);
+        if (entry.name.startsWithChar ('.'))
+            return true;
 
-        if (entry.isFolder)
-        {
-            countRegularFiles (file, presets, total);
-        }
-        else if (entry.isFile)
+        if (entry.itself.isFolder)
+            subfoldersComplete = countRegularFiles (fileInFolder (folder, entry.name), presets, total) && subfoldersComplete;
+        else if (entry.itself.isFile)
         {
             ++total;
-            presets += file.getFileName().endsWith (ProductStrings::presetExtension) ? 1 : 0;
+            presets += entry.name.endsWith (ProductStrings::presetExtension) ? 1 : 0;
         }
-    }
+
+        return true;
+    });
+
+    return listed && subfoldersComplete;
 }
 } // namespace
 
@@ -66,10 +68,9 @@ void countRegularFiles (const juce::File& folder, int& presets, int& total)
 // the bank: a linked folder that leads elsewhere is not part of the bank.
 bool resolvesInsideBank (const juce::File& file, const juce::File& root)
 {
-    struct stat info {};
     auto existing = file;
 
-    while (! samePath (existing, root) && ::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0)
+    while (! samePath (existing, root) && ! somethingExistsAt (existing))
         existing = existing.getParentDirectory();
 
     if (samePath (existing, root))
@@ -130,7 +131,7 @@ juce::String bankPathOf (const juce::File& file)
         if (! isUsablePart (part))
             return {};
 
-    if (holdsControlCharacter (relative) || relative.containsChar ('\\'))
+    if (holdsControlCharacter (relative) || relative.containsChar ('\\') || holdsRawBytes (relative))
         return {};
 
     return relative;
@@ -217,17 +218,18 @@ juce::Result createBankFolder (const juce::File& folder)
                                : juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
 }
 
-void countFolderFiles (const juce::File& folder, int& presets, int& others)
+bool countFolderFiles (const juce::File& folder, int& presets, int& others)
 {
     presets = 0;
     others = 0;
 
     if (! inspect (folder).isFolder)
-        return;
+        return true;
 
     int total = 0;
-    countRegularFiles (folder, presets, total);
+    const auto complete = countRegularFiles (folder, presets, total);
     others = total - presets;
+    return complete;
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)
@@ -256,21 +258,35 @@ bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs)
 juce::String onDiskFileName (const juce::File& file)
 {
     const auto name = file.getFileName();
-    juce::String sameIgnoringCase;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*",
-                                                            juce::File::findFilesAndDirectories))
+    // Where another spelling of the name does not lead to the same entry, the file system tells
+    // letter case apart, and the entry found under the exact name is listed under it: no listing of
+    // a folder of many thousands of presets is needed.
+    if (const auto itself = inspectEntryItself (file); itself.exists)
     {
-        const auto listed = entry.getFile().getFileName();
+        const auto upper = name.toUpperCase();
+        const auto other = upper != name ? upper : name.toLowerCase();
+        const auto otherEntry = inspectEntryItself (fileInFolder (file.getParentDirectory(), other));
 
-        if (listed == name)
-            return listed;
-
-        if (listed.equalsIgnoreCase (name))
-            sameIgnoringCase = listed;
+        if (other == name || ! otherEntry.exists || otherEntry.device != itself.device || otherEntry.inode != itself.inode)
+            return name;
     }
 
-    return sameIgnoringCase;
+    juce::String exact, sameIgnoringCase;
+
+    const auto nameBytes = bytesOfText (name);
+
+    listFolderKinds (file.getParentDirectory(), [&] (const NamedEntry& entry)
+    {
+        if (entry.bytes == nameBytes)
+            exact = name;
+        else if (const auto listed = entry.name(); listed.equalsIgnoreCase (name))
+            sameIgnoringCase = listed;
+
+        return exact.isEmpty();
+    });
+
+    return exact.isNotEmpty() ? exact : sameIgnoringCase;
 }
 
 juce::String defaultWriteFailureMessage (const juce::File& defaultFile)

@@ -21,7 +21,8 @@ juce::File getDefaultPresetFile();
 // Whether the path is the Default's path (exact path identity); false when there is no bank.
 bool isDefaultPresetFile (const juce::String& path);
 
-// The bank path of a file or folder inside the bank, or empty.
+// The bank path of a file or folder inside the bank, or empty; empty too for a path whose names hold
+// a line break, a backslash or bytes that are not text, which the places that store bank paths cannot hold.
 juce::String bankPathOf (const juce::File& file);
 
 // Whether the deepest existing part of file's path, with its symbolic links followed, lies in root.
@@ -58,7 +59,8 @@ juce::Result createBankFolder (const juce::File& folder);
 
 // Counts the presets and the other files (hidden ones left out) in a folder and its sub-folders.
 // Only regular files count; no symbolic link is followed, neither into a folder nor to a file.
-void countFolderFiles (const juce::File& folder, int& presets, int& others);
+// False when a folder of the tree cannot be listed (no permission): what is inside it is not counted.
+bool countFolderFiles (const juce::File& folder, int& presets, int& others);
 
 // The sentence for a loaded preset that is not a file any more.
 juce::String checkLoadedPresetLocation (const juce::File& loaded);

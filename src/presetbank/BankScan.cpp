@@ -2,6 +2,7 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetRecords.h"
@@ -92,8 +93,9 @@ bool addPresetEntry (Walk& walk, const juce::String& path, const juce::String& f
         return true;
     }
 
-    const auto stem = name.dropLastCharacters (ProductStrings::presetExtension.length());
-    const auto folderText = folderTextOf (folderPath, walk.root);
+    // Searched as shown: a byte that is not text is found by the "?" that stands for it.
+    const auto stem = readableText (name.dropLastCharacters (ProductStrings::presetExtension.length()));
+    const auto folderText = readableText (folderTextOf (folderPath, walk.root));
 
     if (walk.budget < 1)
     {
@@ -272,22 +274,5 @@ juce::int64 bankFingerprint (const juce::File& root)
 {
     int noReads = 0;
     return isUsableRoot (root) ? scanFolder (root, root, nullptr, nullptr, nullptr, noReads) : 0;
-}
-
-void listSubfolders (const juce::File& folder, juce::StringArray& out)
-{
-    const auto& folderPath = folder.getFullPathName();
-
-    listFolder (folder, [&] (const FolderEntry& child)
-    {
-        if (child.itself.isFolder && ! child.name.startsWithChar ('.'))
-        {
-            const auto path = folderPath + "/" + child.name;
-            out.add (path);
-            listSubfolders (juce::File (path), out);
-        }
-
-        return true;
-    });
 }
 } // namespace q19p

@@ -27,6 +27,4 @@ bool scanBank (const juce::File& root, const juce::Thread* thread, BankIndex& in
 // The fingerprint of the bank without building an index; 0 when root is not a folder.
 juce::int64 bankFingerprint (const juce::File& root);
 
-// Appends the full path of every visible sub-folder of folder, recursively, parent before children.
-void listSubfolders (const juce::File& folder, juce::StringArray& out);
 } // namespace q19p

@@ -1,7 +1,5 @@
 #include "presetbank/BankScanner.h"
 
-#include "presetbank/BankScan.h"
-
 namespace q19p
 {
 namespace
@@ -85,23 +83,24 @@ BankScanner::Adoption BankScanner::adoptBankIndex (juce::int64 fingerprint, std:
     if (startedWith >= 0 && startedWith != refreshGeneration)
         return adoption;
 
-    adoption.bankChanged = fingerprint != knownFingerprint;
+    if (! knownFingerprint.has_value())
+    {
+        knownFingerprint = fingerprint;
+        return adoption;
+    }
+
+    adoption.bankChanged = fingerprint != *knownFingerprint;
     return adoption;
 }
 
-juce::int64 BankScanner::bankFingerprint() const
+void BankScanner::noteBankReRead()
 {
-    return q19p::bankFingerprint (root);
-}
-
-void BankScanner::noteBankReRead (juce::int64 fingerprint)
-{
-    knownFingerprint = fingerprint;
+    knownFingerprint.reset();
     ++refreshGeneration;
 }
 
 void BankScanner::noteOwnWrite()
 {
-    noteBankReRead (bankFingerprint());
+    noteBankReRead();
 }
 } // namespace q19p

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace q19p
 {
@@ -56,17 +57,21 @@ public:
     // The message-thread side of a pass, started with exclusionGeneration.
     Adoption adoptBankIndex (juce::int64 fingerprint, std::shared_ptr<BankIndex> index, int exclusionGeneration);
 
-    // The fingerprint of the bank as it is now, walked on the calling thread.
-    juce::int64 bankFingerprint() const;
+    // The lists were re-read. The bank as it is then becomes the known one: the first pass that starts
+    // afterwards takes its fingerprint without reporting a change, and a pass running meanwhile
+    // reports none. The walk over the whole bank that the fingerprint needs so stays off the message
+    // thread; start that pass soon (awaitsKnownFingerprint), so that hardly any change made outside
+    // the plug-in in between is taken for part of the re-read.
+    void noteBankReRead();
 
-    // The lists were re-read: fingerprint is what bankFingerprint gave at the start of the re-read.
-    void noteBankReRead (juce::int64 fingerprint);
-
-    // The plug-in itself changed the bank outside a re-read: the known fingerprint is recomputed and
-    // a pass that is running meanwhile cannot report the change as made on disk.
+    // The plug-in itself changed the bank outside a re-read: as noteBankReRead, so that no pass
+    // reports the change as made on disk.
     void noteOwnWrite();
 
-    juce::int64 getKnownFingerprint() const noexcept { return knownFingerprint; }
+    // True from a re-read until a pass started after it has given the bank's fingerprint.
+    bool awaitsKnownFingerprint() const noexcept { return ! knownFingerprint.has_value(); }
+
+    std::optional<juce::int64> getKnownFingerprint() const noexcept { return knownFingerprint; }
     int getRefreshGeneration() const noexcept { return refreshGeneration; }
 
 private:
@@ -77,7 +82,7 @@ private:
     BankExclusions exclusions;
     int refreshGeneration = 0;
     int pendingRefreshGeneration = -1;
-    juce::int64 knownFingerprint = 0;
+    std::optional<juce::int64> knownFingerprint; // none until the first pass after the last re-read
     FingerprintThread thread; // last member: destroyed, and so stopped, first
 
     JUCE_DECLARE_NON_COPYABLE (BankScanner)

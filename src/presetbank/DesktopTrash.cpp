@@ -1,6 +1,7 @@
 #include "presetbank/DesktopTrash.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 
 #include <cstdlib>
@@ -16,7 +17,7 @@ const juce::String infoExtension = ".trashinfo";
 
 bool fitsRecord (const juce::String& trashName)
 {
-    return (trashName + infoExtension).getNumBytesAsUTF8() <= maxFileNameBytes;
+    return bytesOfText (trashName + infoExtension).size() <= maxFileNameBytes;
 }
 
 juce::File absoluteFolderFromVariable (const char* name)
@@ -26,7 +27,7 @@ juce::File absoluteFolderFromVariable (const char* name)
     if (value == nullptr || *value != '/')
         return {};
 
-    return juce::File (juce::String::fromUTF8 (value));
+    return juce::File (textOfName (value));
 }
 
 juce::File nearestExistingEntry (juce::File folder)
@@ -84,14 +85,14 @@ bool prepareTrashFolder (const TrashFolder& trash)
         && ensureFolder (trash.folder.getChildFile ("info"), false);
 }
 
-// Percent-encodes every byte of the UTF-8 path except letters, digits, "-", ".", "_", "~" and "/".
+// Percent-encodes every byte of the path's name bytes except letters, digits, "-", ".", "_", "~" and "/".
 juce::String percentEncoded (const juce::String& path)
 {
     juce::String encoded;
 
-    for (const auto* byte = path.toRawUTF8(); *byte != 0; ++byte)
+    for (const auto byte : bytesOfText (path))
     {
-        const auto c = static_cast<unsigned char> (*byte);
+        const auto c = static_cast<unsigned char> (byte);
         const auto plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
                         || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
 

@@ -25,8 +25,8 @@ TrashFolder topDirectoryTrash (const juce::File& topDirectory);
 // entry's own mount.
 TrashFolder trashFolderFor (const juce::File& entry);
 
-// The text of the Path line for an entry: percent-encoded UTF-8, relative to the trash's top
-// folder when it has one.
+// The text of the Path line for an entry: its name bytes percent-encoded (UTF-8 for names that are
+// text), relative to the trash's top folder when it has one.
 juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash);
 
 // Whether the trash can record the entry under its own name: the record's name is the entry's name

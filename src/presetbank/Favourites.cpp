@@ -1,13 +1,13 @@
 #include "presetbank/Favourites.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetRecords.h"
 #include "presetbank/SafeWrites.h"
 #include "vocabulary/Identifiers.h"
 
-#include <optional>
 
 namespace q19p
 {
@@ -22,6 +22,19 @@ const juce::String cannotStarMessage {
     "That preset cannot be starred: its name or its folder's name holds a character the favorites list "
     "cannot store (a line break or a backslash), or it is not inside the preset bank. Rename it to star it."
 };
+
+const juce::String nonTextNameMessage {
+    "That preset cannot be starred: its name or its folder's name holds bytes that are not text (shown as ?), "
+    "which the favorites list cannot store. Rename it to star it."
+};
+
+// Why a preset that has no bank path cannot be starred.
+const juce::String& cannotStarReason (const juce::File& preset)
+{
+    const auto root = getBankRoot();
+    const auto namesAreNoText = preset.isAChildOf (root) && holdsRawBytes (preset.getRelativePathFrom (root));
+    return namesAreNoText ? nonTextNameMessage : cannotStarMessage;
+}
 
 juce::StringArray parseFavourites (const juce::String& stored)
 {
@@ -97,7 +110,7 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
     if (bankPath.isEmpty())
     {
-        message = cannotStarMessage;
+        message = cannotStarReason (preset);
         wasStarred = false;
         return false;
     }
@@ -147,48 +160,66 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     if (oldPath.isEmpty() || newPath == oldPath)
         return move();
 
-    std::optional<bool> moved;
-    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
-    {
-        moved = move();
-
-        if (! *moved)
-            return false;
-
-        // A place outside the bank cannot be starred: those stars stay behind, and go when pruned.
-        if (newPath.isEmpty())
-        {
-            auto kept = favourites;
-            stars = -removeInside (kept, oldPath);
-            return false;
-        }
-
-        for (auto& entry : favourites)
-        {
-            if (isSameOrInside (entry, oldPath))
-            {
-                entry = newPath + entry.substring (oldPath.length());
-                ++stars;
-            }
-        }
-
-        if (stars > 0)
-            favourites = parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak));
-
-        return stars > 0;
-    });
+    LockedGlobalSettings settings;
 
     // A list that cannot be locked or read does not stop the move; its stars stay behind.
-    if (! moved.has_value())
-        moved = move();
-
-    if (! saved && *moved)
+    if (! settings.isOpen())
     {
-        stars = 0;
-        message = saveFailureMessage;
+        const auto moved = move();
+        message = moved ? saveFailureMessage : juce::String();
+        return moved;
     }
 
-    return *moved;
+    const auto before = parseFavourites (settings.values().getValue (SettingsKeys::favourites));
+    auto after = before;
+
+    for (auto& entry : after)
+    {
+        if (isSameOrInside (entry, oldPath))
+        {
+            entry = newPath + entry.substring (oldPath.length());
+            ++stars;
+        }
+    }
+
+    // A place outside the bank cannot be starred: those stars stay behind, and go when pruned.
+    if (stars == 0 || newPath.isEmpty())
+    {
+        const auto moved = move();
+        stars = moved ? -stars : 0;
+        return moved;
+    }
+
+    const auto store = [&] (const juce::StringArray& favourites)
+    {
+        settings.values().setValue (SettingsKeys::favourites,
+                                    parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak)).joinIntoString (ProductStrings::lineBreak));
+        return settings.save();
+    };
+
+    // The stars are stored under both names before the move and under the new one after it, each
+    // step saved before the next: wherever a process is killed, a star stays on the name the entry
+    // then has, and pruning later takes away the one that leads nowhere.
+    auto both = before;
+    both.addArray (after);
+
+    if (! store (both))
+    {
+        stars = 0;
+        const auto moved = move();
+        message = moved ? saveFailureMessage : juce::String();
+        return moved;
+    }
+
+    if (! move())
+    {
+        stars = 0;
+        store (before);
+        return false;
+    }
+
+    store (after);
+    return true;
 }
 
 int dropFavourites (const juce::File& deleted, juce::String& message)
@@ -253,10 +284,7 @@ juce::StringArray starredPresetFiles()
         if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
             files.add (file.getFullPathName());
 
-    // A merge sort: the preset-path order is not transitive for every set of names, and std::sort
-    // may then read outside its range.
-    std::stable_sort (files.begin(), files.end(),
-                      [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+    sortPresetPaths (files);
     return files;
 }
 } // namespace q19p

@@ -1,11 +1,15 @@
 #include "presetbank/FileOperations.h"
 
+#include "presetbank/DiskNames.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,15 +18,33 @@ namespace q19p
 namespace
 {
 thread_local FileStepHook currentHook;
+thread_local FailureCause* activeCause = nullptr;
 
+// A refused step leaves the errno that its hook set, else EIO.
 bool stepAllowed (FileStep step)
 {
-    return currentHook == nullptr || currentHook (step);
+    if (currentHook == nullptr)
+        return true;
+
+    errno = 0;
+
+    if (currentHook (step))
+        return true;
+
+    errno = errno != 0 ? errno : EIO;
+    return false;
 }
 
-const char* pathOf (const juce::File& file)
+// The bytes of a path as the system is given them, alive until the end of the call they are passed to.
+struct DiskPath
 {
-    return file.getFullPathName().toRawUTF8();
+    std::string bytes;
+    operator const char*() const noexcept { return bytes.c_str(); }
+};
+
+DiskPath pathOf (const juce::File& file)
+{
+    return { bytesOfText (file.getFullPathName()) };
 }
 
 DiskEntry entryFromStat (const struct stat& info)
@@ -105,13 +127,17 @@ bool linkThenUnlink (const juce::File& from, const juce::File& to)
 {
     const auto source = inspectEntryItself (from);
 
-    if (! source.exists || source.isFolder || ::link (pathOf (from), pathOf (to)) != 0)
-        return false;
+    if (! source.exists || source.isFolder)
+        return failedWith (source.isFolder ? EXDEV : ENOENT);
+
+    if (::link (pathOf (from), pathOf (to)) != 0)
+        return failedWith (errno);
 
     if (stepAllowed (FileStep::unlinkSource) && ::unlink (pathOf (from)) == 0)
         return true;
 
     // The file has two names now: take the new one back, so the move leaves no duplicate.
+    failedWith (errno);
     deleteIfSameInode (to, versionOf (source));
     return false;
 }
@@ -119,9 +145,9 @@ bool linkThenUnlink (const juce::File& from, const juce::File& to)
 bool makeFolderWithMode (const juce::File& folder, mode_t mode)
 {
     if (! stepAllowed (FileStep::makeFolder))
-        return false;
+        return failedWith (errno);
 
-    return ::mkdir (pathOf (folder), mode) == 0 || (errno == EEXIST && inspect (folder).isFolder);
+    return ::mkdir (pathOf (folder), mode) == 0 || (errno == EEXIST && inspect (folder).isFolder) || failedWith (errno);
 }
 
 enum class NoReplaceRename
@@ -143,6 +169,24 @@ NoReplaceRename renameNoReplace (const juce::File& from, const juce::File& to)
                                                                   : NoReplaceRename::refused;
 }
 } // namespace
+
+FailureCause::FailureCause() : previous (activeCause)
+{
+    activeCause = this;
+}
+
+FailureCause::~FailureCause()
+{
+    activeCause = previous;
+}
+
+bool failedWith (int error)
+{
+    if (activeCause != nullptr && activeCause->error == 0)
+        activeCause->error = error != 0 ? error : EIO;
+
+    return false;
+}
 
 ScopedFileStepHook::ScopedFileStepHook (FileStepHook hook) : previous (std::move (currentHook))
 {
@@ -213,9 +257,19 @@ bool isLockedFile (const juce::File& file)
     return entry.isFile && ! entry.ownerCanWrite;
 }
 
-bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+juce::String NamedEntry::name() const
 {
-    if (folder.getFullPathName().isEmpty())
+    return textOfName (bytes.data(), bytes.size());
+}
+
+namespace
+{
+// Lists a folder and calls visit with each entry other than "." and ".." and the folder's
+// descriptor (for looking at an entry), until visit returns false; false when the folder cannot be
+// listed or visit stopped.
+bool forEachListed (const juce::File& folder, const std::function<bool (const dirent&, int folderDescriptor)>& visit)
+{
+    if (folder.getFullPathName().isEmpty() || ! stepAllowed (FileStep::list))
         return false;
 
     // O_NONBLOCK: a folder swapped for a FIFO since it was looked at must not make the walk wait.
@@ -234,13 +288,9 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
 
     while (const auto* item = ::readdir (listing))
     {
-        const juce::String name (juce::CharPointer_UTF8 (item->d_name));
-        struct stat info {};
+        const std::string_view bytes (item->d_name);
 
-        if (name == "." || name == ".." || ::fstatat (fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-
-        if (! visit ({ name, entryFromStat (info) }))
+        if (bytes != "." && bytes != ".." && ! visit (*item, fd))
         {
             complete = false;
             break;
@@ -249,6 +299,68 @@ bool listFolder (const juce::File& folder, const std::function<bool (const Folde
 
     ::closedir (listing);
     return complete;
+}
+
+EntryKind kindOf (const struct stat& info)
+{
+    return S_ISREG (info.st_mode) ? EntryKind::file
+         : S_ISDIR (info.st_mode) ? EntryKind::folder
+         : S_ISLNK (info.st_mode) ? EntryKind::link
+                                  : EntryKind::other;
+}
+} // namespace
+
+bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+{
+    bool unseen = false;
+
+    const auto complete = forEachListed (folder, [&] (const dirent& item, int fd)
+    {
+        struct stat info {};
+
+        // An entry removed since the listing began is simply gone; one that cannot be looked at is
+        // there, unseen.
+        if (::fstatat (fd, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            unseen = unseen || errno != ENOENT;
+            return true;
+        }
+
+        const std::string_view bytes (item.d_name);
+        return visit ({ textOfName (bytes.data(), bytes.size()), entryFromStat (info) });
+    });
+
+    return complete && ! unseen;
+}
+
+bool listFolderKinds (const juce::File& folder, const std::function<bool (const NamedEntry&)>& visit)
+{
+    bool unseen = false;
+
+    const auto complete = forEachListed (folder, [&] (const dirent& item, int fd)
+    {
+        auto kind = item.d_type == DT_REG ? EntryKind::file
+                  : item.d_type == DT_DIR ? EntryKind::folder
+                  : item.d_type == DT_LNK ? EntryKind::link
+                                          : EntryKind::other;
+
+        if (item.d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+
+            if (::fstatat (fd, item.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            {
+                unseen = unseen || errno != ENOENT;
+                return true;
+            }
+
+            kind = kindOf (info);
+        }
+
+        return visit ({ std::string_view (item.d_name), kind });
+    });
+
+    return complete && ! unseen;
 }
 
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
@@ -292,20 +404,24 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
 bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)
 {
     if (! stepAllowed (FileStep::open))
-        return false;
+        return failedWith (errno);
 
     FileDescriptor fd (::open (pathOf (file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 
     if (fd.get() < 0)
-        return false;
+        return failedWith (errno);
 
+    errno = 0; // a short write or a wrong size sets none: those fail as EIO
     const auto ok = stepAllowed (FileStep::write) && writeAll (fd.get(), static_cast<const char*> (data), numBytes)
                  && stepAllowed (FileStep::flush) && ::fsync (fd.get()) == 0 && fd.close()
                  && stepAllowed (FileStep::sizeCheck)
                  && inspect (file).size == static_cast<juce::int64> (numBytes);
 
     if (! ok)
+    {
+        failedWith (errno);
         ::unlink (pathOf (file));
+    }
 
     return ok;
 }
@@ -313,7 +429,7 @@ bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)
 bool replaceWith (const juce::File& from, const juce::File& to)
 {
     if (! stepAllowed (FileStep::rename) || ::rename (pathOf (from), pathOf (to)) != 0)
-        return false;
+        return failedWith (errno);
 
     flushFolderOf (to);
     return true;
@@ -324,11 +440,14 @@ Exchange exchangeEntries (const juce::File& a, const juce::File& b)
     if (! stepAllowed (FileStep::exchange))
         return Exchange::unsupported;
 
-    if (! stepAllowed (FileStep::rename))
-        return Exchange::failed;
+    if (! stepAllowed (FileStep::rename) || ::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
+    {
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+            return Exchange::unsupported;
 
-    if (::renameat2 (AT_FDCWD, pathOf (a), AT_FDCWD, pathOf (b), RENAME_EXCHANGE) != 0)
-        return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Exchange::unsupported : Exchange::failed;
+        failedWith (errno);
+        return Exchange::failed;
+    }
 
     flushFolderOf (b);
     return Exchange::done;
@@ -337,12 +456,15 @@ Exchange exchangeEntries (const juce::File& a, const juce::File& b)
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     if (! stepAllowed (FileStep::rename))
-        return false;
+        return failedWith (errno);
 
     // Every refusal ends here, EXDEV too: a move never becomes a copy and a delete.
     const auto renamed = renameNoReplace (from, to);
 
-    if (renamed == NoReplaceRename::refused || (renamed == NoReplaceRename::unsupported && ! linkThenUnlink (from, to)))
+    if (renamed == NoReplaceRename::refused)
+        return failedWith (errno);
+
+    if (renamed == NoReplaceRename::unsupported && ! linkThenUnlink (from, to))
         return false;
 
     flushFolderOf (to);
@@ -374,7 +496,7 @@ juce::File resolvedPath (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ::realpath (pathOf (file), resolved) == nullptr)
         return {};
 
-    return juce::File (juce::String::fromUTF8 (resolved));
+    return juce::File (textOfName (resolved));
 }
 
 bool makeOwnerWritable (const juce::File& file)

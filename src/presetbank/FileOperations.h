@@ -3,10 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
 
 // The one layer through which the preset bank and the settings file touch the disk: reads of
 // regular files only, new files written next to their target and flushed before they take its
-// place, moves that never replace anything, and file times with sub-second precision.
+// place, moves that never replace anything, and file times with sub-second precision. Paths are
+// handed to the system as the exact bytes of the names they came from (DiskNames).
 namespace q19p
 {
 // The steps of a write or a move that a test can make fail (root ignores permissions, so chmod cannot).
@@ -21,11 +23,12 @@ enum class FileStep
     unlinkSource,    // the fallback's removal of the moved file's old name
     makeFolder,      // the creation of one folder
     exchange,        // failing it stands for a file system without exchange: the checked replace falls back
-    folderFlush      // the flush that makes a finished rename durable; failing it undoes nothing
+    folderFlush,     // the flush that makes a finished rename durable; failing it undoes nothing
+    list             // the listing of one folder; failing it stands for a folder the user may not read
 };
 
-// Called before each step on the calling thread; returning false makes that step fail. Tests also
-// use it to change the disk between two steps.
+// Called before each step on the calling thread; returning false makes that step fail, with the
+// errno that the hook set (EIO when it set none). Tests also use it to change the disk between two steps.
 using FileStepHook = std::function<bool (FileStep)>;
 
 // Installs a hook for the calling thread for the lifetime of the object.
@@ -40,6 +43,30 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFileStepHook)
 };
+
+// While it exists, remembers why the first failing step of a write, move or new folder on this
+// thread failed: the system's error number, so that the user can be told (the disk is full, ...).
+class FailureCause
+{
+public:
+    FailureCause();
+    ~FailureCause();
+
+    // The errno of the first step that failed; 0 when none did.
+    int systemError() const noexcept { return error; }
+
+private:
+    friend bool failedWith (int);
+
+    FailureCause* const previous;
+    int error = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FailureCause)
+};
+
+// Notes error (EIO for 0) in this thread's FailureCause when it has none yet; gives false, the
+// result of the failed step.
+bool failedWith (int error);
 
 // What stat() reports for a path, following symbolic links, or what lstat() reports for the entry itself.
 struct DiskEntry
@@ -92,7 +119,8 @@ bool somethingExistsAt (const juce::File& file);
 // A file the owner cannot write to: what the bank calls locked.
 bool isLockedFile (const juce::File& file);
 
-// One entry of a folder as listed: its name and what lstat reports for it (a link is never followed).
+// One entry of a folder as listed: its name (textOfName of its bytes) and what lstat reports for it
+// (a link is never followed).
 struct FolderEntry
 {
     juce::String name;
@@ -101,8 +129,34 @@ struct FolderEntry
 
 // Calls visit for each entry of the folder in the file system's order, leaving out "." and "..",
 // until visit returns false. One lstat per entry and no other call, so a walk of a large folder
-// stays cheap. Returns false when the folder cannot be listed or visit stopped the listing.
+// stays cheap. Returns false when the folder cannot be listed, an entry could not be looked at (a
+// folder the user may read but not enter), or visit stopped the listing.
 bool listFolder (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit);
+
+// What a folder's listing says an entry is, without looking at it.
+enum class EntryKind
+{
+    file,   // a regular file
+    folder,
+    link,   // a symbolic link, never followed
+    other   // a FIFO, a device or a socket
+};
+
+// One entry of a folder as a quick listing gives it: the bytes of its name (valid during the visit
+// only) and its kind.
+struct NamedEntry
+{
+    std::string_view bytes;
+    EntryKind kind;
+
+    // The name as text (textOfName), made only when asked for.
+    juce::String name() const;
+};
+
+// Like listFolder, but gives each entry's kind as the listing itself tells it, looking at an entry
+// (lstat) only on a file system that does not: listing a folder of many thousands of presets then
+// costs one call per few hundred entries.
+bool listFolderKinds (const juce::File& folder, const std::function<bool (const NamedEntry&)>& visit);
 
 // Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);

@@ -111,26 +111,48 @@ std::unique_ptr<juce::PropertySet> openGlobalSettings()
     return std::make_unique<juce::PropertySet> (settings ? *settings : juce::PropertySet());
 }
 
+LockedGlobalSettings::LockedGlobalSettings() : file (globalSettingsFile())
+{
+    if (file == juce::File() || q19p::createBankFolder (file.getParentDirectory()).failed())
+        return;
+
+    lock = std::make_unique<SettingsFileLock> (lockFileFor (file), lockTimeoutMs);
+
+    if (! lock->isLocked())
+        return;
+
+    settings = readSettingsFile (file);
+
+    if (settings)
+        saved = settings->getAllProperties();
+}
+
+LockedGlobalSettings::~LockedGlobalSettings() = default;
+
+bool LockedGlobalSettings::save()
+{
+    if (! isOpen())
+        return false;
+
+    if (settings->getAllProperties() == saved)
+        return true;
+
+    if (! writeSettingsFile (*settings, file))
+        return false;
+
+    saved = settings->getAllProperties();
+    return true;
+}
+
 bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change)
 {
-    const auto file = globalSettingsFile();
+    LockedGlobalSettings settings;
 
-    if (file == juce::File() || q19p::createBankFolder (file.getParentDirectory()).failed())
+    if (! settings.isOpen())
         return false;
 
-    const SettingsFileLock lock (lockFileFor (file), lockTimeoutMs);
-
-    if (! lock.isLocked())
-        return false;
-
-    auto settings = readSettingsFile (file);
-
-    if (! settings)
-        return false;
-
-    const auto before = settings->getAllProperties();
-    change (*settings);
-    return settings->getAllProperties() == before || writeSettingsFile (*settings, file);
+    change (settings.values());
+    return settings.save();
 }
 
 bool writeGlobalSetting (const juce::String& key, const juce::var& value)

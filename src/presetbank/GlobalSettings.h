@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class SettingsFileLock;
 
 // The global settings file shared by every instance in every host: default eco mode, tooltips,
 // mouse wheel and the preset favourites. It lives in the user's application-data folder
@@ -35,6 +39,32 @@ juce::File globalSettingsFile();
 // write goes through changeGlobalSettings). A file that cannot be read safely (not a regular file, a
 // damaged or hostile document) reads as empty and is never written over.
 std::unique_ptr<juce::PropertySet> openGlobalSettings();
+
+// The settings file locked against every other instance and thread for the life of the object,
+// read once: a change that takes more than one step saves after each step, and a process killed in
+// between leaves the file as it was last saved.
+class LockedGlobalSettings
+{
+public:
+    LockedGlobalSettings();
+    ~LockedGlobalSettings();
+
+    // False when the lock or the read failed: nothing may then be changed or saved.
+    bool isOpen() const noexcept { return settings.has_value(); }
+    juce::PropertySet& values() { return *settings; }
+
+    // Writes the values now when they changed since the read or the last save; true when the file
+    // holds them. A failed save leaves the file as it was.
+    bool save();
+
+private:
+    juce::File file;
+    std::unique_ptr<SettingsFileLock> lock;
+    std::optional<juce::PropertySet> settings;
+    juce::StringPairArray saved;
+
+    JUCE_DECLARE_NON_COPYABLE (LockedGlobalSettings)
+};
 
 // Locks, reloads, lets change edit the settings and saves them at once when they changed. False
 // when the lock, the read or the write failed; the file then keeps what it held.

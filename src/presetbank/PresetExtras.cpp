@@ -1,5 +1,6 @@
 #include "presetbank/PresetExtras.h"
 
+#include "presetbank/DiskNames.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
@@ -64,7 +65,7 @@ bool rewritePresetTexts (const juce::File& file, const PresetData& data)
         if (root.getTagName() != ProductStrings::stateType)
             return false;
 
-        setExtraTextInXml (root, presetNameKey, data.name);
+        setExtraTextInXml (root, presetNameKey, readableText (data.name));
         setExtraTextInXml (root, presetNoteKey, data.description);
         setExtraTextInXml (root, presetTagsKey, joinTags (data.tags));
         return true;

@@ -2,6 +2,7 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/PresetNames.h"
@@ -170,7 +171,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const juce::File& file, const P
         param->setAttribute ("value", valueText (id, value, target));
     }
 
-    addExtra (*root, presetNameKey, data.name);
+    addExtra (*root, presetNameKey, readableText (data.name));
     addExtra (*root, presetNoteKey, data.description);
     addExtra (*root, presetTagsKey, joinTags (data.tags));
 

@@ -2,6 +2,7 @@
 
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetRecords.h"
 #include "presetbank/SafeWrites.h"
@@ -142,7 +143,7 @@ juce::String validatePresetName (const juce::String& name)
     if (t.containsAnyOf (forbiddenNameCharacters))
         return forbiddenCharactersMessage();
 
-    if (t.getNumBytesAsUTF8() > static_cast<size_t> (maxNameBytes))
+    if (bytesOfText (t).size() > static_cast<size_t> (maxNameBytes))
         return "that name is too long (the limit is " + juce::String (maxNameBytes)
              + " bytes - a role suffix counts, and accented or emoji characters cost 2-4 bytes each).";
 
@@ -300,7 +301,7 @@ juce::String sanitizeDisplayText (const juce::String& text)
 {
     juce::String kept;
 
-    for (auto c : text)
+    for (auto c : readableText (text))
         if (! isDroppedFromDisplay (c))
             kept += juce::String::charToString (c);
 
@@ -313,7 +314,7 @@ SaveOverCheck checkSaveOver (const juce::String& loadedPath, juce::int64 loadedL
     const auto loaded = loadedPath.isNotEmpty() ? juce::File (loadedPath) : juce::File();
     const auto sameName = ! saveAs && loaded != juce::File() && name == loaded.getFileNameWithoutExtension();
 
-    if (sameName && name.getNumBytesAsUTF8() > static_cast<size_t> (maxNameBytes))
+    if (sameName && bytesOfText (name).size() > static_cast<size_t> (maxNameBytes))
         return refused ("That preset's file name is too long to save over (the limit is "
                         + juce::String (maxNameBytes) + " bytes). Use SAVE AS.");
 

@@ -1,9 +1,13 @@
 #include "presetbank/PresetRecords.h"
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/NaturalOrder.h"
 #include "vocabulary/Identifiers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 const std::vector<KnownExtraKey>& knownExtraKeys()
 {
@@ -70,6 +74,10 @@ int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringA
 
     for (int i = 0; i < common; ++i)
     {
+        // Equal components, such as the bank's own folders above both paths, decide nothing.
+        if (partsA[i] == partsB[i])
+            continue;
+
         const bool lastOfBoth = i == partsA.size() - 1 && i == partsB.size() - 1;
 
         if (const auto order = compareComponents (partsA[i], partsB[i], lastOfBoth); order != 0)
@@ -77,6 +85,77 @@ int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringA
     }
 
     return partsA.size() < partsB.size() ? -1 : (partsA.size() > partsB.size() ? 1 : 0);
+}
+
+void sortPresetPaths (juce::StringArray& paths)
+{
+    std::vector<std::pair<juce::StringArray, int>> keyed;
+    keyed.reserve (static_cast<size_t> (paths.size()));
+
+    for (int i = 0; i < paths.size(); ++i)
+        keyed.emplace_back (presetPathParts (paths[i]), i);
+
+    std::stable_sort (keyed.begin(), keyed.end(),
+                      [] (const auto& a, const auto& b) { return comparePresetPathParts (a.first, b.first) < 0; });
+
+    juce::StringArray sorted;
+    sorted.ensureStorageAllocated (paths.size());
+
+    for (const auto& entry : keyed)
+        sorted.add (paths[entry.second]);
+
+    paths = std::move (sorted);
+}
+
+void sortPathsOfOneFolder (juce::StringArray& paths)
+{
+    const auto& extension = ProductStrings::presetExtension;
+    const auto extensionBytes = static_cast<size_t> (extension.getNumBytesAsUTF8());
+
+    struct Named
+    {
+        NaturalKey key; // the name, its prefix the name without the extension
+        bool isPreset;
+        int index;
+    };
+
+    std::vector<Named> named;
+    named.reserve (static_cast<size_t> (paths.size()));
+
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        const std::string_view path (paths[i].toRawUTF8());
+        const auto name = path.substr (path.rfind ('/') + 1);
+
+        // A name with a backslash is two components to comparePresetPaths.
+        if (name.find ('\\') != std::string_view::npos)
+        {
+            sortPresetPaths (paths);
+            return;
+        }
+
+        const auto isPreset = paths[i].endsWithIgnoreCase (extension) && name.size() >= extensionBytes;
+        named.push_back ({ NaturalKey (name, isPreset ? name.size() - extensionBytes : name.size()), isPreset, i });
+    }
+
+    // As comparePresetPaths: two preset files by their names without the extension first. A merge
+    // sort never reads outside its range, whatever the order of unusual names.
+    std::stable_sort (named.begin(), named.end(), [] (const Named& a, const Named& b)
+    {
+        if (a.isPreset && b.isPreset)
+            if (const auto order = a.key.comparePrefixes (b.key); order != 0)
+                return order < 0;
+
+        return a.key.compare (b.key) < 0;
+    });
+
+    juce::StringArray sorted;
+    sorted.ensureStorageAllocated (paths.size());
+
+    for (const auto& entry : named)
+        sorted.add (paths[entry.index]);
+
+    paths = std::move (sorted);
 }
 
 juce::String followRenamedPath (const juce::String& path, const juce::File& oldFile, const juce::File& newFile)

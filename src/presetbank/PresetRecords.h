@@ -70,5 +70,13 @@ juce::StringArray presetPathParts (const juce::String& path);
 // comparePresetPaths on paths split once beforehand, for sorting many paths.
 int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringArray& partsB);
 
+// Sorts paths into comparePresetPaths' order, splitting each path once. A merge sort: that order is
+// not transitive for every set of names, and std::sort may then read outside its range.
+void sortPresetPaths (juce::StringArray& paths);
+
+// Sorts the paths of entries of one folder into comparePresetPaths' order, preparing each name once
+// (NaturalKey): a folder of many thousands of presets sorts in a few milliseconds.
+void sortPathsOfOneFolder (juce::StringArray& paths);
+
 // The limiter release of data written before the release law changed.
 float migrateLimiterRelease (bool limiterOn, bool hasValue, double oldValue);

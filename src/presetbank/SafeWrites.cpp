@@ -4,6 +4,8 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace q19p
@@ -147,6 +149,35 @@ bool replaceIfUnchanged (const juce::File& temporary, const juce::File& target, 
     return false;
 }
 
+// Removes the folder's stale temporaries and, when asked, collects the folders in it that the bank lists.
+void removeStaleTemporariesIn (const juce::File& folder, juce::Array<juce::File>* subfolders)
+{
+    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
+    const auto user = static_cast<juce::uint32> (::getuid());
+    juce::Array<std::pair<juce::File, FileVersion>> stale;
+
+    listFolderKinds (folder, [&] (const NamedEntry& entry)
+    {
+        if (entry.kind == EntryKind::folder && subfolders != nullptr && entry.bytes.front() != '.')
+            subfolders->add (fileInFolder (folder, entry.name()));
+
+        // Only a name of the temporaries' form is looked at.
+        if (entry.kind != EntryKind::file || entry.bytes.front() != '.' || ! isWriteTemporaryName (entry.name()))
+            return true;
+
+        const auto file = fileInFolder (folder, entry.name());
+        const auto itself = inspectEntryItself (file);
+
+        if (itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
+            stale.add ({ file, versionOf (itself) });
+
+        return true;
+    });
+
+    for (const auto& [file, version] : stale)
+        deleteIfSameInode (file, version);
+}
+
 bool isLowerHexNumber (const juce::String& text, int minDigits, int maxDigits)
 {
     if (text.length() < minDigits || text.length() > maxDigits)
@@ -233,6 +264,21 @@ juce::String checkWritableTarget (const juce::File& target)
     return {};
 }
 
+juce::String writeFailureReason (int systemError)
+{
+    switch (systemError)
+    {
+        case 0:      return {};
+        case ENOSPC: return "The disk is full.";
+        case EDQUOT: return "The disk quota is used up.";
+        case EROFS:  return "The folder is on a read-only disk.";
+        case EACCES:
+        case EPERM:  return "There is no permission to write into that folder.";
+        case EIO:    return "The disk reported an error.";
+        default:     return "The system said: " + juce::String (std::strerror (systemError)) + ".";
+    }
+}
+
 bool moveToFreePath (const juce::File& from, const juce::File& to)
 {
     if (samePath (from, to))
@@ -262,21 +308,15 @@ bool isWriteTemporaryName (const juce::String& name)
 
 void removeStaleTemporaries (const juce::File& folder)
 {
-    const auto staleBefore = juce::Time::currentTimeMillis() - staleTemporaryAgeMs;
-    const auto user = static_cast<juce::uint32> (::getuid());
-    juce::Array<std::pair<juce::File, FileVersion>> stale;
+    removeStaleTemporariesIn (folder, nullptr);
+}
 
-    listFolder (folder, [&] (const FolderEntry& entry)
-    {
-        const auto& itself = entry.itself;
+void removeStaleTemporariesBelow (const juce::File& folder)
+{
+    juce::Array<juce::File> subfolders;
+    removeStaleTemporariesIn (folder, &subfolders);
 
-        if (isWriteTemporaryName (entry.name) && itself.isFile && itself.owner == user && itself.lastWriteMs < staleBefore)
-            stale.add ({ fileInFolder (folder, entry.name), versionOf (itself) });
-
-        return true;
-    });
-
-    for (const auto& [file, version] : stale)
-        deleteIfSameInode (file, version);
+    for (const auto& subfolder : subfolders)
+        removeStaleTemporariesBelow (subfolder);
 }
 } // namespace q19p

@@ -29,6 +29,10 @@ bool editPresetXml (const juce::File& file, std::function<bool (juce::XmlElement
 // Empty when the target may be written, else the sentence that says why not.
 juce::String checkWritableTarget (const juce::File& target);
 
+// The sentence that says why the system refused a write, from its error number (FailureCause);
+// empty for 0.
+juce::String writeFailureReason (int systemError);
+
 // Renames or moves from to to, never replacing a file, folder or link: true means that from's name
 // is gone and to is what from was.
 bool moveToFreePath (const juce::File& from, const juce::File& to);
@@ -47,4 +51,8 @@ bool isWriteTemporaryName (const juce::String& name);
 // as the writes above name their temporaries and last written more than a day ago. Nothing else is
 // ever deleted here, whatever its name.
 void removeStaleTemporaries (const juce::File& folder);
+
+// The same in the folder and in every folder below it that the bank lists, the folders its writes
+// go to: hidden folders and symbolic links are never entered.
+void removeStaleTemporariesBelow (const juce::File& folder);
 } // namespace q19p

@@ -1,5 +1,7 @@
 #include "presetbank/SettingsFileLock.h"
 
+#include "presetbank/DiskNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +9,7 @@
 
 SettingsFileLock::SettingsFileLock (const juce::File& lockFile, int timeoutMs)
 {
-    const auto fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const auto fd = ::open (q19p::bytesOfText (lockFile.getFullPathName()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 
     if (fd < 0)
         return;

@@ -90,6 +90,7 @@ void PluginProcessor::superviseEngineSwitch()
     }
 
     const juce::ScopedLock heldSwitchLock (switchLock);
+    retireFadedEngine();
     freeRetiredEngines();
 
     int state = engineSwitchState.load();
@@ -145,7 +146,7 @@ void PluginProcessor::standInForAudioThread()
         captureInputHistory (inputHistory.getBuffer().getNumChannels(), false, {});
         engineSwitchState.store (State::feeding);
     }
-    else if (compareAndSwapSwitchState (State::drained, State::installing))
+    else if (! handoverFade.isActive() && compareAndSwapSwitchState (State::drained, State::installing))
     {
         installPendingEngine();
         engineSwitchState.store (State::installed);
@@ -351,10 +352,12 @@ void PluginProcessor::serveEngineSwitch (const juce::AudioBuffer<Sample>& buffer
     }
 
     // A block just pushed reaches the new engine through the FIFO: installed now, the engine would
-    // be fed it at the install and then process it again. It installs with the next block.
-    if (! pushed && compareAndSwapSwitchState (State::drained, State::installing))
+    // be fed it at the install and then process it again. It installs with the next block, and
+    // only once the engine the last install replaced has faded out.
+    if (! pushed && ! handoverFade.isActive() && compareAndSwapSwitchState (State::drained, State::installing))
     {
         installPendingEngine();
+        handoverFade.start (*retiredEngine);
         engineSwitchState.store (State::installed);
     }
 
@@ -498,6 +501,15 @@ void PluginProcessor::finishEngineSwitch()
 {
     switchThread.stopThread (-1);
 
+    // An install from the audio thread fades the replaced engine out over the next blocks. One fade
+    // runs at a time, so an engine still held from an earlier one has faded out.
+    if (retiredEngine != nullptr && handoverFade.isActive())
+    {
+        if (fadingEngine != nullptr)
+            retiredEngines.push_back (std::move (fadingEngine));
+        fadingEngine = std::move (retiredEngine);
+    }
+
     for (auto* engine : { &retiredEngine, &pendingEngine })
         if (*engine != nullptr)
             retiredEngines.push_back (std::move (*engine));
@@ -505,6 +517,23 @@ void PluginProcessor::finishEngineSwitch()
     abortSwitch.store (false);
     engineSwitchState.store (State::idle);
     freeRetiredEngines();
+}
+
+void PluginProcessor::retireFadedEngine()
+{
+    if (fadingEngine == nullptr)
+        return;
+
+    // A fade that the audio left unfinished ends while no block can run.
+    if (handoverFade.isActive())
+    {
+        const juce::ScopedTryLock heldCallbackLock (getCallbackLock());
+        if (isAudioRunning() || ! heldCallbackLock.isLocked())
+            return;
+        handoverFade.stop();
+    }
+
+    retiredEngines.push_back (std::move (fadingEngine));
 }
 
 void PluginProcessor::freeRetiredEngines()

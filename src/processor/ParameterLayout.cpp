@@ -3,6 +3,7 @@
 #include "processor/ParameterTextForms.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -49,12 +50,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     const float driveLow = tenToThe (-0.6f), driveHigh = tenToThe (1.2f);
 
     const auto onOff = labels ("ON", "OFF");
+    // An LV2 host shows a switch's two states by the labels in the plug-in's description, which
+    // lists empty ones for a switch without text; there these switches read ON and OFF too.
+    const auto switchWithoutText = wrapperType == wrapperType_LV2 ? onOff : noText();
     const auto steppedHertz = frequencyOneDecimal();
     const auto wholeHertz = frequencyWholeHertz();
     const auto decibels = gainInDecibels();
     const auto filterGain = scaleOfTen (gainLow, gainHigh);
 
-    addBool (infoDump, "InfoDump", noText());
+    addBool (infoDump, "InfoDump", switchWithoutText);
     addBool (lpbtn, "LPF SW", onOff);
     addFloat (dilp, "LPF", 150.0f, 40000.0f, 0.5f, 0.5f, steppedHertz);
     addBool (hpbtn, "HPF SW", onOff);
@@ -95,7 +99,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addFloat (trim, "Drive", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addFloat (trimraw, "Drive MS", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addBool (revbtn, "Filter Rev", labels ("Rev. B", "Rev. A"));
-    addBool (gcc, "GCC", noText());
+    addBool (gcc, "GCC", switchWithoutText);
     addBool (outvolmsbtn, "Main Out MS SW", onOff);
     addBool (dualmonobtn, "Dual MONO", onOff);
     addBool (dualbtn, "Delta Btn", onOff);
@@ -158,6 +162,7 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
                               ? juce::AudioProcessorParameter::compressorLimiterGainReductionMeter
                               : juce::AudioProcessorParameter::genericParameter;
 
+    typedValueReaders[id] = textToValue;
     const auto parse = makeNonFiniteTextGuard (textToValue, mirror);
 
     auto attributes = juce::AudioParameterFloatAttributes()
@@ -179,6 +184,7 @@ void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::Param
                                        ValueToText valueToText, TextToValue textToValue)
 {
     parameterIdList.add (id);
+    typedValueReaders[id] = textToValue;
 
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel ({})
@@ -189,4 +195,13 @@ void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::Param
         attributes = attributes.withStringFromValueFunction (valueToText);
 
     layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, 1 }, name, range, mirror->load(), attributes));
+}
+
+double PluginProcessor::readTypedValue (const juce::String& id, const juce::String& text) const
+{
+    const auto reader = typedValueReaders.find (id);
+    if (reader == typedValueReaders.end() || ! reader->second)
+        return std::numeric_limits<double>::quiet_NaN();
+
+    return reader->second (text);
 }

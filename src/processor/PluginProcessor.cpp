@@ -149,6 +149,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
             inputHistory.clear();
             warmRerunRequest.store (false);
         }
+        handoverFade.prepare (sampleRate, historyChannels);
 
         if (stageProfileValid)
             currentEngine->getAnalogStage().setProfile (stageProfile);
@@ -250,7 +251,15 @@ void PluginProcessor::processBlockInternal (juce::AudioBuffer<Sample>& buffer, j
         runWarmRerun (bypassed, buffer.getNumChannels());
 
     inputHistory.record (buffer);
+
+    const bool fading = handoverFade.isActive();
+    if (fading)
+        handoverFade.processOutgoing (buffer, midi, bypassed);
+
     currentEngine->process (buffer, midi, bypassed);
+
+    if (fading)
+        handoverFade.mixInto (buffer);
 }
 
 void PluginProcessor::trackOfflineTransport (int numSamples, bool bypassed)

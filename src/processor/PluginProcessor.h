@@ -12,6 +12,7 @@
 #include "presetbank/PresetTarget.h"
 #include "processor/ABSlotStore.h"
 #include "processor/BlockFifo.h"
+#include "processor/EngineHandoverFade.h"
 #include "processor/GainCompensationRecords.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,10 +62,11 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+    // One program, named: hosts and validators take an unnamed program for a fault.
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -91,6 +94,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept override { return valueTreeState; }
     const juce::StringArray& getParameterIdList() const noexcept { return parameterIdList; }
+    // What a text typed for a float parameter reads as by the parameter's own text form, before
+    // the range limits it and before a value that is not finite is replaced: the window tells the
+    // user about a number out of range. NaN for an id without such a form. Any thread.
+    double readTypedValue (const juce::String& id, const juce::String& text) const;
     const juce::NormalisableRange<float>* findParameterRange (const juce::String& id) const override;
     // The framework's name of the plug-in format ("VST3", "LV2", "Standalone", ...) and of the
     // operating system, both fixed at construction.
@@ -346,6 +353,7 @@ private:
 
     void ensureDefaultPreset();
     void requestEngineReset();
+    void putSwitchesOnTheirStates();
     void reseedAfterRestore (const juce::String& name, std::map<juce::String, float> seedValues,
                              std::map<juce::String, float> compareValues);
     void restoreCurrentPreset (const juce::ValueTree& state);
@@ -416,6 +424,7 @@ private:
     void stopEngineSwitch();
     void finishEngineSwitch();
     void freeRetiredEngines();
+    void retireFadedEngine();
     void standInForAudioThread();
     bool switchNeedsNewEngine (int mode) const;
     bool compareAndSwapSwitchState (int expected, int desired) noexcept;
@@ -429,6 +438,8 @@ private:
     StageEnabledFlags stageEnabledFlags;
 
     juce::StringArray parameterIdList;
+    // The text-to-value readers of the float parameters, by id; filled with the layout, then only read.
+    std::map<juce::String, TextToValue> typedValueReaders;
     ParameterMirrors mirrors;
 
     juce::String wrapperTypeName;
@@ -555,6 +566,10 @@ private:
     // The engine being built and warmed (switch thread, then the installing thread), and the one the
     // last install replaced (freed on the message thread).
     std::unique_ptr<Engine> pendingEngine, retiredEngine;
+    // The replaced engine while its output fades out under the new one's (the audio thread uses it
+    // through the fade until that ends); held and then freed on the message thread.
+    EngineHandoverFade handoverFade;
+    std::unique_ptr<Engine> fadingEngine;                // switch lock
     juce::AudioBuffer<double> capturedHistory;
     int capturedLength = 0, capturedChannels = 0;
     bool capturedBypassed = false;

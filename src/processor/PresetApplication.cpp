@@ -6,11 +6,13 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/FactoryDefault.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace
@@ -20,6 +22,21 @@ const juce::String defaultPresetName { "Default" };
 const juce::String defaultPresetNote { "Loaded on every new instance of Q19 Zarith. Each install replaces it with the "
                                        "factory Default; save your own start point under a new name." };
 const juce::String invalidTree { "InvalidTree" };
+
+// What interrupted writes left behind, in every folder that writes put temporaries into: the bank's
+// root and the settings folder at the start of each instance, the bank's other folders (a walk of the
+// whole bank) once per process.
+void removeStaleWriteTemporaries (const juce::File& bankRoot)
+{
+    static std::once_flag wholeBank;
+
+    q19p::removeStaleTemporaries (bankRoot);
+
+    if (const auto settings = globalSettingsFile(); settings != juce::File())
+        q19p::removeStaleTemporaries (settings.getParentDirectory());
+
+    std::call_once (wholeBank, [&] { q19p::removeStaleTemporariesBelow (bankRoot); });
+}
 
 // Whether setting the parameter to the normalised x with host notification leaves exactly v as its
 // plain value, through the store, the host's read-back and the value-tree state's read-back.
@@ -179,7 +196,23 @@ void PluginProcessor::setParameterValues (const PresetData& preset)
         setWithGesture (*parameter, normalisedValueFor (*parameter, value));
     }
 
+    putSwitchesOnTheirStates();
     requestEngineReset();
+}
+
+// A switch keeps any position a host gives it while that reads the same state, and the value-tree
+// state compares plain values, so a switch that already reads its new state would keep a position
+// such as 0.19 for off. Hosts read positions: each switch is put exactly on 0 or 1.
+void PluginProcessor::putSwitchesOnTheirStates()
+{
+    for (auto* parameter : getParameters())
+    {
+        const auto position = parameter->getValue();
+        const auto exact = position >= 0.5f ? 1.0f : 0.0f;
+
+        if (parameter->isBoolean() && position != exact)
+            parameter->setValueNotifyingHost (exact);
+    }
 }
 
 void PluginProcessor::applyPreset (const PresetData& preset, const juce::String& name)
@@ -290,7 +323,7 @@ void PluginProcessor::ensureDefaultPreset()
 
     if (file != juce::File())
     {
-        q19p::removeStaleTemporaries (file.getParentDirectory());
+        removeStaleWriteTemporaries (file.getParentDirectory());
 
         // An existing Default is never touched.
         if (q19p::inspect (file).isFile)

@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 
 namespace
@@ -22,7 +23,8 @@ void PluginProcessor::setCurrentPresetFile (const juce::File& file, const juce::
 void PluginProcessor::setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs)
 {
     const juce::ScopedLock lock (presetLock);
-    currentPreset = { file.getFullPathName(), name, lastWriteMs };
+    // The name is shown and stored in the session: bytes of a file name that are not text stand as "?".
+    currentPreset = { file.getFullPathName(), q19p::readableText (name), lastWriteMs };
     missingPreset = {};
 }
 
@@ -68,7 +70,7 @@ void PluginProcessor::forgetCurrentPresetFile()
 void PluginProcessor::setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs)
 {
     const juce::ScopedLock lock (presetLock);
-    missingPreset = { file.getFullPathName(), name, lastWriteMs };
+    missingPreset = { file.getFullPathName(), q19p::readableText (name), lastWriteMs };
 }
 
 juce::File PluginProcessor::getMissingPresetPath()

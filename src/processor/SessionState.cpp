@@ -74,6 +74,7 @@ bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
         return false;
 
     valueTreeState.replaceState (juce::ValueTree::fromXml (*contents->state));
+    putSwitchesOnTheirStates();
     disarmGccForNewState();
 
     const auto olderThanFullEco = contents->versionCode < SessionChunk::firstFullEcoVersion;

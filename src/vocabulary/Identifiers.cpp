@@ -87,6 +87,7 @@ namespace HelpKeys
 const juce::String ab { "tt_ab" };
 const juce::String abCopy { "tt_abcopy" };
 const juce::String menu { "tt_menu" };
+const juce::String openMenu { "tt_openmenu" };
 const juce::String preset { "tt_preset" };
 const juce::String helpStrip { "tt_helpstrip" };
 const juce::String abSlot { "tt_abslot" };

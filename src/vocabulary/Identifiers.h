@@ -93,6 +93,7 @@ namespace HelpKeys
 extern const juce::String ab;
 extern const juce::String abCopy;
 extern const juce::String menu;
+extern const juce::String openMenu;
 extern const juce::String preset;
 extern const juce::String helpStrip;
 extern const juce::String abSlot;

@@ -327,18 +327,23 @@ TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLe
     scanBankOf (*browser);
     auto& lists = browser->getLists();
     auto& field = browser->getSearchField();
+    auto& cats = browser->getFolderList();
+    const auto folderRow = cats.getSelectedRow();
+    ASSERT_GE (folderRow, BankLists::viewRows);
 
     field.setText ("BRIGHT keys", true);
     dispatchPendingMessages();
     EXPECT_EQ (lists.categoryMode, BankLists::searchView);
     EXPECT_EQ (lists.fileRows, juce::StringArray (bright.getFullPathName()));
     EXPECT_EQ (lists.folderRowText (1), juce::String::fromUTF8 ("\xe2\x8c\x95  Search (1)"));
+    EXPECT_EQ (cats.getSelectedRow(), QVBankBrowser::searchRow) << "the folder list shows where the rows come from";
 
     field.setText ("   ", true);
     dispatchPendingMessages();
     EXPECT_EQ (lists.categoryMode, BankLists::folderView);
     EXPECT_EQ (field.getText(), "");
     EXPECT_EQ (lists.fileRows.size(), 4);
+    EXPECT_EQ (cats.getSelectedRow(), folderRow) << "back to the folder shown before";
 }
 
 TEST_F (BankBrowserWindow, aClickOnAFolderListRowShowsItsViewAndHighlightsIt)

@@ -2,6 +2,7 @@
 // counters, buttons, and where the keyboard focus goes when a panel closes.
 
 #include "browser/OpenBrowserFixture.h"
+#include "gui-shared/ColourContrast.h"
 
 using namespace presettest;
 
@@ -59,8 +60,12 @@ TEST_F (SavePanelForm, aPanel480PixelsWideIsLaidOutAtScaleOne)
         EXPECT_EQ (panel.nameLabel.getFont().getHeight(), 10.0f);
         EXPECT_EQ (panel.tagsCounter.getFont().getHeight(), 10.0f);
         EXPECT_EQ (panel.nameField.getFont().getHeight(), 14.0f);
+        EXPECT_EQ (panel.nameField.getBounds(), juce::Rectangle<int> (12, 24, 456, 22)) << "as wide as the fields below";
+        EXPECT_TRUE (panel.getLockArea().isEmpty());
+        panel.setNameFixed (true);
         EXPECT_EQ (panel.nameField.getBounds(), juce::Rectangle<int> (12, 24, 430, 22));
         EXPECT_EQ (panel.getLockArea(), juce::Rectangle<int> (442, 24, 26, 22));
+        panel.setNameFixed (false);
         EXPECT_EQ (panel.descriptionField.getBounds(), juce::Rectangle<int> (12, 66, 456, c.descriptionHeight));
         EXPECT_EQ (panel.descriptionCounter.getBounds(), juce::Rectangle<int> (412, 52, 56, 14));
         EXPECT_EQ (panel.tagsField.getHeight(), 22);
@@ -129,12 +134,14 @@ TEST_F (SavePanelForm, aFixedNameShowsThePadlockBesideTheField)
     panel.setSize (480, 276);
     EXPECT_FALSE (panel.showsPadlock());
 
-    panel.nameField.setReadOnly (true);
+    panel.setNameFixed (true);
     EXPECT_TRUE (panel.showsPadlock());
     EXPECT_EQ (panel.getLockArea().getX(), panel.nameField.getRight());
 
-    panel.nameField.setReadOnly (false);
+    panel.setNameFixed (false);
+    EXPECT_FALSE (panel.showsPadlock());
     panel.nameField.setEnabled (false);
+    panel.resized();
     EXPECT_TRUE (panel.showsPadlock());
 }
 
@@ -385,4 +392,32 @@ TEST_F (BrowserPanels, theSavePanelExplainsTheFieldUnderTheMouseAndShowsStatuses
     browser->showStatus ("Name already taken.");
     EXPECT_EQ (panel.getHelpText(), "Name already taken.") << "a status is readable in the open panel";
     EXPECT_TRUE (browser->getPanelStatus().isShowing());
+}
+
+TEST_F (BrowserPanels, aRefusedNamesMessageGoesOnceAnotherNameIsTyped)
+{
+    browser->openSavePanel (true);
+    auto& panel = savePanel();
+    browser->showStatus ("A preset of that name is already in this folder. Nothing was saved.");
+    ASSERT_TRUE (browser->getPanelStatus().isShowing());
+
+    panel.nameField.insertTextAtCaret ("Warm");
+    dispatchPendingMessages();
+    EXPECT_FALSE (browser->getPanelStatus().isShowing());
+    EXPECT_NE (panel.getHelpText(), "A preset of that name is already in this folder. Nothing was saved.");
+    EXPECT_NE (browser->getHintText(), "A preset of that name is already in this folder. Nothing was saved.");
+}
+
+TEST_F (BrowserPanels, okIsDrawnAsTheActionWithItsTextReadableOnIt)
+{
+    browser->openSavePanel (true);
+    for (auto* ok : { &savePanel().okButton, &browser->getWarningPanel().okButton })
+    {
+        const auto fill = ok->findColour (juce::TextButton::buttonColourId);
+        const auto text = ok->findColour (juce::TextButton::textColourOffId);
+        EXPECT_GE (ColourContrast::ratio (fill, text), ColourContrast::readable);
+        EXPECT_GT (ColourContrast::ratio (fill, savePanel().cancelButton.findColour (juce::TextButton::buttonColourId)), 1.2f)
+            << "it stands apart from CANCEL";
+        EXPECT_TRUE (ok->isEnabled());
+    }
 }

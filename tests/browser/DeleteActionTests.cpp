@@ -156,13 +156,23 @@ TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
     makeFolder ("One", { "P.Q19Preset" });
     makeFolder ("Mixed", { "P.Q19Preset", "Deep/Q.Q19Preset", "notes.txt", ".hidden" });
     makeFolder ("Other", { "readme.txt" });
+    makeFolder ("Locked", { "Soft.Q19Preset" });
+    makeFolder ("Partly", { "A.Q19Preset", "Deep/B.Q19Preset" });
     writePreset ("Dots.In.Name.Q19Preset", {});
+
+    // The file system as a user sees it who may not read a folder (root reads every one): no
+    // listing, or none after the first.
+    const auto unreadable = [] (int listingsAllowed) -> q19p::FileStepHook
+    {
+        return [listingsAllowed, count = 0] (q19p::FileStep step) mutable { return step != q19p::FileStep::list || ++count <= listingsAllowed; };
+    };
 
     struct Case
     {
         const char* name;
         std::function<void()> choose;
         juce::String question;
+        q19p::FileStepHook fileSystem = {};
     };
 
     const juce::String back = " You can put them back from the Trash.";
@@ -176,6 +186,12 @@ TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
           "Move the folder \"Mixed\" to the Trash?\n\nIt contains 2 presets and 1 other file, which go with it." + back },
         { "only one other file", [&] { highlightFolder (inBank ("Other")); },
           "Move the folder \"Other\" to the Trash?\n\nIt contains 0 presets and 1 other file, which goes with it." + back },
+        { "a folder that cannot be read", [&] { highlightFolder (inBank ("Locked")); },
+          "Move the folder \"Locked\" to the Trash?\n\nIts contents cannot be read (no permission), so what is inside is unknown; "
+          "all of it goes with it. You can put it back from the Trash.", unreadable (0) },
+        { "a folder with a sub-folder that cannot be read", [&] { highlightFolder (inBank ("Partly")); },
+          "Move the folder \"Partly\" to the Trash?\n\nIt contains at least 1 preset, which goes with it. Some of its folders "
+          "cannot be read (no permission); what they hold goes with it too." + back, unreadable (1) },
     };
 
     const auto before = treeOf (root);
@@ -184,7 +200,12 @@ TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
     {
         SCOPED_TRACE (c.name);
         c.choose();
-        browser->deleteSelected();
+
+        {
+            const q19p::ScopedFileStepHook fileSystem (c.fileSystem);
+            browser->deleteSelected();
+        }
+
         EXPECT_EQ (warning().getMessage(), c.question);
         warning().onCancel();
     }

@@ -124,11 +124,17 @@ TEST_F (FolderAction, newFolderCreatesTheFolderInsideTheShownOneAndShowsIt)
 
         const auto created = shown.getChildFile ("Fresh");
         EXPECT_TRUE (created.isDirectory());
-        EXPECT_EQ (status(), "Folder \"Fresh\" ready; Save will put presets in it.");
+        EXPECT_EQ (status(), "Folder \"Fresh\" ready; SAVE AS puts new presets in it.");
         EXPECT_FALSE (savePanel().isVisible());
         EXPECT_FALSE (browser->folderPanel);
         EXPECT_EQ (lists().folders[lists().currentFolder], created.getFullPathName());
         EXPECT_EQ (cats().getSelectedRow(), lists().currentFolder + BankLists::viewRows);
+
+        // As the status says: SAVE AS, not SAVE, puts a preset into the new folder.
+        browser->openSavePanel (true);
+        typeName ("Inside");
+        ok();
+        EXPECT_TRUE (created.getChildFile ("Inside.Q19Preset").existsAsFile());
     }
 }
 
@@ -211,7 +217,7 @@ TEST_F (FolderAction, theNewFolderButtonAndOkCreateTheFolder)
     savePanel().okButton.triggerClick();
     dispatchPendingMessages();
     EXPECT_TRUE (keys.getChildFile ("Bells").isDirectory());
-    EXPECT_EQ (status(), "Folder \"Bells\" ready; Save will put presets in it.");
+    EXPECT_EQ (status(), "Folder \"Bells\" ready; SAVE AS puts new presets in it.");
 }
 
 //============================================================================== moving folders
@@ -297,7 +303,8 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
     star (warm);
 
     {
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created, so the favourites list cannot be written; the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         browser->moveFolder (pads.getFullPathName(), folderIndex (keys));
     }
 
@@ -428,7 +435,8 @@ TEST_F (FolderAction, aPresetMoveTheFileSystemRefusesChangesNothingAndAStarThatC
     star (warm);
 
     {
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created, so the favourites list cannot be written; the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         browser->movePreset (warm.getFullPathName(), folderIndex (keys));
     }
 
@@ -477,7 +485,7 @@ TEST_F (FolderAction, theBrowsersOwnChangesHideTheOldPathsFromSearchAndAreNeverR
         juce::File hidden; // a preset that search must stop listing at once; none when nothing left its place
     } cases[] = {
         { "a tag changed", [this] { browser->setPresetTag (low.getFullPathName(), "dark"); }, "\"dark\" added to \"Low\".", {} },
-        { "a folder created", [this] { openNewFolderIn (pads); typeName ("Fresh"); ok(); }, "Folder \"Fresh\" ready; Save will put presets in it.", {} },
+        { "a folder created", [this] { openNewFolderIn (pads); typeName ("Fresh"); ok(); }, "Folder \"Fresh\" ready; SAVE AS puts new presets in it.", {} },
         { "a preset moved", [this] { browser->movePreset (warm.getFullPathName(), folderIndex (keys)); }, "Moved \"Warm\" to \"Keys\".", warm },
         { "a folder moved", [this] { browser->moveFolder (deep.getFullPathName(), folderIndex (keys)); },
           "Moved folder \"Deep\" to \"Keys\", with everything in it.", low },

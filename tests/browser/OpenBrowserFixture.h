@@ -26,9 +26,10 @@ inline void scanBankOf (QVBankBrowser& browser)
 
     for (const auto startAnother : { false, true })
     {
+        // The browser's timer may have started one while the messages ran: it began after the change too.
         if (startAnother)
         {
-            ASSERT_TRUE (scanner.startPass());
+            ASSERT_TRUE (scanner.startPass() || scanner.isPassRunning());
         }
 
         while (scanner.isPassRunning())

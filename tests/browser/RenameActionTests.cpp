@@ -412,8 +412,9 @@ TEST_F (RenameAction, aStarThatCannotBeSavedIsReportedAndTheRenameStands)
     typeName ("Starred");
 
     {
-        // The move is the first rename step; the favourites list and the new texts cannot be written.
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created: the favourites list and the new texts cannot be written, and
+        // the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         ok();
     }
 
@@ -564,8 +565,8 @@ TEST_F (RenameAction, starsInsideARenamedFolderThatCannotFollowAreReportedAndThe
     typeName ("Keys");
 
     {
-        // The move is the first rename step; the favourites list cannot be written.
-        const auto hook = failAfter (q19p::FileStep::rename, 1);
+        // No new file can be created, so the favourites list cannot be written; the move creates none.
+        const auto hook = failAfter (q19p::FileStep::open, 0);
         ok();
     }
 

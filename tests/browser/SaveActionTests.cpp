@@ -457,8 +457,8 @@ TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
     const auto pad = loadStarredMidPreset ("Pad");
 
     {
-        // The third replace is the favourites list's: the preset's write and its rename went before.
-        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::rename, 2));
+        // The second new file is the favourites list's: the preset's own write went before.
+        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::open, 1));
         untickRoleAndSave();
     }
 
@@ -497,16 +497,17 @@ TEST_F (SaveAction, aFailedRenameKeepsTheNewSoundUnderTheOldNameAndTheNextSaveRe
 
 TEST_F (SaveAction, aFailingFileStepLeavesTheBankByteForByteAndNoTemporary)
 {
+    // A refused step gives no reason of its own, which the status reports as an error of the disk.
     const struct { const char* what; std::function<void()> act; const char* message; } actions[] = {
-        { "SAVE AS", [this] { saveAs ("Fresh"); }, "Could not write that file." },
-        { "SAVE", [this] { load (first); save(); }, "Could not write that file." },
+        { "SAVE AS", [this] { saveAs ("Fresh"); }, "Could not write that file. The disk reported an error." },
+        { "SAVE", [this] { load (first); save(); }, "Could not write that file. The disk reported an error." },
         { "SAVE with a rename", [this]
           {
               useMode (1.0f);
               load (first);
               browser->openSavePanel (false);
               clickOk();
-          }, "Could not write that file. Nothing was changed." },
+          }, "Could not write that file. Nothing was changed. The disk reported an error." },
     };
 
     for (const auto& action : actions)
@@ -526,6 +527,69 @@ TEST_F (SaveAction, aFailingFileStepLeavesTheBankByteForByteAndNoTemporary)
             EXPECT_TRUE (savePanel().isVisible());
         }
     }
+}
+
+TEST_F (SaveAction, aFailedSaveAddsTheReasonTheSystemGave)
+{
+    const struct
+    {
+        int error;
+        q19p::FileStep step;
+        const char* reason;
+    } reasons[] = {
+        { ENOSPC, q19p::FileStep::write, "The disk is full." },
+        { EDQUOT, q19p::FileStep::flush, "The disk quota is used up." },
+        { EROFS, q19p::FileStep::open, "The folder is on a read-only disk." },
+        { EACCES, q19p::FileStep::open, "There is no permission to write into that folder." },
+    };
+
+    for (const auto& r : reasons)
+    {
+        for (const auto saveAsNew : { true, false })
+        {
+            SCOPED_TRACE (juce::String (r.reason) + (saveAsNew ? " SAVE AS" : " SAVE"));
+            TearDown();
+            SetUp();
+
+            if (! saveAsNew)
+                load (first);
+
+            const auto before = treeOf (root);
+
+            {
+                const q19p::ScopedFileStepHook system ([&r] (q19p::FileStep step)
+                {
+                    errno = step == r.step ? r.error : 0;
+                    return step != r.step;
+                });
+
+                if (saveAsNew)
+                    saveAs ("Fresh");
+                else
+                    save();
+            }
+
+            EXPECT_EQ (status(), juce::String ("Could not write that file. ") + r.reason);
+            EXPECT_EQ (treeOf (root), before);
+        }
+    }
+}
+
+TEST_F (SaveAction, saveAsIntoAFolderThatCannotBeReadSaysThePresetIsSavedButCannotBeListed)
+{
+    {
+        // The user may write into the folder but not list it (root may list every folder).
+        const q19p::ScopedFileStepHook unreadable ([] (q19p::FileStep step) { return step != q19p::FileStep::list; });
+        saveAs ("Fresh");
+    }
+
+    EXPECT_EQ (status(), "Saved Fresh (tone preset), but it cannot be listed: its folder cannot be read (no permission).");
+    EXPECT_TRUE (inBank ("Fresh.Q19Preset").existsAsFile());
+    EXPECT_EQ (loadedPath(), inBank ("Fresh.Q19Preset").getFullPathName());
+
+    browser->refreshBank();
+    saveAs ("Listed");
+    EXPECT_EQ (status(), "Saved Listed (tone preset)") << "a folder that can be read lists the new preset";
 }
 
 TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOverwritten)
@@ -694,7 +758,7 @@ TEST_F (SaveAction, aStartupDefaultThatCannotBeWrittenSaysWhy)
         const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::rename));
         browser->saveStartupDefault();
     }
-    EXPECT_EQ (status(), "Could not write the startup default.");
+    EXPECT_EQ (status(), "Could not write the startup default. The disk reported an error.");
     EXPECT_EQ (treeOf (root), before);
 }
 

@@ -2,6 +2,7 @@
 #include "support/DrawnImages.h"
 #include "support/HostChangeCounter.h"
 #include "support/PendingMessages.h"
+#include "processor/GainCompensationRig.h"
 #include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,68 @@ TEST_F (ControlSurface, GccButtonFallsBackAfterItsClickAndTheLedRestsWhileNothin
     tick();
     EXPECT_EQ (surface->findButtonLook ("gcc")->getGlowLevel(), 0.0f) << "no audio: dark";
     EXPECT_EQ (surface->getShownGccDb(), 0.0f);
+}
+
+// A GCC press sets Main Out at once, or once the measurement it waits for is ready; a press that
+// cannot set it says why in the help line.
+TEST (GccPress, SaysWhyItCannotMatchOrThatItWaitedInVain)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (GainCompensationRig&)> situation;
+        const char* said; // nothing when Main Out is set at once
+    } cases[] {
+        { "no signal measured", [] (GainCompensationRig&) {}, "GCC - no signal to match yet: play audio first." },
+        { "measured", [] (GainCompensationRig& rig) { rig.feedUntilReady(); }, nullptr },
+        { "MIX all dry", [] (GainCompensationRig& rig) { rig.feedUntilReady(); rig.set ("mix", 1.0f); rig.feed (480); },
+          "GCC - MIX is all dry: nothing to match." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GainCompensationRig rig;
+        rig.prepare();
+        c.situation (rig);
+        PluginGUI surface (*rig.processor);
+        juce::StringArray said;
+        surface.onMessage = [&said] (const juce::String& text) { said.add (text); };
+
+        const auto mainOut = rig.get ("outvol");
+        surface.findButton ("gcc")->triggerClick();
+        dispatchPendingMessages();
+        EXPECT_EQ (said.joinIntoString ("|"), c.said != nullptr ? c.said : "");
+        if (c.said == nullptr)
+        {
+            EXPECT_NE (rig.get ("outvol"), mainOut) << "Main Out was set";
+        }
+    }
+}
+
+TEST (GccPress, ARequestThatWaitedForTheMeasurementAndLapsedSaysMainOutWasNotSet)
+{
+    GainCompensationRig rig;
+    rig.prepare();
+    rig.feedUntilReady();
+    rig.set ("trim", 2.0f); // a change of the signal: the measurement starts anew
+    rig.feed (480);
+    ASSERT_EQ (rig.processor->readLoudnessStats().state, LoudnessStats::collecting);
+
+    PluginGUI surface (*rig.processor);
+    juce::StringArray said;
+    surface.onMessage = [&said] (const juce::String& text) { said.add (text); };
+    surface.findButton ("gcc")->triggerClick();
+    dispatchPendingMessages();
+    ASSERT_TRUE (rig.processor->isGccArmed());
+    EXPECT_TRUE (said.isEmpty()) << "it waits without a word";
+
+    rig.nowMs += 2001.0; // no ready measurement within its two seconds
+    rig.tick();
+    surface.timerCallback (PluginGUI::surfaceTimer);
+    EXPECT_EQ (said.joinIntoString ("|"), "GCC - still measuring: Main Out was NOT set.");
+    surface.timerCallback (PluginGUI::surfaceTimer);
+    EXPECT_EQ (said.size(), 1) << "said once";
 }
 
 TEST_F (ControlSurface, HostIsToldOfStateChangesOnlyInTheTickThatFoundThem)

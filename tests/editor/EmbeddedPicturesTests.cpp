@@ -1,4 +1,5 @@
 #include "editor/EmbeddedPictures.h"
+#include "editor/PngFrameReader.h"
 #include "editor/PngRowReader.h"
 #include "editor/SurfaceLayout.h"
 
@@ -80,7 +81,7 @@ const int buttonsWithoutStrip[] = { 0, 1, 2, 5, 6, 7, 9, 13, 14, 19, 22, 24, 25,
 
 } // namespace
 
-TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeInWholeFramesAndReadsRowByRow)
+TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeInWholeFramesAndReadsRowByRowOrAnyFrameAlone)
 {
     for (const auto& c : pictureCases)
     {
@@ -102,6 +103,20 @@ TEST (EmbeddedPictures, EveryPictureDecodesAtItsSizeInWholeFramesAndReadsRowByRo
         EXPECT_EQ (reader.getWidth(), c.width);
         EXPECT_EQ (reader.getHeight(), c.height);
         EXPECT_EQ (reader.hasAlpha(), c.alpha);
+
+        // Any frame can be read without those before it, and reads as JUCE's decoder gives it.
+        const PngFrameReader frames (blob);
+        ASSERT_TRUE (frames.isValid());
+        EXPECT_EQ (frames.getFrameCount(), c.frames);
+        EXPECT_EQ (frames.hasAlpha(), c.alpha);
+        const auto frameHeight = c.height / c.frames;
+        for (const auto index : { c.frames - 1, c.frames / 2, 0 })
+        {
+            auto frame = frames.makeFrameImage();
+            ASSERT_TRUE (frames.readFrame (index, frame)) << "frame " << index;
+            EXPECT_TRUE (samePixels (frame, image.getClippedImage ({ 0, index * frameHeight, c.width, frameHeight })))
+                << "frame " << index;
+        }
     }
 }
 
@@ -141,6 +156,30 @@ TEST (EmbeddedPictures, DataThatIsNoPictureHasNoSizeAndCannotBeRead)
     const Pictures::Blob blob { notAPicture, sizeof (notAPicture) };
     EXPECT_EQ (Pictures::sizeOf (blob), juce::Point<int>());
     EXPECT_FALSE (PngRowReader (blob).isValid());
+    EXPECT_FALSE (PngFrameReader (blob).isValid());
+}
+
+TEST (EmbeddedPictures, APictureWithoutFramesStoredAloneIsReadOnlyFromTheTopAndDamageIsNeverReadAsAFrame)
+{
+    juce::Image strip (juce::Image::RGB, 8, 12, true);
+    juce::MemoryOutputStream plain;
+    juce::PNGImageFormat().writeImageToStream (strip, plain);
+    EXPECT_FALSE (PngFrameReader ({ plain.getData(), plain.getDataSize() }).isValid()) << "JUCE's own PNG";
+    EXPECT_TRUE (PngRowReader ({ plain.getData(), plain.getDataSize() }).isValid());
+
+    // A strip of this layout with its last frame's data overwritten.
+    const auto blob = Pictures::sliderStrip (22);
+    juce::MemoryBlock damaged (blob.data, blob.size);
+    auto* bytes = static_cast<char*> (damaged.getData());
+    for (size_t i = damaged.getSize() - 200; i < damaged.getSize() - 20; ++i)
+        bytes[i] = (char) 0x5a;
+
+    const PngFrameReader reader ({ damaged.getData(), damaged.getSize() });
+    ASSERT_TRUE (reader.isValid());
+    auto frame = reader.makeFrameImage();
+    EXPECT_TRUE (reader.readFrame (0, frame));
+    EXPECT_FALSE (reader.readFrame (reader.getFrameCount() - 1, frame));
+    EXPECT_FALSE (reader.readFrame (reader.getFrameCount(), frame)) << "no such frame";
 }
 
 TEST (EmbeddedPictures, RowsComeOutAsJucesOwnDecoderGivesThem)

@@ -208,12 +208,18 @@ TEST_F (GearMenuWindow, ManualsPageEnablesTheInstalledGuidesOnly)
                       { 0, "Manuals", false, false, "" },
                       { 19, "Quick Guides", true, false, "Opens a one-page summary in your web browser." },
                       { 0, "", false, false, "" },
-                      { 11, "EN - Dark", e[0], false, "Opens the English user guide, for the screen." },
-                      { 4, "EN - Print", e[1], false, "Opens the English user guide, for paper." },
-                      { 13, "DE - Dark", e[2], false, "Opens the German user guide, for the screen." },
-                      { 6, "DE - Print", e[3], false, "Opens the German user guide, for paper." },
-                      { 15, "JA - Dark", e[4], false, "Opens the Japanese user guide, for the screen." },
-                      { 8, "JA - Print", e[5], false, "Opens the Japanese user guide, for paper." } },
+                      { 11, "EN - Dark", e[0], false, e[0] ? "Opens the English user guide, for the screen."
+                                                                : "The English user guide for the screen is not installed." },
+                      { 4, "EN - Print", e[1], false, e[1] ? "Opens the English user guide, for paper."
+                                                                : "The English user guide for paper is not installed." },
+                      { 13, "DE - Dark", e[2], false, e[2] ? "Opens the German user guide, for the screen."
+                                                                : "The German user guide for the screen is not installed." },
+                      { 6, "DE - Print", e[3], false, e[3] ? "Opens the German user guide, for paper."
+                                                                : "The German user guide for paper is not installed." },
+                      { 15, "JA - Dark", e[4], false, e[4] ? "Opens the Japanese user guide, for the screen."
+                                                                : "The Japanese user guide for the screen is not installed." },
+                      { 8, "JA - Print", e[5], false, e[5] ? "Opens the Japanese user guide, for paper."
+                                                                : "The Japanese user guide for paper is not installed." } },
                     juce::String (c.installed.size()).toRawUTF8());
         EXPECT_TRUE (page[1].heading);
         EXPECT_TRUE (page[3].separator);
@@ -417,6 +423,7 @@ TEST_F (GearMenuWindow, SetDefaultSizeChangesTheDefaultsWidthAndNothingElse)
     editor.setWidthKeepingAspect (870);
     choose (editor, 18);
     EXPECT_EQ (q19p::readDefaultWindowWidth(), 870);
+    EXPECT_EQ (editor.getTimedMessage(), "SIZE - new windows open 870 pixels wide.") << "it says so";
     const auto after = defaultDocument();
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (withoutWidth (*after), withoutWidth (*before));

@@ -431,7 +431,69 @@ TEST_F (HelpLineWindow, HoveringAKnobShowsItsHelpOnlyWhileTheLineIsOn)
     EXPECT_EQ (editor.getHelpLine().getHint(), "Click to browse presets. Arrows step through them.");
 
     host.moveMouse (centreOf (editor, editor.getGearButton()));
-    EXPECT_EQ (editor.getHelpLine().getHint(), "Help Menu");
+    EXPECT_EQ (editor.getHelpLine().getHint(), "Opens the menu: About, manuals and settings.");
+}
+
+TEST_F (HelpLineWindow, OverAnOpenMenuTheLineSaysHowToUseItAndWhyARowIsGreyed)
+{
+    auto& editor = open();
+    GuiSettings::setHelpLineEnabled (true);
+    editor.buildGearMenu();
+    auto& menu = editor.getInlineMenu();
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // the Manuals page
+    ASSERT_EQ (menu.getPageIndex(), 1);
+
+    // A point of the menu in the window: row i's centre, or the margin above the first row.
+    const auto menuPoint = [&] (int y) { return editor.getLocalPoint (&menu, juce::Point<int> (menu.getWidth() / 2, y)); };
+    const auto rowCentre = [&] (int row)
+    {
+        int top = 4;
+        for (int i = 0; i < row; ++i)
+            top += menu.getPages()[1][(size_t) i].height();
+        return menuPoint (top + menu.getPages()[1][(size_t) row].height() / 2);
+    };
+
+    host.moveMouse (menuPoint (1));
+    tick (editor);
+    EXPECT_EQ (editor.getHelpLine().getHint(), "Click an item, or outside the menu to close it.");
+
+    host.moveMouse (rowCentre (4)); // EN - Dark, not installed
+    EXPECT_EQ (editor.getHelpLine().getHint(), "The English user guide for the screen is not installed.");
+    EXPECT_TRUE (editor.fitsHelpLine (editor.getHelpLine().getHint()));
+    EXPECT_EQ (menu.getSelectedRow(), -1) << "a greyed row is not highlighted";
+
+    host.moveMouse (rowCentre (2)); // Quick Guides
+    EXPECT_EQ (editor.getHelpLine().getHint(), "Opens a one-page summary in your web browser.");
+    menu.close();
+}
+
+TEST_F (HelpLineWindow, HoveringTheLimitersDisplaysShowsTheirTexts)
+{
+    auto& editor = open();
+    GuiSettings::setHelpLineEnabled (true);
+    auto* limiter = processors.back()->getValueTreeState().getParameter ("qv_q19_vslmtr_btn");
+    limiter->setValueNotifyingHost (1.0f);
+    auto& surface = editor.getControlSurface();
+
+    const struct
+    {
+        juce::Component* display;
+        juce::String text;
+    } displays[] {
+        { surface.findSlider ("qv_q19_vslmtr_sldr"), "Lower it to catch more peaks." },
+        { surface.findSlider ("qv_q19_vslmtrrls_sldr"), "How fast it lets go after a peak: now " },
+        { &surface.getGainReductionMeter(), "How much the limiter turns the level down." },
+    };
+
+    for (const auto& display : displays)
+    {
+        ASSERT_TRUE (display.display->isShowing());
+        host.moveMouse (centreOf (editor, *display.display));
+        tick (editor);
+        EXPECT_TRUE (editor.getHelpLine().getHint().startsWith (display.text)) << editor.getHelpLine().getHint();
+    }
 }
 
 TEST_F (HelpLineWindow, AHeldDragOnDriveOrSaturationDescribesTheSoundAtEachValueReached)

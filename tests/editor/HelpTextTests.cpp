@@ -85,7 +85,8 @@ TEST (HelpTexts, FixedTextsOfKnobsMetersAndKeys)
 {
     expectHelpTexts ({
         { "tt_preset", {}, "Click to browse presets. Arrows step through them." },
-        { "tt_menu", {}, "Help Menu" },
+        { "tt_menu", {}, "Opens the menu: About, manuals and settings." },
+        { "tt_openmenu", {}, "Click an item, or outside the menu to close it." },
         { "tt_ab", {}, "A/B slots. Click to switch. Not saved in presets." },
         { "tt_helpstrip", {}, "Click here to turn these help lines off." },
         { "dihp", {}, "Raise it to clear rumble and mud below the cutoff." },

@@ -271,6 +271,17 @@ TEST_F (MeterPanel, LoudnessReadsASteadyToneOfTheEbuTests)
     }
 }
 
+// Silence with audio running measures no loudness at all; the read-out shows the floor the other
+// read-outs rest at, not the meter's "nothing measured".
+TEST_F (MeterPanel, LoudnessOfSilenceReadsTheFloorLikeEveryReadout)
+{
+    open();
+    setAmplitudes ({ 0.0, 0.0 });
+    tick (20);
+    EXPECT_EQ (panel().getLoudnessReadout(), -60.0f);
+    EXPECT_EQ (juce::String (panel().getLoudnessReadout(), 1), "-60.0");
+}
+
 //============================================================================== Lighting
 TEST_F (MeterPanel, TransformerLightsWithTheOutputLevelInTheChannelModesTint)
 {
@@ -340,41 +351,61 @@ TEST_F (MeterPanel, ChannelModeSwapsTheOverlaysAndRepaintsOnlyOnAChange)
 }
 
 //============================================================================== Level meter
-// The bar rises at once and falls 63 dB in 220 steps: two steps per 40 ms tick, one per paint.
-TEST (LevelMeter, RisesAtOnceAndFallsAlongItsRamp)
+// The bar rises at once and falls 63 dB in 220 steps, three per 40 ms tick; the meter repaints
+// only when a segment it shows changes.
+TEST (LevelMeter, RisesAtOnceFallsAlongItsRampAndRepaintsOnlyWhenASegmentChanges)
 {
-    float level = 3.0f;
-    Gui::GridMeter meter ([&] { return level; }, [] { return -60.0f; });
-    meter.setSize (23, 185);
+    float level = 3.0f, peak = -60.0f;
+    HeadlessWindow window ({ 0, 0, 100, 200 });
+    Gui::GridMeter meter ([&] { return level; }, [&] { return peak; });
+    window.addAndMakeVisible (meter);
+    meter.setBounds (0, 0, 23, 185);
+    auto& repainted = window.peer().repainted;
 
-    paintOnce (meter);
+    const auto tick = [&] (int count)
+    {
+        int repaints = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            repainted.clear();
+            meter.timerCallback (0);
+            repaints += repainted.isEmpty() ? 0 : 1;
+        }
+        return repaints;
+    };
+
+    EXPECT_EQ (tick (1), 1);
     EXPECT_EQ (meter.getFallingLevel(), 3.0f);
+    EXPECT_EQ (meter.getShownBarFrame(), 79);
+    EXPECT_EQ (tick (5), 0) << "a steady level paints nothing again";
 
     level = -60.0f;
-    paintOnce (meter);  // the fall starts: one step
     const auto dbPerStep = 63.0 / Gui::GridMeter::fallSteps;
-
-    const struct
+    int steps = 0;
+    for (const auto ticks : { 1, 10, 30, 32 })
     {
-        int ticks, paints;
-    } cases[] { { 1, 0 }, { 10, 0 }, { 20, 5 }, { 76, 0 } };
-
-    int steps = 1;
-    for (const auto& c : cases)
-    {
-        for (int i = 0; i < c.ticks; ++i)
-            meter.timerCallback (0);
-        for (int i = 0; i < c.paints; ++i)
-            paintOnce (meter);
-        steps += 2 * c.ticks + c.paints;
+        EXPECT_EQ (tick (ticks), ticks) << "each tick falls by more than a segment";
+        steps += Gui::GridMeter::fallStepsPerTick * ticks;
         EXPECT_NEAR (meter.getFallingLevel(), std::max (-60.0, 3.0 - steps * dbPerStep), 1.0e-3) << steps << " steps";
     }
-    EXPECT_EQ (steps, 220);
-    EXPECT_EQ (meter.getFallingLevel(), -60.0f);
+    tick (1);
+    EXPECT_EQ (meter.getFallingLevel(), -60.0f) << "220 steps in 74 ticks";
+    EXPECT_EQ (meter.getShownBarFrame(), 0);
+    EXPECT_EQ (tick (5), 0);
 
     level = -20.0f;
-    paintOnce (meter);
-    EXPECT_EQ (meter.getFallingLevel(), -20.0f) << "a rising level shows at the next paint";
+    EXPECT_EQ (tick (1), 1);
+    EXPECT_EQ (meter.getFallingLevel(), -20.0f) << "a rising level shows at the next tick";
+
+    peak = -6.0f;
+    EXPECT_EQ (tick (3), 1) << "the peak segment moved once";
+    EXPECT_EQ (meter.getShownPeakFrame(), Gui::GridMeter::peakFrameFor (-6.0f));
+
+    meter.setInactive (true);
+    EXPECT_EQ (tick (3), 1);
+    EXPECT_EQ (meter.getShownBarFrame(), 0);
+    EXPECT_EQ (meter.getShownPeakFrame(), 0);
+    window.removeChildComponent (&meter);
 }
 
 TEST (LevelMeter, FramesCoverMinus60ToPlus3Decibels)
@@ -515,18 +546,18 @@ TEST_F (MeterPanel, GlowFollowsTheSaturationActivityAndTakesEveryPeak)
 }
 
 //============================================================================== Repaints
-TEST_F (MeterPanel, RepaintsOnlyWhenSomethingVisibleChanged)
+TEST_F (MeterPanel, RepaintsOnlyWhatChangedAndNeverThePanelWhole)
 {
     const struct
     {
         const char* what;
-        double amplitude;
+        double amplitude, risePerTick; // the level rises by this factor every tick
         bool bypassed;
-        bool repaintsEveryTick;
     } cases[] {
-        { "steady tone", 0.5, false, true },
-        { "silence", 0.0, false, false },
-        { "bypassed", 0.5, true, false },
+        { "steady tone", 0.5, 1.0, false },
+        { "silence", 0.0, 1.0, false },
+        { "bypassed", 0.5, 1.0, true },
+        { "a tone rising by 0.8 dB every tick", 0.02, 1.1, false },
     };
 
     for (const auto& c : cases)
@@ -541,22 +572,58 @@ TEST_F (MeterPanel, RepaintsOnlyWhenSomethingVisibleChanged)
         tick (150);  // the meter processor's hold and fall, and the first loudness read-outs, are over
         paintOnce (panel());
         const auto panelArea = panel().getBounds();
+        const auto meterArea = panel().getOutputMeter().getBoundsInParent() + panelArea.getPosition();
+        const auto transformerArea = transformerSize() + panelArea.getPosition();
         auto& repainted = window.peer().repainted;
 
-        // The panel repaints itself whole; a level meter repaints only its own strip.
-        int panelRepaints = 0, meterRepaints = 0;
+        int wholePanelRepaints = 0, meterRepaints = 0, transformerRepaints = 0;
+        auto amplitude = c.amplitude;
         for (int i = 0; i < 40; ++i)
         {
+            amplitude *= c.risePerTick;
+            setAmplitudes ({ amplitude, amplitude });
             repainted.clear();
             tick();
-            panelRepaints += repainted.containsRectangle (panelArea) ? 1 : 0;
-            meterRepaints += repainted.intersects (panel().getOutputMeter().getBoundsInParent() + panelArea.getPosition()) ? 1 : 0;
+            wholePanelRepaints += repainted.containsRectangle (panelArea) ? 1 : 0;
+            meterRepaints += repainted.intersects (meterArea) ? 1 : 0;
+            transformerRepaints += repainted.intersects (transformerArea) ? 1 : 0;
             paintOnce (panel());  // as the window paints what was repainted
         }
-        EXPECT_EQ (panelRepaints, c.repaintsEveryTick ? 40 : 0);
-        EXPECT_EQ (meterRepaints, c.repaintsEveryTick ? 40 : 0);
+
+        EXPECT_EQ (wholePanelRepaints, 0);
+        if (c.risePerTick > 1.0)
+        {
+            EXPECT_GE (meterRepaints, 30) << "the bar climbs a segment almost every tick";
+            EXPECT_EQ (transformerRepaints, 40) << "its light follows the level";
+        }
+        else
+        {
+            // A steady level still dips for one tick a second, when the meters' hold runs out.
+            EXPECT_LE (meterRepaints, 4);
+            EXPECT_LE (transformerRepaints, 4);
+        }
         window.removeChildComponent (surface.get());
     }
+}
+
+// One timer wakes the window for the surface and its meters: fewer wake-ups while the window is open.
+TEST_F (MeterPanel, TheSurfacesTickDrivesThePanelAndEveryMeter)
+{
+    open();
+    EXPECT_TRUE (surface->isTimerRunning (PluginGUI::surfaceTimer));
+    EXPECT_FALSE (panel().isTimerRunning (GridMeterGUI::readingTimer));
+    EXPECT_FALSE (panel().getInputMeter().isTimerRunning (0));
+    EXPECT_FALSE (panel().getOutputMeter().isTimerRunning (0));
+    EXPECT_FALSE (surface->getGainReductionMeter().isTimerRunning (0));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        play (panelTickMs / 1000.0);
+        processor->getMeterProcessor().tick (clock += panelTickMs);
+    }
+    surface->timerCallback (PluginGUI::surfaceTimer);
+    EXPECT_GT (panel().getReading (GridMeterGUI::outRmsL), -20.0f);
+    EXPECT_GT (panel().getOutputMeter().getShownBarFrame(), 0) << "the meter moved with the surface's tick";
 }
 
 //============================================================================== Help keys

@@ -231,13 +231,30 @@ TEST_F (DrawnPictures, APictureThatCannotBeDecodedDrawsNothing)
 }
 
 //============================================================================== The window's pictures
+TEST_F (DrawnPictures, AWindowsFirstPaintMakesTheFramesItShowsAndLooksAsWithEveryFrameMade)
+{
+    WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
+    const auto processor = makeProcessor();
+
+    PluginEditor window (*processor);
+    const auto first = paintOnce (window).canvas;
+    EXPECT_GT (store().getNumPending(), 0) << "the rest of the film strips are still being made";
+
+    makePicturesNow();
+    EXPECT_EQ (store().getNumPending(), 0);
+    EXPECT_TRUE (samePixels (first, paintOnce (window).canvas)) << "the first paint lacked nothing";
+    WindowFit::overrideUserArea (std::nullopt);
+}
+
 TEST_F (DrawnPictures, AClosedWindowsPicturesAreKeptForAReopeningThenReleased)
 {
     WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
     const auto processor = makeProcessor();
 
     auto window = std::make_unique<PluginEditor> (*processor);
-    EXPECT_EQ (store().getNumPending(), 0) << "an opened window has made all its pictures";
+    paintOnce (*window);
+    makePicturesNow();
+    EXPECT_EQ (store().getNumPending(), 0);
     EXPECT_TRUE (window->getBackdrop().isUpToDate());
     const auto held = store().getBytesHeld();
     EXPECT_GT (held, 0u);
@@ -245,6 +262,8 @@ TEST_F (DrawnPictures, AClosedWindowsPicturesAreKeptForAReopeningThenReleased)
 
     window.reset();
     window = std::make_unique<PluginEditor> (*processor);
+    paintOnce (*window);
+    makePicturesNow();
     EXPECT_EQ (store().getBytesHeld(), held) << "a window opened again makes nothing new";
 
     window.reset();
@@ -258,6 +277,7 @@ TEST_F (DrawnPictures, ResizingTheWindowPaintsAtOnceAndItsPicturesFollow)
     WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
     const auto processor = makeProcessor();
     PluginEditor window (*processor);
+    paintOnce (window);
     const auto before = window.getBackdrop().getFrames();
 
     window.setWidthKeepingAspect (870);

@@ -103,6 +103,80 @@ TEST_F (PluginWindow, OpensAtTheWidthStoredInTheSessionWithinTheDisplay)
     }
 }
 
+namespace
+{
+/** The Standalone's window as JUCE builds it: a title bar, and inside it a notice above the plug-in
+    window, sized to the plug-in window and following its size.
+*/
+class StandaloneLikeWindow : public juce::DocumentWindow,
+                             private juce::ComponentListener
+{
+public:
+    static constexpr int noticeHeight = 30;
+
+    explicit StandaloneLikeWindow (juce::AudioProcessorEditor& editorToHold)
+        : DocumentWindow ("Q19 Zarith", juce::Colours::black, DocumentWindow::closeButton, false), editor (editorToHold)
+    {
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        content.addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, noticeHeight);
+        editor.addComponentListener (this);
+        fitContent();
+        setContentNonOwned (&content, true);
+    }
+
+    ~StandaloneLikeWindow() override
+    {
+        editor.removeComponentListener (this);
+        clearContentComponent();
+        content.removeChildComponent (&editor);
+    }
+
+protected:
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessWindow::Peer (*this, styleFlags); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitContent(); }
+    void fitContent() { content.setSize (editor.getWidth(), editor.getHeight() + noticeHeight); }
+
+    juce::AudioProcessorEditor& editor;
+    juce::Component content;
+};
+} // namespace
+
+TEST_F (PluginWindow, InTheStandaloneTheWholeWindowWithItsTitleBarAndNoticeFitsTheDisplay)
+{
+    const juce::Rectangle<int> laptop { 0, 0, 1280, 800 };
+    WindowFit::overrideUserArea (laptop);
+    processor->writeEditorWidthProperty (1160);
+    auto& window = open();
+    {
+        StandaloneLikeWindow standalone (window);
+        const auto whole = standalone.getHeight();
+        EXPECT_GT (whole, window.getHeight() + StandaloneLikeWindow::noticeHeight) << "a title bar above the notice";
+        EXPECT_LE (whole, juce::roundToInt (0.9 * laptop.getHeight())) << "the whole window within 90 % of the work area";
+        EXPECT_EQ (window.getHolderSurround().y, whole - window.getHeight());
+        EXPECT_NEAR (window.getHeight(), WindowFit::heightForWidth (window.getWidth()), 1);
+        EXPECT_EQ (storedWidth(), window.getWidth());
+
+        // A drag past the display keeps the whole window within the work area.
+        window.setBoundsConstrained ({ 0, 0, 3000, 3000 });
+        EXPECT_LE (standalone.getHeight(), juce::roundToInt (0.9 * laptop.getHeight()));
+    }
+}
+
+TEST_F (PluginWindow, InAPluginHostTheWindowKeepsItsWholeShareOfTheDisplay)
+{
+    const juce::Rectangle<int> laptop { 0, 0, 1280, 800 };
+    WindowFit::overrideUserArea (laptop);
+    processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    processor->writeEditorWidthProperty (1160);
+    auto& window = open();
+    StandaloneLikeWindow hostWindow (window);
+    EXPECT_EQ (window.getHeight(), 720) << "90 % of the work area: the host's frame is the host's to fit";
+    EXPECT_EQ (window.getHolderSurround(), juce::Point<int>());
+}
+
 TEST_F (PluginWindow, OpensAtTheWidthOfTheDefaultPresetWhenTheSessionHasNone)
 {
     ASSERT_TRUE (q19p::storeDefaultWindowWidth (700));

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -154,28 +156,48 @@ TEST_F (SliderLook, PaintingLeavesTheSlidersChildrenAlone)
 
 TEST_F (SliderLook, TheValueBoxSitsUnderTheKnobOrOverTheLimiterFader)
 {
-    const struct
+    // 3 % of the 600-pixel surface high and at most 12 % wide, centred on the knob 9 pixels above its bottom edge.
+    for (const auto& [style, bounds] : { std::pair { 1, juce::Rectangle<int> { 100, 100, 90, 90 } },
+                                         std::pair { 4, juce::Rectangle<int> { 10, 10, 60, 120 } } })
     {
-        int style;
-        bool valueLabel;
-        juce::Rectangle<int> bounds, box;
-    } cases[] {
-        // 12 % and 3 % of the 600-pixel surface, centred on the knob 9 pixels above its bottom edge
-        { 1, false, { 100, 100, 90, 90 }, { 9, 72, 72, 18 } },
-        { 4, false, { 10, 10, 60, 120 }, { -6, 102, 72, 18 } },
-        // the slider's size and 90 % of its height, centred on 58/104 of its width
-        { 22, true, { 100, 100, 104, 34 }, { 6, 2, 104, 30 } },
-        { 23, true, { 100, 100, 52, 17 }, { 3, 1, 52, 15 } },
-    };
-
-    for (const auto& c : cases)
-    {
-        const Knob knob (window, c.style, false, c.valueLabel, c.bounds);
+        const Knob knob (window, style, false, false, bounds);
         auto* box = knob.valueBox();
-        ASSERT_NE (box, nullptr) << "style " << c.style;
-        EXPECT_EQ (box->getBounds(), c.box) << "style " << c.style;
-        EXPECT_EQ (box->isVisible(), ! c.valueLabel) << "style " << c.style;
+        ASSERT_NE (box, nullptr) << "style " << style;
+        EXPECT_EQ (box->getHeight(), 18) << "style " << style;
+        EXPECT_EQ (box->getBottom(), bounds.getHeight()) << "style " << style;
+        EXPECT_LE (box->getWidth(), 72) << "style " << style;
+        EXPECT_NEAR (box->getBounds().getCentreX(), bounds.getWidth() / 2, 1) << "style " << style;
+        EXPECT_TRUE (box->isVisible()) << "style " << style;
     }
+
+    // 90 % of the slider's height, right of the display's name (the first 40 of 104 units).
+    for (const auto& [style, bounds, expected] : { std::tuple { 22, juce::Rectangle<int> { 100, 100, 104, 34 }, juce::Rectangle<int> { 40, 2, 62, 30 } },
+                                                   std::tuple { 23, juce::Rectangle<int> { 100, 100, 52, 17 }, juce::Rectangle<int> { 20, 1, 31, 15 } } })
+    {
+        const Knob knob (window, style, false, true, bounds);
+        auto* box = knob.valueBox();
+        ASSERT_NE (box, nullptr) << "style " << style;
+        EXPECT_EQ (box->getBounds(), expected) << "style " << style;
+        EXPECT_FALSE (box->isVisible()) << "style " << style;
+    }
+}
+
+// A knob whose values are short texts keeps the sides of its value box free for the scale's end
+// numbers beside it, as the Saturation knob's 0 and 150.
+TEST_F (SliderLook, AValueBoxIsNoWiderThanTheWidestValueItShows)
+{
+    const Knob knob (window, 3, false, false, { 10, 10, 140, 140 }, [] (SliderLAF&, juce::Slider& slider)
+    {
+        slider.setRange (0.0, 1.5);
+        slider.textFromValueFunction = [] (double value) { return juce::String (value * 100.0, 1) + "%"; };
+    });
+
+    auto* box = knob.valueBox();
+    ASSERT_NE (box, nullptr);
+    const auto widest = box->getFont().getStringWidthFloat ("150.0%");
+    EXPECT_LT (box->getWidth(), 72) << "narrower than 12 % of the surface";
+    EXPECT_GE ((float) box->getWidth(), widest) << "wide enough for 150.0%";
+    EXPECT_EQ (box->getBounds().getCentreX(), 70) << "centred under the knob";
 }
 
 TEST_F (SliderLook, TheMidSideSwitchHasNoValueBox)

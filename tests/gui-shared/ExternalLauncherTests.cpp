@@ -1,5 +1,6 @@
 #include "editor/VersionWindowGui.h"
 #include "gui-shared/ExternalLauncher.h"
+#include "presetbank/DiskNames.h"
 #include "support/LaunchRecorder.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
@@ -95,6 +96,18 @@ TEST (ExternalLauncher, ArgumentsReachTheProgramUnreadByAnyShell)
     EXPECT_TRUE (runMessagesUntil ([&] { return literal.exists(); })) << "the whole text is one file name";
     EXPECT_FALSE (injected.exists()) << "no shell split the argument";
     dir.deleteRecursively();
+}
+
+TEST (ExternalLauncher, APathReachesTheProgramAsTheExactBytesOfItsNames)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto latin = folder.getFile().getFullPathName().toStdString() + "/R\xe9sonance";
+
+    ASSERT_TRUE (ExternalLauncher::startDetached ({ "touch", q19p::textOfName (latin.c_str()) }).wasOk());
+
+    EXPECT_TRUE (runMessagesUntil ([&] { return ::access (latin.c_str(), F_OK) == 0; })) << "the Latin-1 name itself";
+    folder.getFile().deleteRecursively();
 }
 
 TEST (ExternalLauncher, AMissingProgramIsReportedByNameAndStartsNothing)

@@ -150,7 +150,7 @@ TEST_F (InlineMenuWindow, APageWithoutSelectableRowsTakesNoHighlight)
     EXPECT_TRUE (results.empty());
 }
 
-TEST_F (InlineMenuWindow, TheMouseHighlightsSelectableRowsAndReportsTheirHints)
+TEST_F (InlineMenuWindow, TheMouseHighlightsSelectableRowsAndReportsTheirHintsAndThoseOfGreyedRows)
 {
     open();
     hints.clear();
@@ -164,7 +164,8 @@ TEST_F (InlineMenuWindow, TheMouseHighlightsSelectableRowsAndReportsTheirHints)
         { rowPoint (0), 0, "hint one" },
         { rowPoint (1), -1, "" },
         { rowPoint (4), 4, "hint two" },
-        { rowPoint (3), -1, "" },
+        { rowPoint (3), -1, "hint three" }, // greyed: not highlighted, but it says why it is grey
+        { rowPoint (2), -1, "" },
         { rowPoint (5), 5, "hint more" },
         { menu.getPosition() + juce::Point<int> (30, 1), -1, "" },
     };

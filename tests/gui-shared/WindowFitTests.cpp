@@ -65,6 +65,25 @@ TEST (WindowFit, ResizeLimitsFollowTheWorkAreaAndTheBaseWidth)
     }
 }
 
+// A Standalone's window adds a title bar, a notice and borders (8 x 64 here) around the plug-in
+// window: 90 % of the work area holds the whole of it.
+TEST (WindowFit, TheHoldersSurroundComesOutOfTheShareOfTheWorkArea)
+{
+    const juce::Rectangle<int> laptop { 0, 0, 1280, 800 };
+    const juce::Point<int> surround { 8, 64 };
+
+    EXPECT_EQ (WindowFit::clampWidthToDisplay (1160, laptop), 747);
+    EXPECT_EQ (WindowFit::clampWidthToDisplay (1160, laptop, surround), 681) << "(720 - 64) x 580 / 559";
+
+    const auto limits = WindowFit::resizeLimits (laptop, 580, surround);
+    EXPECT_EQ (limits.maxHeight, 656);
+    EXPECT_EQ (limits.maxWidth, 1144);
+    EXPECT_EQ (limits.minHeight, 279);
+
+    const auto tiny = WindowFit::resizeLimits ({ 0, 0, 300, 60 }, 580, surround);
+    EXPECT_EQ (tiny.maxHeight, 0) << "no room left is no room, never a negative size";
+}
+
 TEST (WindowFit, WindowTooLargeForNewLimitsShrinksInItsAspect)
 {
     const auto limits = WindowFit::resizeLimits ({ 0, 0, 1000, 700 }, 580); // max 900 wide, 630 high

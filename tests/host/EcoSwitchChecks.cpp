@@ -3,14 +3,16 @@
 
 // A host changes the eco mode of a running instance by restoring a state that holds another mode
 // (the editor's eco button is not a parameter). The instance rebuilds its engine in the background
-// and swaps it in between two blocks; its output must not glitch and its reported latency must
-// follow.
+// and swaps it in between two blocks, crossfading from the old engine's output to the new one's
+// over 20 ms; its output must not glitch and its reported latency must follow.
 
 namespace
 {
 constexpr double toneLevel = 0.25;
 constexpr double toneFrequency = 997.0;
 constexpr int blockSize = HostedInstance::blockSize;
+// The crossfade from the replaced engine to the new one.
+constexpr double handoverSeconds = 0.02;
 
 // The filters and colouring switches off, so the output stays close to a delayed copy of the input.
 const std::vector<PlainValue> nearlyTransparent {
@@ -106,19 +108,23 @@ public:
     }
 
     // Stretches of one tone period, from sample `from` on, whose peak falls below 70 % of `peak`:
-    // where the output dropped out. Their count.
+    // where the output dropped out. Their count, less those of one dip no longer than the handover
+    // crossfade: a tone that the two engines' latencies put out of phase passes through it there.
     int dropoutsFrom (int from, float peak) const
     {
         const int period = (int) std::ceil (sampleRate / toneFrequency);
-        int dropouts = 0;
+        std::vector<int> starts;
         for (int start = from; start + period <= (int) output.size(); start += period / 2)
         {
             float largest = 0.0f;
             for (int i = start; i < start + period; ++i)
                 largest = std::max (largest, std::abs (output[(size_t) i]));
-            dropouts += largest < 0.7f * peak ? 1 : 0;
+            if (largest < 0.7f * peak)
+                starts.push_back (start);
         }
-        return dropouts;
+
+        const bool oneHandoverDip = ! starts.empty() && starts.back() - starts.front() <= (int) (handoverSeconds * sampleRate);
+        return oneHandoverDip ? 0 : (int) starts.size();
     }
 
     float peakFrom (int from) const
@@ -177,10 +183,9 @@ CheckOutcome checkEcoSwitchWhileAudioRuns (const HostedFormat& format, double sa
         if (const int dropouts = player.dropoutsFrom (before, steadyPeak); dropouts > 0)
             problems.add ("eco " + juce::String (mode) + ": the output dropped out " + juce::String (dropouts) + " times");
 
-        // A new latency moves the output in time once, at a block border; nothing else may jump.
+        // A new latency is crossfaded in: nothing may jump.
         const auto jumps = player.jumpsFrom (before);
-        const bool oneRealignment = jumps.size() == 1 && jumps.front() % blockSize == 0;
-        if (! jumps.empty() && ! oneRealignment)
+        if (! jumps.empty())
             problems.add ("eco " + juce::String (mode) + ": " + juce::String ((int) jumps.size())
                           + " jumps in the output, the first at sample " + juce::String (jumps.front() - before)
                           + " after the restore");

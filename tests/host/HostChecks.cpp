@@ -105,7 +105,7 @@ std::vector<HostCheck> hostChecks()
         { "parameter names follow the layout", checkParameterNames },
         { "parameter ids follow the layout", checkParameterIds },
         { "normalised defaults match the layout", checkNormalisedDefaults },
-        { "ranges and defaults match the layout", checkLv2RangesAndDefaults },
+        { "ranges and defaults match the layout and every switch names its states", checkLv2RangesAndDefaults },
         { "default texts show the default values", checkDefaultTextsShowDefaultValues },
         { "default texts read back to the defaults", checkDefaultTextsReadBack },
         { "values show the plug-in's texts", checkShownTexts },
@@ -149,9 +149,16 @@ std::vector<HostCheck> hostChecks()
     checks.push_back ({ "a NaN from the host, for any parameter, never reaches the audio",
                         checkNonFiniteValuesNeverReachTheAudio });
     checks.push_back ({ "state round trip restores changed parameters", checkStateRoundTrip });
-    checks.push_back ({ "the hidden gain-reduction read-out follows the limiter and reads 0 bypassed",
+    checks.push_back ({ "the hidden gain-reduction read-out sends the share of level the limiter takes every "
+                        "50 ms of audio, and 0 bypassed",
                         checkGainReductionParameterFollowsTheLimiter });
     checks.push_back ({ "the edit controller answers the gain-reduction query", checkGainReductionInterfaceAnswers });
+
+    for (const auto precision : precisions)
+        checks.push_back ({ "the audio thread allocates nothing while processing in "
+                                + juce::String (precision == Precision::doublePrecision ? "double" : "float"),
+                            [precision] (const PluginUnderTest& plugin)
+                            { return checkProcessingAllocatesNothing (plugin, precision); } });
 
     for (const auto sampleRate : { 48000.0, 96000.0 })
         checks.push_back ({ "eco changes while audio runs keep the output whole and the latency true at "

@@ -98,6 +98,9 @@ CheckOutcome checkEcoSwitchWhileAudioRuns (const HostedFormat&, double sampleRat
 // NonFiniteValueChecks.cpp
 CheckOutcome checkNonFiniteValuesNeverReachTheAudio (const PluginUnderTest&);
 
+// AllocationChecks.cpp
+CheckOutcome checkProcessingAllocatesNothing (const PluginUnderTest&, juce::AudioProcessor::ProcessingPrecision);
+
 // GainReductionChecks.cpp
 CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest&);
 CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest&);

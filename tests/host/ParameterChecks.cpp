@@ -144,8 +144,15 @@ CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest& plugin)
 
     return compareWithLayout (plugin, [] (juce::AudioProcessorParameter& parameter, const ExpectedParameter& expected)
     {
+        // A switch's states are named only by the description's labels.
         if (expected.kind == ExpectedParameter::Kind::toggle)
-            return parameter.isBoolean() ? juce::String() : juce::String ("not shown as a toggle");
+        {
+            if (! parameter.isBoolean())
+                return juce::String ("not shown as a toggle");
+
+            const auto unnamed = parameter.getText (0.0f, 1024).isEmpty() || parameter.getText (1.0f, 1024).isEmpty();
+            return unnamed ? juce::String ("a state without a label") : juce::String();
+        }
 
         // JUCE's LV2 host shows a plain parameter's value as the bare number, so the texts at the
         // ends and at the default read back the range and default it took from the description.

@@ -5,6 +5,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wshadow-field", "-Wnon-virtua
 #include <pluginterfaces/base/ipluginbase.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <algorithm>
+#include <array>
+
 #include <dlfcn.h>
 
 namespace Vst3Access
@@ -59,7 +62,11 @@ Steinberg::Vst::ParamID paramIdOf (const juce::AudioProcessorParameter& hosted)
 }
 
 //==============================================================================
-ParameterChanges::ParameterChanges() : queues (64) {}
+ParameterChanges::ParameterChanges() : queues (64)
+{
+    for (auto& queue : queues)
+        queue.values.reserve (pointsPerQueue);
+}
 
 void ParameterChanges::add (Steinberg::Vst::ParamID id, double value)
 {
@@ -118,6 +125,9 @@ Steinberg::tresult ParameterChanges::Queue::getPoint (Steinberg::int32 index, St
 Steinberg::tresult ParameterChanges::Queue::addPoint (Steinberg::int32, Steinberg::Vst::ParamValue value,
                                                       Steinberg::int32& index)
 {
+    if (values.size() == values.capacity())
+        return Steinberg::kOutOfMemory;
+
     index = (Steinberg::int32) values.size();
     values.push_back (value);
     return Steinberg::kResultOk;
@@ -141,20 +151,30 @@ DirectProcessing::~DirectProcessing()
         processor->release();
 }
 
-void DirectProcessing::process (juce::AudioBuffer<float>& block, ParameterChanges* input, ParameterChanges& output)
+template <typename Sample>
+void DirectProcessing::process (juce::AudioBuffer<Sample>& block, ParameterChanges* input, ParameterChanges& output)
 {
+    constexpr auto isDouble = std::is_same_v<Sample, double>;
     output.clear();
 
     // Processed in place, as hosts may.
-    std::vector<float*> channels (block.getArrayOfWritePointers(), block.getArrayOfWritePointers() + block.getNumChannels());
+    std::array<Sample*, 2> channels {};
+    jassert (block.getNumChannels() <= (int) channels.size());
+    std::copy_n (block.getArrayOfWritePointers(), juce::jmin (block.getNumChannels(), (int) channels.size()),
+                 channels.begin());
     Steinberg::Vst::AudioBusBuffers bus {};
     bus.numChannels = block.getNumChannels();
-    bus.channelBuffers32 = channels.data();
+
+    if constexpr (isDouble)
+        bus.channelBuffers64 = channels.data();
+    else
+        bus.channelBuffers32 = channels.data();
+
     auto outBus = bus;
 
     Steinberg::Vst::ProcessData data;
     data.processMode = Steinberg::Vst::kRealtime;
-    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.symbolicSampleSize = isDouble ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32;
     data.numSamples = block.getNumSamples();
     data.numInputs = 1;
     data.numOutputs = 1;
@@ -165,6 +185,9 @@ void DirectProcessing::process (juce::AudioBuffer<float>& block, ParameterChange
 
     processor->process (data);
 }
+
+template void DirectProcessing::process (juce::AudioBuffer<float>&, ParameterChanges*, ParameterChanges&);
+template void DirectProcessing::process (juce::AudioBuffer<double>&, ParameterChanges*, ParameterChanges&);
 
 //==============================================================================
 ConnectedController::ConnectedController (Steinberg::Vst::IComponent& hosted) : component (hosted)

@@ -23,8 +23,9 @@ Steinberg::Vst::IComponent* componentOf (const juce::AudioPluginInstance& instan
 // The VST3 parameter id behind a hosted parameter.
 Steinberg::Vst::ParamID paramIdOf (const juce::AudioProcessorParameter& hosted);
 
-// Parameter changes of one block, one point per change at offset 0. Lives on the stack of the
-// caller, so it counts no references.
+// Parameter changes of one block, one point per change at offset 0, kept in storage reserved up
+// front as a real-time host keeps them, so that a plug-in adding its changes costs no allocation.
+// Lives on the stack of the caller, so it counts no references.
 class ParameterChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
@@ -63,12 +64,14 @@ private:
         std::vector<double> values;
     };
 
+    static constexpr size_t pointsPerQueue = 16;
     std::vector<Queue> queues;
     size_t used = 0;
 };
 
-// Runs stereo float blocks through the component's audio processor as a host's process call does,
-// with the host's parameter changes in and the plug-in's out. The hosting instance must be prepared.
+// Runs blocks of up to two channels through the component's audio processor as a host's process
+// call does, with the host's parameter changes in and the plug-in's out, allocating nothing itself.
+// The hosting instance must be prepared in the blocks' precision.
 class DirectProcessing
 {
 public:
@@ -76,7 +79,9 @@ public:
     ~DirectProcessing();
 
     bool isValid() const noexcept { return processor != nullptr; }
-    void process (juce::AudioBuffer<float>& block, ParameterChanges* input, ParameterChanges& output);
+
+    template <typename Sample>
+    void process (juce::AudioBuffer<Sample>& block, ParameterChanges* input, ParameterChanges& output);
 
 private:
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

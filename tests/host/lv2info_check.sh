@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that lilv's lv2info finds the built LV2 bundle by URI, with LV2_PATH naming only the build's
-# LV2 folder, and lists the plug-in's stereo audio ports.
+# LV2 folder, and lists the plug-in's stereo audio ports and no file as the maker's mailbox.
 # Usage: lv2info_check.sh <the .lv2 bundle> <plug-in URI>
 set -euo pipefail
 
@@ -36,4 +36,10 @@ for port in "${expected_ports[@]}"; do
   fi
 done
 
-echo "PASS: lv2info finds $uri with audio ports ${expected_ports[*]}"
+# Without a mailbox the description names none; an empty one reads as the description file itself.
+if grep -Eq "Author Email: +file:" <<< "$info"; then
+  echo "FAIL: lv2info shows a file as the maker's mailbox: $(grep "Author Email" <<< "$info")"
+  exit 1
+fi
+
+echo "PASS: lv2info finds $uri with audio ports ${expected_ports[*]} and no file for a mailbox"

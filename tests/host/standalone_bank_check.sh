@@ -2,7 +2,8 @@
 # A person organising presets in the Standalone: on a virtual display, with a fresh home, the
 # keyboard and the pointer save a preset with SAVE AS, rename it with RENAME, make a folder with
 # NEW FOLDER and delete the preset to the Trash; afterwards the bank and the Trash on disk must
-# show exactly that.
+# show exactly that. A folder copied in from an old archive, whose name is not UTF-8, opens and its
+# preset loads without taking the program down.
 # Usage: standalone_bank_check.sh <the Standalone executable>
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
@@ -20,16 +21,25 @@ fi
 begin_session
 open_standalone "$2"
 
+# The folder from the archive: "Café" in Latin-1, with a copy of the Default in it.
+bank=$HOME/Documents/Orvane/Q19\ Zarith/Presets
+latin="$bank/Caf"$'\xe9'
+mkdir "$latin" && cp "$bank/Default.Q19Preset" "$latin/Soft.Q19Preset"
+
 click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
 keys() { xdotool key "$@"; sleep 0.5; }
 typed() { xdotool type --delay 30 "$1"; sleep 0.3; }
 
+read -r narrow_width _ < <(window_size "$window")
 click_at 300 12                    # the preset bar opens the browser on the bank's top folder
 
-# The browser below the bar grows with the plug-in window, which may widen as it opens. Positions
-# measured in a plug-in window 720 pixels wide: the six buttons in a row at y 367 (NEW FOLDER at
-# x 71, then every 115 pixels), the folder list's rows at x 110 and the preset list's at x 400, both
-# 24 pixels high from y 67. Elsewhere they scale with the width, from the browser's top at y 28.
+# The browser below the bar grows with the plug-in window, which widens as it opens (a window still
+# making its pictures may take a moment). Positions measured in a plug-in window 720 pixels wide:
+# the six buttons in a row at y 367 (NEW FOLDER at x 71, then every 115 pixels), the folder list's
+# rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
+# with the width, from the browser's top at y 28.
+wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
+wait_for 100 wider_than "$narrow_width" || fail "opening the browser did not widen the window"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
 click_browser() { click_at "$(($1 * plugin_width / 720))" "$((28 + ($2 - 28) * plugin_width / 720))"; }
@@ -44,12 +54,12 @@ typed "Tapes"; keys Return
 click_browser 110 127              # the top folder again ("All / root", the folder list's third row)
 click_browser 400 103              # the preset list's second row: Default first, then Night Ride
 keys Delete; keys Return           # confirm moving it to the Trash
+click_browser 110 151              # the archive's folder, the folder list's fourth row ("Caf?")
+click_browser 400 79               # its preset, the first row, loads
 
 xdotool key --window "$window" alt+F4
 wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
 
-documents=$HOME/Documents
-bank="$documents/Orvane/Q19 Zarith/Presets"
 trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
 status=0
 check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }
@@ -60,5 +70,6 @@ check "the Trash knows where it came from" \
   'grep -qx "Path=$(python3 -c "import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))" "$bank/Night Ride.Q19Preset")" "$trash/info/Night Ride.Q19Preset.trashinfo"'
 check "the new folder stands in the bank" '[ -d "$bank/Tapes" ]'
 check "the startup Default is still there" '[ -f "$bank/Default.Q19Preset" ]'
+check "the archive's folder still holds its preset" '[ -f "$latin/Soft.Q19Preset" ]'
 [ $status -eq 0 ] || { ls -laR "$bank" "$trash" 2>&1 | head -40; }
 exit $status

@@ -45,15 +45,7 @@ protected:
         return writePreset (relativePath + ".Q19Preset", { { ParamIDs::trim, drive } }, note);
     }
 
-    void reread()
-    {
-        juce::StringArray subfolders;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles))
-            subfolders.add (entry.getFile().getFullPathName());
-
-        lists.reread (root, subfolders);
-    }
+    void reread() { lists.reread (root); }
 
     juce::StringArray relative (const juce::StringArray& paths) const
     {

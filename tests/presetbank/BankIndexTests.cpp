@@ -247,25 +247,4 @@ TEST_F (BankIndexScan, AMissingOrUnusableRootIsNoBankAndNothingIsCreated)
 
     EXPECT_FALSE (root.exists());
 }
-
-TEST_F (BankIndexScan, SubfoldersAreListedParentFirstWithoutHiddenOrLinkedFolders)
-{
-    for (const auto* folder : { "A/Inner/Deepest", "B", ".hidden/Inside" })
-        ASSERT_TRUE (inBank (folder).createDirectory().wasOk());
-
-    makeLink (outside.getFullPathName(), inBank ("A/Linked"));
-
-    juce::StringArray folders;
-    q19p::listSubfolders (root, folders);
-    folders.sort (false);
-
-    const juce::StringArray expected { inBank ("A").getFullPathName(), inBank ("A/Inner").getFullPathName(),
-                                       inBank ("A/Inner/Deepest").getFullPathName(), inBank ("B").getFullPathName() };
-    EXPECT_EQ (folders, expected);
-
-    juce::StringArray unsorted;
-    q19p::listSubfolders (root, unsorted);
-    EXPECT_LT (unsorted.indexOf (inBank ("A").getFullPathName()), unsorted.indexOf (inBank ("A/Inner").getFullPathName()));
-    EXPECT_LT (unsorted.indexOf (inBank ("A/Inner").getFullPathName()), unsorted.indexOf (inBank ("A/Inner/Deepest").getFullPathName()));
-}
 } // namespace

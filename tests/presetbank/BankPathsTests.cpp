@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include <sys/wait.h>
+
 using namespace banktest;
 
 namespace
@@ -190,6 +192,55 @@ TEST_F (BankPaths, countingNeverFollowsASymbolicLink)
     EXPECT_EQ (others, 1) << "no linked folder is entered";
 }
 
+TEST (BankPathsAsAnotherUser, countingSaysWhenAFolderCannotBeRead)
+{
+    // Folders that a user other than root may not list, may list but not enter, or may list with
+    // one below that it may not list.
+    std::string pattern = "/tmp/q19-unreadable-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
+    const juce::File top (pattern);
+    ASSERT_EQ (::chmod (pattern.c_str(), 0755), 0);
+
+    for (const auto* name : { "Locked/Soft.Q19Preset", "Peek/Soft.Q19Preset", "Open/A.Q19Preset", "Open/Deep/B.Q19Preset" })
+        writeBytes (top.getChildFile (name), envelope ("x"));
+
+    const auto setModes = [&] (bool restricted)
+    {
+        for (const auto& [folder, mode] : { std::pair { "Locked", 0000 }, std::pair { "Peek", 0444 }, std::pair { "Open/Deep", 0000 } })
+            ASSERT_EQ (::chmod (top.getChildFile (folder).getFullPathName().toRawUTF8(), restricted ? (mode_t) mode : 0755), 0);
+    };
+
+    setModes (true);
+
+    const auto countsAsNobody = [&] (const char* folder, bool readable, int presets)
+    {
+        // Root may read every folder: as root, the count runs in a child that has become another user.
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            if (::getuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+                ::_exit (3);
+
+            int counted = -1, others = -1;
+            const auto complete = q19p::countFolderFiles (top.getChildFile (folder), counted, others);
+            ::_exit (complete == readable && counted == presets && others == 0 ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    };
+
+    EXPECT_EQ (countsAsNobody ("Locked", false, 0), 0) << "a folder that cannot be listed";
+    EXPECT_EQ (countsAsNobody ("Peek", false, 0), 0) << "a folder whose entries cannot be looked at";
+    EXPECT_EQ (countsAsNobody ("Open", false, 1), 0) << "a folder with one that cannot be listed";
+    EXPECT_EQ (countsAsNobody ("Open/A.Q19Preset", true, 0), 0) << "a file is no folder";
+
+    setModes (false);
+    top.deleteRecursively();
+}
+
 TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
 {
     const auto warm = inBank ("Pads/Warm.Q19Preset");
@@ -200,6 +251,11 @@ TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
     EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000000)) << "a change within the same second counts";
     EXPECT_TRUE (q19p::changedOnDisk (warm, 0)) << "an unknown version counts as changed";
     EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
+
+    // Another spelling that leads to the same file, as on a file system that ignores case.
+    ASSERT_EQ (::link (warm.getFullPathName().toRawUTF8(), inBank ("Pads/WARM.Q19Preset").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (q19p::onDiskFileName (warm), "Warm.Q19Preset");
+    ASSERT_EQ (::unlink (inBank ("Pads/WARM.Q19Preset").getFullPathName().toRawUTF8()), 0);
 
     ASSERT_TRUE (warm.moveFileTo (inBank ("Pads/WARM.Q19Preset")));
     EXPECT_TRUE (q19p::changedOnDisk (warm, 1700000000123));

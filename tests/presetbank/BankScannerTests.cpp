@@ -50,7 +50,7 @@ protected:
     }
 
     // What a browser does after re-reading its lists.
-    void reRead() { scanner->noteBankReRead (scanner->bankFingerprint()); }
+    void reRead() { scanner->noteBankReRead(); }
 
     std::unique_ptr<q19p::BankScanner> scanner;
     std::optional<q19p::BankScanner::Adoption> adopted;
@@ -76,7 +76,7 @@ TEST_F (BankScannerPasses, OutsideChangesAreReportedButThePluginsOwnWritesAreNot
     writePreset (inBank ("Theirs.Q19Preset"), "copied in by the file manager");
     adoption = pass();
     EXPECT_TRUE (adoption.bankChanged);
-    EXPECT_EQ (adoption.fingerprint, scanner->bankFingerprint());
+    EXPECT_EQ (adoption.fingerprint, q19p::bankFingerprint (root));
     EXPECT_NE (scanner->getBankIndex()->find (inBank ("Theirs.Q19Preset").getFullPathName()), nullptr);
 
     adoption = pass();
@@ -136,7 +136,7 @@ TEST_F (BankScannerPasses, ANoBankScannerFindsNothingAndCreatesNothing)
 
     EXPECT_FALSE (result->installed);
     EXPECT_EQ (result->fingerprint, 0);
-    EXPECT_EQ (noBank.bankFingerprint(), 0);
+    EXPECT_EQ (q19p::bankFingerprint ({}), 0);
 }
 
 TEST_F (BankScannerPasses, DestroyingTheScannerStopsItsPassAndNothingArrivesAfterwards)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 
 #include <juce_core/juce_core.h>
 
 #include <climits>
+#include <limits>
 #include <map>
 #include <unistd.h>
 
@@ -14,20 +17,21 @@ using DiskTree = std::map<juce::String, juce::String>;
 
 // Every entry below a folder as lstat sees it: its path relative to the folder with "folder",
 // "link to " and where the link leads (never followed), or "file " and its bytes. Two equal trees
-// show that nothing was created, written, moved or deleted there.
+// show that nothing was created, written, moved or deleted there. Names are read and reached as
+// their exact bytes, whether they are text or not.
 inline DiskTree treeOf (const juce::File& folder)
 {
     DiskTree tree;
 
     q19p::listFolder (folder, [&] (const q19p::FolderEntry& entry)
     {
-        const auto file = folder.getChildFile (entry.name);
+        const auto file = q19p::fileInFolder (folder, entry.name);
 
         if (entry.itself.isLink)
         {
             char target[PATH_MAX] = {};
-            const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
-            tree[entry.name] = "link to " + juce::String::fromUTF8 (target, (int) juce::jmax ((ssize_t) 0, length));
+            const auto length = ::readlink (q19p::bytesOfText (file.getFullPathName()).c_str(), target, sizeof (target) - 1);
+            tree[entry.name] = "link to " + q19p::textOfName (target, (size_t) juce::jmax ((ssize_t) 0, length));
         }
         else if (entry.itself.isFolder)
         {
@@ -39,7 +43,7 @@ inline DiskTree treeOf (const juce::File& folder)
         else
         {
             juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
+            q19p::readRegularFile (file, std::numeric_limits<juce::int64>::max(), bytes);
             tree[entry.name] = "file " + bytes.toBase64Encoding();
         }
 

@@ -173,11 +173,8 @@ TEST_F (Favourites, aListThatCannotBeSavedDoesNotStopTheMoveAndSaysTheStarsStaye
 {
     makePresets ({ "Pads/Warm.Q19Preset" });
     storeRaw ("Pads/Warm.Q19Preset");
-    int renames = 0;
-    const q19p::ScopedFileStepHook settingsRefused ([&] (q19p::FileStep step)
-    {
-        return step != q19p::FileStep::rename || renames++ == 0;
-    });
+    // The settings file's new version cannot be created; the move itself creates nothing.
+    const q19p::ScopedFileStepHook settingsRefused ([] (q19p::FileStep step) { return step != q19p::FileStep::open; });
 
     int stars = 0;
     juce::String message;
@@ -186,6 +183,85 @@ TEST_F (Favourites, aListThatCannotBeSavedDoesNotStopTheMoveAndSaysTheStarsStaye
     EXPECT_EQ (message, saveFailure);
     EXPECT_TRUE (inBank ("Keys/Warm.Q19Preset").existsAsFile());
     EXPECT_EQ (storedRaw(), "Pads/Warm.Q19Preset");
+}
+
+TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameExists)
+{
+    const struct
+    {
+        const char* what;
+        std::initializer_list<const char*> starred;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        { "a starred preset renamed", { "Pads/Warm.Q19Preset" }, "Pads/Warm.Q19Preset", "Pads/Hot.Q19Preset" },
+        { "a folder holding every star moved", { "Pads/Warm.Q19Preset", "Pads/Soft.Q19Preset" }, "Pads", "Keys/Pads" },
+    };
+
+    // The move in a forked child that dies at its killAt-th step of the file-operations layer, as a
+    // host killed at that moment would; true when the child came through every step.
+    const auto moveDyingAtStep = [this] (int killAt, const juce::File& from, const juce::File& to)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            int steps = 0;
+            const q19p::ScopedFileStepHook dying ([&] (q19p::FileStep)
+            {
+                if (++steps == killAt)
+                    ::_exit (2);
+
+                return true;
+            });
+            int stars = 0;
+            juce::String message;
+            ::_exit (q19p::moveWithFavourites (from, to, stars, message) ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto from = inBank (c.from);
+        const auto to = inBank (c.to);
+        bool finished = false;
+
+        for (int killAt = 1; ! finished && killAt < 100; ++killAt)
+        {
+            root.deleteRecursively();
+            makePresets (c.starred);
+            ASSERT_TRUE (inBank ("Keys").createDirectory().wasOk());
+            storeRaw (juce::StringArray (c.starred).joinIntoString ("\n"));
+
+            finished = moveDyingAtStep (killAt, from, to);
+
+            // The next opening of the browser prunes the stars, then shows them.
+            const auto moved = q19p::inspectEntryItself (to).exists;
+            EXPECT_NE (moved, q19p::inspectEntryItself (from).exists) << c.what << ", killed at step " << killAt;
+            q19p::pruneMissingFavourites (true);
+
+            juce::StringArray expected;
+
+            for (const auto* starred : c.starred)
+            {
+                const juce::String entry (starred);
+                const auto followed = moved && q19p::isSameOrInside (entry, c.from) ? c.to + entry.substring (juce::String (c.from).length()) : entry;
+                expected.add (inBank (followed).getFullPathName());
+            }
+
+            auto shown = q19p::starredPresetFiles();
+            shown.sort (false);
+            expected.sort (false);
+            EXPECT_EQ (shown, expected) << c.what << ", killed at step " << killAt;
+        }
+
+        EXPECT_TRUE (finished) << c.what;
+        EXPECT_EQ (q19p::loadFavourites().size(), (int) c.starred.size()) << c.what << ": once done, one entry per star";
+    }
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 TEST (PresetRecords, presetPathsSortNaturallyByComponentAndStem)
 {
     const std::pair<const char*, const char*> ascending[] = {
@@ -22,6 +24,42 @@ TEST (PresetRecords, presetPathsSortNaturallyByComponentAndStem)
 
     EXPECT_EQ (comparePresetPaths ("/b/Pads/X.Q19Preset", "/b/Pads/X.Q19Preset"), 0);
     EXPECT_EQ (comparePresetPaths ("", ""), 0);
+}
+
+TEST (PresetRecords, theFilesOfOneFolderSortAsTheirPathsCompare)
+{
+    // Names of presets and other files that differ in case, numbers, spaces, punctuation and
+    // characters beyond ASCII, in one folder.
+    static const char* const pieces[] = { "Lead", "lead", " ", "  ", "2", "10", "007", "B", "b C", "-", "_", ".",
+                                          "Caf\xc3\xa9", "Stra\xc3\x9f" "e", "\xed\xb3\xa9", "x" };
+    static const char* const endings[] = { ".Q19Preset", ".Q19Preset", ".q19preset", ".txt", "" };
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> count (1, 4), piece (0, (int) std::size (pieces) - 1), ending (0, (int) std::size (endings) - 1);
+
+    for (int round = 0; round < 50; ++round)
+    {
+        juce::StringArray paths;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            juce::String name;
+
+            for (int k = count (random); --k >= 0;)
+                name += juce::String::fromUTF8 (pieces[piece (random)]);
+
+            paths.add ("/bank/Pads/" + name + endings[ending (random)]);
+        }
+
+        auto expected = paths;
+        std::stable_sort (expected.begin(), expected.end(), [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+        sortPathsOfOneFolder (paths);
+
+        // Paths that compare equal may come in either order.
+        ASSERT_EQ (paths.size(), expected.size());
+
+        for (int i = 0; i < paths.size(); ++i)
+            ASSERT_EQ (comparePresetPaths (paths[i], expected[i]), 0) << paths[i] << " | " << expected[i];
+    }
 }
 
 TEST (PresetRecords, limiterReleaseOfOlderDataFollowsTheNewLaw)

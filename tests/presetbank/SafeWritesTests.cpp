@@ -4,6 +4,11 @@
 #include "presetbank/PresetNames.h"
 #include "presetbank/SafeWrites.h"
 
+#include <cerrno>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
 using namespace banktest;
 
 namespace
@@ -418,6 +423,99 @@ TEST_F (SafeWrites, onlyItsOwnTemporariesLeftForADayAreRemoved)
 
     for (const auto& leftover : leftovers)
         EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
+}
+
+TEST_F (SafeWrites, aFullOrReadOnlyDiskFailsTheWriteWithItsReasonAndLeavesTheFileAsItWas)
+{
+    const auto disk = inBank ("Disk");
+    ASSERT_TRUE (disk.createDirectory().wasOk());
+    const auto preset = disk.getChildFile ("Warm.Q19Preset");
+    const juce::MemoryBlock first (1000), bigger (8000);
+
+    // A small disk of its own, mounted in a child with a private view of the mounts: nothing of it
+    // outlives the child. Each check that fails exits with its own number.
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        const auto mountPoint = disk.getFullPathName().toStdString();
+
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit (77);
+
+        if (! q19p::writeFileAtomically (preset, first, {}, false))
+            ::_exit (1);
+
+        // Fills the disk to its last byte.
+        const auto filler = ::open ((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const char block[512] = {};
+        while (::write (filler, block, sizeof (block)) > 0) {}
+        ::close (filler);
+
+        const auto failsWith = [&] (int expected)
+        {
+            const q19p::FailureCause cause;
+            return ! q19p::writeFileAtomically (preset, bigger, {}, false) && cause.systemError() == expected
+                && readBytes (preset) == first && temporariesIn (disk).isEmpty();
+        };
+
+        if (! failsWith (ENOSPC))
+            ::_exit (2);
+
+        if (::mount (nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit (77);
+
+        ::_exit (failsWith (EROFS) ? 0 : 3);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+
+    if (WEXITSTATUS (status) == 77)
+        GTEST_SKIP() << "this system gives no private mounts";
+
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "1: the first write, 2: the full disk, 3: the read-only disk";
+}
+
+TEST_F (SafeWrites, theCleanUpBelowAFolderReachesEveryListedFolderAndNothingElse)
+{
+    const auto stale = [] (const juce::File& file)
+    {
+        writeBytes (file, envelope ("left behind"));
+        setLastWriteMs (file, juce::Time::currentTimeMillis() - 2 * 24 * 60 * 60 * 1000);
+    };
+
+    const auto outside = root.getSiblingFile ("Outside");
+    outside.deleteRecursively();
+    stale (outside.getChildFile (".q19-write-0123456789abcdef"));
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), inBank ("Linked").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } leftovers[] = {
+        { ".q19-write-0123456789abcdef", true },
+        { "Pads/.q19-write-0123456789abcdef", true },
+        { "Pads/Deep/Deeper/.q19-write-0123456789abcdef", true },
+        { ".Hidden/.q19-write-0123456789abcdef", false },       // no write goes into a hidden folder
+        { "Others/.q19-write-0123456789abcdef", false },        // another user's
+    };
+
+    for (const auto& leftover : leftovers)
+        stale (inBank (leftover.name));
+
+    ASSERT_EQ (::chown (inBank ("Others/.q19-write-0123456789abcdef").getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    q19p::removeStaleTemporariesBelow (root);
+
+    for (const auto& leftover : leftovers)
+        EXPECT_NE (q19p::somethingExistsAt (inBank (leftover.name)), leftover.removed) << leftover.name;
+
+    EXPECT_TRUE (q19p::somethingExistsAt (outside.getChildFile (".q19-write-0123456789abcdef"))) << "no link is followed";
+    outside.deleteRecursively();
 }
 
 TEST (TempNames, areTheTargetNameWithTempAndOneToEightLowerCaseHexDigits)

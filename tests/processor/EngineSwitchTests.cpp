@@ -73,10 +73,12 @@ public:
         }
 
         const int latency = engineLatency();
+        const auto* engine = &plugin().getCurrentEngine();
         for (int i = 0; i < n; ++i)
         {
             output.push_back (buffer.getSample (0, i));
             latencies.push_back (latency);
+            engines.push_back (engine);
         }
         elapsed += n;
     }
@@ -110,12 +112,30 @@ public:
     }
 
     // The largest distance of the output from the input delayed by the latency of the engine that
-    // made it, from sample `from` on.
+    // made it, from sample `from` on. For 20 ms after an engine came in, the output crossfades
+    // linearly from the input delayed by the replaced engine's latency to that delayed by the new one's.
     double worstDeviationFrom (int from) const
     {
+        const int fadeLength = (int) (0.02 * rate);
+        int installedAt = -fadeLength, replacedLatency = 0;
         double worst = 0.0;
-        for (size_t n = (size_t) from; n < output.size(); ++n)
-            worst = std::max (worst, std::abs (output[n] - input ((int) n - latencies[n])));
+        for (size_t n = 1; n < output.size(); ++n)
+        {
+            if (engines[n] != engines[n - 1])
+            {
+                installedAt = (int) n;
+                replacedLatency = latencies[n - 1];
+            }
+
+            double expected = input ((int) n - latencies[n]);
+            if (const int k = (int) n - installedAt; k < fadeLength)
+            {
+                const double replaced = input ((int) n - replacedLatency);
+                expected = replaced + (expected - replaced) * (k + 1) / fadeLength;
+            }
+            if ((int) n >= from)
+                worst = std::max (worst, std::abs (output[n] - expected));
+        }
         return worst;
     }
 
@@ -142,6 +162,7 @@ private:
     juce::MidiBuffer midi;
     std::vector<double> output;
     std::vector<int> latencies;
+    std::vector<const PluginProcessor::Engine*> engines;
 };
 
 } // namespace
@@ -173,6 +194,65 @@ TEST (EngineSwitch, HandoverKeepsTheOutputContinuousAndReportsTheNewEnginesLaten
         EXPECT_EQ (host.plugin().getLatencySamples(), c.latencyAfter);
 
         host.expectCleanOutputFrom (settled (c.rate));
+    }
+}
+
+TEST (EngineSwitch, EcoChangeWhileATonePlaysStaysWithinOneAndAHalfStepsOfTheTone)
+{
+    // A 100 Hz sine at -6 dBFS in the left channel through the defaults' filters. A click is a step
+    // from one output sample to the next far larger than the tone's own largest step.
+    constexpr double rate = 48000.0, level = 0.5, frequency = 100.0;
+    constexpr int block = 512;
+    const double toneStep = 2.0 * level * std::sin (juce::MathConstants<double>::pi * frequency / rate);
+
+    for (const auto& [from, to] : { std::pair { 0, 2 }, { 2, 0 }, { 0, 1 } })
+    {
+        SCOPED_TRACE ("eco " + std::to_string (from) + " to " + std::to_string (to));
+        const ScopedDefaultEcoMode startMode (from);
+        auto processor = makeProcessor();
+        prepareLikeAHost (*processor, rate, block);
+
+        std::vector<double> output[2];
+        juce::AudioBuffer<double> buffer (2, block);
+        juce::MidiBuffer midi;
+        int elapsed = 0;
+        const auto play = [&]
+        {
+            buffer.clear();
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (0, i, level * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (elapsed + i) / rate));
+            processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output[ch].insert (output[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+            elapsed += block;
+        };
+
+        while (elapsed < (int) (0.3 * rate)) // past the start-up fade
+            play();
+        const int change = elapsed;
+        processor->setEcoMode (to, false);
+        processor->superviseEngineSwitch();
+
+        // The switch thread's handover with blocks arriving all along, however slowly it runs: the
+        // capture, a few blocks it catches up on, the install; then 100 ms more, past the fade.
+        const auto state = [&processor] { return processor->getEngineSwitchState(); };
+        ASSERT_TRUE (eventually ([&] { return state() == State::ready; }));
+        for (int b = 0; b < 6; ++b)
+            play();
+        ASSERT_TRUE (eventually ([&] { return state() == State::drained || state() == State::done; }));
+        if (state() == State::drained)
+            play();
+        ASSERT_TRUE (eventually ([&] { return state() == State::done; }));
+        processor->superviseEngineSwitch();
+        ASSERT_EQ (processor->getRunningEcoMode(), to);
+        for (const int end = elapsed + (int) (0.1 * rate); elapsed < end;)
+            play();
+
+        double largest = 0.0;
+        for (const auto& channel : output)
+            for (size_t n = (size_t) change; n < channel.size(); ++n)
+                largest = std::max (largest, std::abs (channel[n] - channel[n - 1]));
+        EXPECT_LE (largest / toneStep, 1.5);
     }
 }
 

@@ -68,6 +68,7 @@ TEST (HostInterface, AnswersTheHostsFixedQuestions)
     EXPECT_TRUE (processor->supportsDoublePrecisionProcessing());
     EXPECT_TRUE (processor->isUsingDoublePrecision());
     EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (0), "Default");
     EXPECT_EQ (processor->getBypassParameter(), processor->getValueTreeState().getParameter ("bypass"));
     EXPECT_EQ (processor->getBusCount (true), 1);
     EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");

@@ -336,6 +336,23 @@ TEST_F (ParameterTexts, SwitchesReadTheirLabelsThenANumber)
         EXPECT_EQ (typed (id, text), on ? 1.0f : 0.0f) << id << " typed " << text;
 }
 
+// An LV2 host knows a switch's states only by the labels of the plug-in's description.
+TEST (LV2Texts, EverySwitchNamesBothOfItsStates)
+{
+    const auto processor = makeProcessor (juce::AudioProcessor::wrapperType_LV2);
+    for (auto* parameter : processor->getParameters())
+    {
+        if (! parameter->isBoolean())
+            continue;
+
+        const auto on = parameter->getText (1.0f, 1024), off = parameter->getText (0.0f, 1024);
+        EXPECT_TRUE (on.isNotEmpty() && off.isNotEmpty() && on != off) << parameter->getName (64);
+    }
+
+    EXPECT_EQ (processor->getValueTreeState().getParameter ("gcc")->getText (1.0f, 1024), "ON");
+    EXPECT_EQ (processor->getValueTreeState().getParameter ("qv_q19_infodump")->getText (0.0f, 1024), "OFF");
+}
+
 TEST_F (ParameterTexts, TypedInfinityOrNotANumberKeepsReadsZeroOrSwitchesOnAsEachParameterSays)
 {
     enum class Reading { keepsValue, readsZero, keepsInfinityZeroesNotANumber, switchesOn };

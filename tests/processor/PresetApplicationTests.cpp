@@ -5,9 +5,12 @@
 #include "presetbank/BankScan.h"
 #include "presetbank/FactoryDefault.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace presettest;
 
@@ -115,6 +118,21 @@ TEST_F (PresetApplication, LoadingTheCurrentValuesMovesNothingButStillResetsAndS
     EXPECT_EQ (processor->getABSlotStore().getSlotName (0), "Same");
     EXPECT_TRUE (processor->getABSlotStore().isSlotFilled (0));
     EXPECT_EQ (processor->getBaselineValues(), allValues (*processor));
+}
+
+// A switch a host left at an off-grid position that reads the preset's state is still put on it.
+TEST_F (PresetApplication, ALoadPutsEverySwitchItHoldsExactlyOnItsState)
+{
+    auto processor = freshProcessor();
+    const std::map<juce::String, float> switches { { "phase", 0.0f }, { "isobtn", 1.0f }, { "bellbtn2", 0.0f },
+                                                   { "qv_q19_evensat_btn", 1.0f } };
+    for (const auto& [id, state] : switches)
+        processor->getValueTreeState().getParameter (id)->setValueNotifyingHost (state == 1.0f ? 0.809f : 0.191f);
+
+    processor->applyPreset (presetWith (switches), "Switches");
+
+    for (const auto& [id, state] : switches)
+        EXPECT_EQ (processor->getValueTreeState().getParameter (id)->getValue(), state) << id;
 }
 
 TEST_F (PresetApplication, ACaptureCarriesTheChannelRoleOnlyInStereo)
@@ -483,6 +501,41 @@ TEST_F (StartupDefault, InstancesAndScansRemoveOnlyTheirOwnStaleTemporariesAndNo
 
     for (const auto& f : files)
         EXPECT_NE (q19p::somethingExistsAt (inBank (f.name)), f.removed) << f.name;
+}
+
+TEST_F (StartupDefault, StaleTemporariesGoFromTheSettingsFolderWithEachInstanceAndFromEveryBankFolderOncePerProcess)
+{
+    const auto settingsFolder = globalSettingsFile().getParentDirectory();
+    const auto stale = [] (const juce::File& file)
+    {
+        banktest::writeBytes (file, banktest::envelope ("left behind"));
+        banktest::setLastWriteMs (file, juce::Time::currentTimeMillis() - 2 * 24 * 60 * 60 * 1000);
+        return file;
+    };
+
+    const auto inSettings = stale (settingsFolder.getChildFile (".q19-write-0123456789abcdef"));
+    const auto deep = stale (inBank ("Pads/Deep/.q19-write-0123456789abcdef"));
+    const auto fresh = inBank ("Pads/.q19-write-fedcba9876543210");
+    banktest::writeBytes (fresh, banktest::envelope ("being written"));
+
+    makeProcessor();
+    EXPECT_FALSE (q19p::somethingExistsAt (inSettings));
+    EXPECT_TRUE (q19p::somethingExistsAt (fresh));
+
+    // The walk through the whole bank is made by the first instance of a process: a fresh process
+    // runs this test again up to here and reports what its first instance left.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT ({
+                     makeProcessor();
+                     const auto cleaned = ! q19p::somethingExistsAt (deep) && q19p::somethingExistsAt (fresh);
+
+                     // That process's own temporary home, which no destructor removes after _Exit.
+                     if (const std::string home (std::getenv ("HOME")); home.find ("/q19-home-") != std::string::npos)
+                         std::filesystem::remove_all (home);
+
+                     std::_Exit (cleaned ? 0 : 1);
+                 },
+                 testing::ExitedWithCode (0), "");
 }
 
 TEST_F (StartupDefault, UnderAaxOnlyTheEditorOfAFreshStateAppliesIt)

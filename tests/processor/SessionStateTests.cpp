@@ -135,6 +135,36 @@ TEST_F (HostSession, EveryParameterComesBackBitExactInANewInstance)
     EXPECT_FALSE (restored->isFreshInstanceState());
 }
 
+// A host may leave a switch at any position that reads the same state; it then reads positions
+// back after a restore, as pluginval does, and must find each exactly where the session holds it.
+TEST_F (HostSession, EverySwitchSitsExactlyOnItsStoredStateAfterARestore)
+{
+    std::vector<juce::AudioProcessorParameter*> switches;
+    for (auto* parameter : processor->getParameters())
+        if (parameter->isBoolean())
+            switches.push_back (parameter);
+    ASSERT_EQ (switches.size(), 22u);
+
+    for (size_t i = 0; i < switches.size(); ++i)
+        switches[i]->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
+    switches.front()->setValueNotifyingHost (0.0f); // the info dump always restores off
+
+    std::vector<float> saved;
+    for (auto* parameter : processor->getParameters())
+        saved.push_back (parameter->getValue());
+    const auto chunk = stateOf (*processor);
+
+    for (auto* parameter : switches)
+        parameter->setValueNotifyingHost (parameter->getValue() == 1.0f ? 0.809f : 0.191f);
+    restore (*processor, chunk);
+
+    for (int i = 0; i < processor->getParameters().size(); ++i)
+    {
+        auto* parameter = processor->getParameters()[i];
+        EXPECT_EQ (parameter->getValue(), saved[(size_t) i]) << parameter->getName (64);
+    }
+}
+
 struct SavedStateCase
 {
     const char* what;

@@ -1,7 +1,8 @@
 // The LV2 build step: loads the built plug-in and asks JUCE's LV2 wrapper to write the bundle's
 // .ttl files. It stands in for JUCE's own helper so that describing the plug-in leaves the user's
 // home alone: JUCE's desktop start-up asks GSettings for the dark-mode setting, which would create
-// a dconf cache in home, so GSettings is given its in-memory backend here.
+// a dconf cache in home, so GSettings is given its in-memory backend here. It also leaves out the
+// maker's mailbox when the plug-in has none (below).
 
 #include <lv2/core/lv2.h>
 
@@ -9,6 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -19,6 +24,26 @@ struct TurtleRecall
 {
     int (*doRecall) (const char* libraryPath);
 };
+
+// JUCE writes the maker's mailbox even when it is empty, as the IRI <>, which hosts resolve to the
+// description file itself and show as the maker's e-mail address.
+constexpr const char* emptyMailboxLine = "\t\tfoaf:mbox <> ;\n";
+
+bool dropEmptyMailbox (const std::filesystem::path& description)
+{
+    std::stringstream text;
+    text << std::ifstream (description).rdbuf();
+    auto turtle = text.str();
+
+    const auto found = turtle.find (emptyMailboxLine);
+    if (found == std::string::npos)
+        return true;
+
+    turtle.erase (found, std::char_traits<char>::length (emptyMailboxLine));
+    std::ofstream out (description, std::ios::trunc);
+    out << turtle;
+    return out.good();
+}
 } // namespace
 
 int main (int argc, const char** argv)
@@ -51,5 +76,15 @@ int main (int argc, const char** argv)
         return 1;
     }
 
-    return recall->doRecall (argv[1]);
+    if (recall->doRecall (argv[1]) != 0)
+        return 1;
+
+    const auto description = std::filesystem::absolute (argv[1]).parent_path() / "dsp.ttl";
+    if (! dropEmptyMailbox (description))
+    {
+        std::fprintf (stderr, "cannot rewrite %s\n", description.c_str());
+        return 1;
+    }
+
+    return 0;
 }

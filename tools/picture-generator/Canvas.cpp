@@ -1,5 +1,12 @@
 #include "Canvas.h"
 
+#include "editor/PngFrameReader.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+#include <utility>
+
 namespace Canvas
 {
 namespace
@@ -233,12 +240,14 @@ int paeth (int a, int b, int c)
     return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
 }
 
-// The five PNG row filters; the one with the smallest sum of signed residuals is kept.
-std::vector<juce::uint8> filterRow (const std::vector<juce::uint8>& row, const std::vector<juce::uint8>& above, int bytesPerPixel)
+// The PNG row filters up to `lastType` (4: all five; 1: none and Sub, which need no row above);
+// the one with the smallest sum of signed residuals is kept.
+std::vector<juce::uint8> filterRow (const std::vector<juce::uint8>& row, const std::vector<juce::uint8>& above, int bytesPerPixel,
+                                    int lastType)
 {
     std::vector<juce::uint8> best;
     long bestCost = -1;
-    for (int type = 0; type < 5; ++type)
+    for (int type = 0; type <= lastType; ++type)
     {
         std::vector<juce::uint8> filtered (row.size() + 1);
         filtered[0] = (juce::uint8) type;
@@ -261,15 +270,59 @@ std::vector<juce::uint8> filterRow (const std::vector<juce::uint8>& row, const s
     }
     return best;
 }
+
+// Deflates the rows handed to it into one block of output per frame: each frame ends with a full
+// flush (the last with the stream's end), so that a reader can start inflating at any frame.
+class FrameDeflater
+{
+public:
+    FrameDeflater()
+    {
+        if (deflateInit2 (&stream, 9, Z_DEFLATED, MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error ("zlib cannot start");
+    }
+
+    ~FrameDeflater() { deflateEnd (&stream); }
+
+    void write (const std::vector<juce::uint8>& bytes) { run (bytes.data(), bytes.size(), Z_NO_FLUSH); }
+
+    /** The compressed data of the frame written since the last call. */
+    juce::MemoryBlock endFrame (bool last)
+    {
+        run (nullptr, 0, last ? Z_FINISH : Z_FULL_FLUSH);
+        return std::exchange (frame, {});
+    }
+
+private:
+    void run (const juce::uint8* data, size_t size, int flush)
+    {
+        stream.next_in = const_cast<Bytef*> (data);
+        stream.avail_in = (uInt) size;
+        juce::uint8 out[65536];
+        do
+        {
+            stream.next_out = out;
+            stream.avail_out = sizeof (out);
+            deflate (&stream, flush);
+            frame.append (out, sizeof (out) - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+
+    z_stream stream {};
+    juce::MemoryBlock frame;
+};
 } // namespace
 
-bool writePng (const juce::Image& image, const juce::File& file)
+bool writePng (const juce::Image& image, const juce::File& file, int frameCount)
 {
     // Written here rather than by JUCE's encoder for the strongest compression, which keeps the
-    // committed strips small; the bytes depend on nothing but the pixels.
+    // committed strips small, and so that the window can read any frame on its own (see the
+    // plug-in's PngFrameReader); the bytes depend on nothing but the pixels.
     const bool alpha = image.hasAlphaChannel();
     const int bytesPerPixel = alpha ? 4 : 3;
     const int width = image.getWidth(), height = image.getHeight();
+    frameCount = juce::jlimit (1, height, frameCount);
+    const int frameHeight = height / frameCount;
 
     juce::MemoryOutputStream header;
     header.writeIntBigEndian (width);
@@ -277,12 +330,15 @@ bool writePng (const juce::Image& image, const juce::File& file)
     for (const int byte : { 8, alpha ? 6 : 2, 0, 0, 0 })
         header.writeByte ((char) byte);
 
-    juce::MemoryBlock compressed;
+    juce::MemoryOutputStream frameCountData;
+    frameCountData.writeIntBigEndian (frameCount);
+
+    std::vector<juce::MemoryBlock> frames;
     {
-        juce::MemoryOutputStream sink (compressed, false);
-        juce::GZIPCompressorOutputStream zlib (sink, 9);
+        FrameDeflater deflater;
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-        std::vector<juce::uint8> above ((size_t) (width * bytesPerPixel)), row (above.size());
+        const std::vector<juce::uint8> none ((size_t) (width * bytesPerPixel));
+        std::vector<juce::uint8> above (none), row (none.size());
         for (int y = 0; y < height; ++y)
         {
             for (int x = 0; x < width; ++x)
@@ -295,11 +351,16 @@ bool writePng (const juce::Image& image, const juce::File& file)
                 if (alpha)
                     p[3] = colour.getAlpha();
             }
-            const auto filtered = filterRow (row, above, bytesPerPixel);
-            zlib.write (filtered.data(), filtered.size());
+
+            // A frame's first row refers to no row above: it may be read without the frame before.
+            const auto firstOfFrame = y % frameHeight == 0 && y / frameHeight < frameCount;
+            deflater.write (filterRow (row, firstOfFrame ? none : above, bytesPerPixel, firstOfFrame ? 1 : 4));
             std::swap (above, row);
+
+            const auto lastOfFrame = (y + 1) % frameHeight == 0 && (y + 1) / frameHeight < frameCount;
+            if (lastOfFrame || y == height - 1)
+                frames.push_back (deflater.endFrame (y == height - 1));
         }
-        zlib.flush();
     }
 
     file.deleteFile();
@@ -309,7 +370,9 @@ bool writePng (const juce::Image& image, const juce::File& file)
     const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     out.write (signature, sizeof (signature));
     writeChunk (out, "IHDR", header.getMemoryBlock());
-    writeChunk (out, "IDAT", compressed);
+    writeChunk (out, PngFrameReader::frameCountChunk, frameCountData.getMemoryBlock());
+    for (const auto& frame : frames)
+        writeChunk (out, "IDAT", frame);
     writeChunk (out, "IEND", {});
     out.flush();
     return out.getStatus().wasOk();

@@ -57,5 +57,7 @@ namespace Canvas
     void raisedKey (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour top,
                     juce::Colour bottom, float lift);
 
-    bool writePng (const juce::Image& image, const juce::File& file);
+    // Writes the picture cut into frameCount frames from the top, each of which can be read on its
+    // own: one IDAT chunk per frame, and the frame count in a private chunk "frIx".
+    bool writePng (const juce::Image& image, const juce::File& file, int frameCount = 1);
 }

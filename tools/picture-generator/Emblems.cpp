@@ -76,6 +76,10 @@ void drawArrow (juce::Graphics& g, juce::Point<float> from, juce::Point<float> t
     g.fillPath (head, juce::AffineTransform::rotation (angle, to.x, to.y));
 }
 
+// The picture is drawn about 0.21 times its size in a window of the default width: texts of 48
+// units are 10 pixels high there, with 7 pixels of capital height.
+constexpr float detailSize = 48.0f;
+
 void drawStage (juce::Graphics& g, juce::Rectangle<float> box, const Stage& stage)
 {
     juce::Path outline;
@@ -107,11 +111,11 @@ void drawStage (juce::Graphics& g, juce::Rectangle<float> box, const Stage& stag
 
     g.setFont (Canvas::legend (50.0f));
     g.setColour (stage.active ? iceWhite : iceWhite.withAlpha (0.45f));
-    g.drawFittedText (stage.name, box.reduced (24.0f, 0.0f).withTrimmedTop (62.0f).withHeight (70.0f).toNearestInt(),
+    g.drawFittedText (stage.name, box.reduced (24.0f, 0.0f).withTrimmedTop (52.0f).withHeight (66.0f).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
-    g.setFont (Canvas::medium (36.0f));
+    g.setFont (Canvas::medium (detailSize));
     g.setColour (stage.active ? steelBlue : steelBlue.withAlpha (0.45f));
-    g.drawFittedText (stage.detail, box.reduced (20.0f, 0.0f).withTrimmedTop (146.0f).withHeight (90.0f).toNearestInt(),
+    g.drawFittedText (stage.detail, box.reduced (16.0f, 0.0f).withTrimmedTop (122.0f).withHeight (118.0f).toNearestInt(),
                       juce::Justification::centredTop, 2, 0.9f);
 }
 } // namespace
@@ -165,15 +169,15 @@ juce::Image signalPath (const Settings& settings)
         g.setFont (Canvas::legend (64.0f));
         g.setColour (iceWhite);
         g.drawText ("SIGNAL PATH", juce::Rectangle<float> (130.0f, 56.0f, 1200.0f, 80.0f), juce::Justification::centredLeft, false);
-        g.setFont (Canvas::medium (34.0f));
+        g.setFont (Canvas::medium (detailSize));
         g.setColour (steelBlue);
-        g.drawText ("Default settings, in the order the stages work. Dashed stages are off. Mode DI: the whole signal.",
-                    juce::Rectangle<float> (130.0f, 138.0f, 2340.0f, 48.0f), juce::Justification::centredLeft, false);
+        g.drawFittedText ("Default settings, in the order the stages work. Dashed stages are off.\nMode DI: the whole signal.",
+                          juce::Rectangle<int> (130, 136, 2340, 116), juce::Justification::topLeft, 2, 1.0f);
 
         // Five stages a row, each row read from the left.
         constexpr int columns = 5;
         const float boxWidth = 400.0f, boxHeight = 250.0f, gap = 85.0f, left = 130.0f;
-        const float rowY[] = { 250.0f, 630.0f, 1010.0f };
+        const float rowY[] = { 290.0f, 660.0f, 1030.0f };
         const auto boxAt = [&] (size_t index)
         {
             const auto row = index / columns, column = index % columns;
@@ -220,9 +224,9 @@ juce::Image signalPath (const Settings& settings)
         g.setColour (steelBlue.withAlpha (0.6f));
         g.fillPath (dashed);
         drawArrow (g, { mixBox.getCentreX(), dryY }, { mixBox.getCentreX(), mixBox.getBottom() + 10.0f }, steelBlue.withAlpha (0.6f));
-        g.setFont (Canvas::medium (32.0f));
+        g.setFont (Canvas::medium (detailSize));
         g.setColour (steelBlue.withAlpha (0.85f));
-        g.drawText ("dry input, time-aligned", juce::Rectangle<float> (left + 20.0f, dryY - 50.0f, 700.0f, 44.0f),
+        g.drawText ("dry input, time-aligned", juce::Rectangle<float> (left + 20.0f, dryY - 62.0f, 900.0f, 58.0f),
                     juce::Justification::centredLeft, false);
 
         // The maker's mark in the free corner.
@@ -230,9 +234,9 @@ juce::Image signalPath (const Settings& settings)
         g.setFont (Canvas::bold (60.0f).withExtraKerningFactor (0.14f));
         g.setColour (iceWhite.withAlpha (0.9f));
         g.drawText ("Q19 ZARITH", mark.withHeight (90.0f), juce::Justification::centredRight, false);
-        g.setFont (Canvas::medium (28.0f).withExtraKerningFactor (0.45f));
+        g.setFont (Canvas::medium (40.0f).withExtraKerningFactor (0.45f));
         g.setColour (steelBlue);
-        g.drawText ("ORVANE", mark.withTrimmedTop (96.0f).withHeight (40.0f), juce::Justification::centredRight, false);
+        g.drawText ("ORVANE", mark.withTrimmedTop (96.0f).withHeight (56.0f), juce::Justification::centredRight, false);
     });
     Canvas::dither (image, 2600, 0.6f);
     return image;

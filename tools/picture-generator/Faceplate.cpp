@@ -282,7 +282,7 @@ const Label labels[] = {
     { Kind::control, "AIR", 996.5f, 338.0f },
     { Kind::control, "AIR GAIN", 1086.0f, 317.0f },
     { Kind::switchName, "ON", 877.0f, 423.0f },
-    { Kind::control, "HIGH FREQ", 1000.0f, 500.0f }, // below the AIR knob's value box
+    { Kind::control, "HIGH FREQ", 1000.0f, 477.0f }, // between the AIR knob's numbers and its own
     { Kind::control, "HIGH GAIN", 884.0f, 448.0f },
     { Kind::switchName, "INV", 929.0f, 724.0f },
     { Kind::switchName, "ON", 999.0f, 726.0f },
@@ -293,6 +293,7 @@ const Label labels[] = {
     { Kind::position, "SIDE", 126.0f, 951.0f },
     { Kind::control, "DRIVE", 312.0f, 1027.0f },     // below the knob's value box
     { Kind::control, "SATURATION", 592.5f, 760.0f },
+    { Kind::switchName, "CLASS A", 760.0f, 925.0f },
     { Kind::small, "IN", 411.0f, 872.0f },
     { Kind::small, "OUT", 761.0f, 872.0f },
     { Kind::small, "GCC", 920.0f, 832.0f },

@@ -77,9 +77,9 @@ class Writer
 public:
     explicit Writer (juce::File outputFolder) : folder (std::move (outputFolder)) {}
 
-    const juce::Image& operator() (const juce::String& name, const juce::Image& image)
+    const juce::Image& operator() (const juce::String& name, const juce::Image& image, int frameCount = 1)
     {
-        if (! Canvas::writePng (image, folder.getChildFile (name)))
+        if (! Canvas::writePng (image, folder.getChildFile (name), frameCount))
         {
             std::fprintf (stderr, "cannot write %s\n", folder.getChildFile (name).getFullPathName().toRawUTF8());
             std::exit (1);
@@ -122,8 +122,8 @@ int main (int argc, char** argv)
     write ("about-logo.png", Emblems::logo());
     write ("signal-path.png", Emblems::signalPath (defaultSettings (*processor)));
 
-    p.meterBar = write ("meter-bar.png", Meters::bar());
-    p.meterPeak = write ("meter-peak.png", Meters::peak());
+    p.meterBar = write ("meter-bar.png", Meters::bar(), Meters::barFrames);
+    p.meterPeak = write ("meter-peak.png", Meters::peak(), Meters::peakFrames);
     p.transformer = write ("transformer.png", Meters::transformer());
     const struct { const char* mode; juce::Colour light; } modes[] = {
         { "stereo", juce::Colour (0xff4dff7a) }, { "mid", juce::Colour (0xffffc45a) }, { "side", juce::Colour (0xffb27dff) } };
@@ -134,12 +134,12 @@ int main (int argc, char** argv)
         if (! p.transformerLight.isValid())
             p.transformerLight = weak;
     }
-    p.gainReduction = write ("gain-reduction.png", Meters::gainReduction());
+    p.gainReduction = write ("gain-reduction.png", Meters::gainReduction(), Meters::gainReductionFrames);
 
     for (const int style : sliderStyles)
-        p.sliderStrips[style] = write (numbered ("slider-", style), sliderStrip (style));
+        p.sliderStrips[style] = write (numbered ("slider-", style), sliderStrip (style), SurfaceLayout::sliderFrameCount (style));
     for (const int style : buttonStyles)
-        p.buttonStrips[style] = write (numbered ("button-", style), Strips::button (style));
+        p.buttonStrips[style] = write (numbered ("button-", style), Strips::button (style), Controls::buttonStrip (style).frames);
     p.threshold = p.sliderStrips[22];
     p.release = p.sliderStrips[23];
 

@@ -240,7 +240,7 @@ juce::Image transformerLight (juce::Colour light, bool strong)
 
 juce::Image gainReduction()
 {
-    constexpr int frames = 99, width = 104, height = 34;
+    constexpr int frames = gainReductionFrames, width = 104, height = 34;
     const juce::Rectangle<float> track (31.0f, 6.0f, 47.0f, 22.0f);
     std::vector<juce::Image> images;
     for (int i = 0; i < frames; ++i)

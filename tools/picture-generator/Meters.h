@@ -6,7 +6,7 @@
 // limiter's gain-reduction strip.
 namespace Meters
 {
-    constexpr int barFrames = 80, peakFrames = 40, segments = barFrames - 1;
+    constexpr int barFrames = 80, peakFrames = 40, gainReductionFrames = 99, segments = barFrames - 1;
     constexpr int meterWidth = 46, meterHeight = 370;
 
     // Segment k (1 = bottom … segments = top) in a meter frame.

@@ -151,6 +151,8 @@ juce::Image segmentSwitch (int style)
     });
 }
 
+// The key is named on the faceplate above it: at the window's default size a name inside it would
+// be a few pixels high.
 juce::Image classAKey (int style)
 {
     return twoFrames (style, [] (juce::Graphics& g, float w, float, bool on)
@@ -158,22 +160,18 @@ juce::Image classAKey (int style)
         const auto full = juce::Rectangle<float> (4.0f, 5.0f, w - 8.0f, 28.0f);
         Canvas::raisedKey (g, full, 4.0f, juce::Colour (on ? 0xff464d52 : 0xff4f575c), juce::Colour (0xff1a1d1f), on ? 1.2f : 2.0f);
 
-        // The lamp stripe.
-        const juce::Rectangle<float> stripe (full.getX() + 9.0f, full.getY() + 5.0f, full.getWidth() - 18.0f, 3.2f);
+        // The lamp stripe across the middle of the key.
+        const auto stripe = juce::Rectangle<float> (full.getWidth() - 16.0f, 5.0f).withCentre (full.getCentre());
         if (on)
         {
             g.setGradientFill (juce::ColourGradient (amberLight.withAlpha (0.45f), stripe.getCentreX(), stripe.getCentreY(),
-                                                     amberLight.withAlpha (0.0f), stripe.getCentreX(), stripe.getCentreY() + 8.0f, true));
-            g.fillRect (stripe.expanded (6.0f, 5.0f));
+                                                     amberLight.withAlpha (0.0f), stripe.getCentreX(), stripe.getCentreY() + 10.0f, true));
+            g.fillRect (stripe.expanded (6.0f, 6.0f));
         }
         g.setColour (on ? amberLight : juce::Colour (0xff2b1a0c));
-        g.fillRoundedRectangle (stripe, 1.6f);
+        g.fillRoundedRectangle (stripe, 2.5f);
         g.setColour (on ? juce::Colour (0xfffff0d0) : juce::Colours::white.withAlpha (0.1f));
-        g.fillRoundedRectangle (stripe.reduced (1.5f, 1.1f), 0.8f);
-
-        g.setFont (Canvas::legend (9.5f));
-        g.setColour (on ? Canvas::Colours::iceWhite : Canvas::Colours::steelLight);
-        g.drawText ("CLASS A", full.withTrimmedTop (10.0f), juce::Justification::centred, false);
+        g.fillRoundedRectangle (stripe.reduced (1.5f, 1.6f), 1.0f);
     });
 }
 } // namespace

@@ -252,8 +252,7 @@ void AnalogStage::processStereo (juce::AudioBuffer<double>& block) noexcept
         }
         else
         {
-            runModel (0, left, n, peak);
-            runModel (1, right, n, peak);
+            AnalogStageModel::processPair (models[0], models[1], left, right, n, inputGain, outputGain, peak);
         }
     }
     else if (k == 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/DoublePair.h"
+
 #include <array>
 
 // One channel of the analog stage: a transformer primary driven through a source resistance, its
@@ -58,6 +60,10 @@ public:
     // In place: each sample times inputGain drives the winding; the winding voltage times
     // outputGain comes out. runningPeak rises to the largest |a| reached.
     void processBlock (double* samples, int count, double inputGain, double outputGain, double& runningPeak) noexcept;
+    // processBlock on two channels at once, sample by sample in turn, so that the processor overlaps
+    // the two channels' chains of dependent steps; the results are processBlock's on each.
+    static void processPair (AnalogStageModel& left, AnalogStageModel& right, double* leftSamples, double* rightSamples,
+                             int count, double inputGain, double outputGain, double& runningPeak) noexcept;
     // Integrates one sample period toward input u.
     void step (double u) noexcept;
     // The magnetising current for core value a with power term (|a| / knee)^x and operator states.
@@ -89,6 +95,10 @@ private:
     // Every play state moved by delta and limited, written to destination (may be the states);
     // returns their weighted sum, summed as operatorSum does.
     double movePlayAndSum (double* destination, double delta, double creepFactor) const noexcept;
+    // One sample: the winding driven by x times inputGain, its voltage times outputGain returned.
+    double processSample (double x, double inputGain, double outputGain) noexcept;
+    // The end of processSample once the state has been integrated toward u.
+    double finishSample (double u, double sumOfOperators, double outputGain) noexcept;
     void refreshCache() noexcept;
     void refreshCache (double sumOfOperators) noexcept;
     int subStepCount() const noexcept;

@@ -1,14 +1,14 @@
 #include "dsp/colour/AsymmetricSaturator.h"
 
 #include "dsp/core/DoublePairMath.h"
+#include "dsp/core/VectorInstructions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-constexpr double negativeKnee = 0.6;
-constexpr double naturalLogOf2 = 0.6931471805599453;
 constexpr double smallestArgumentStep = 0.000001;
 constexpr double smallestActivityLevel = 0.000001;
 
@@ -29,27 +29,27 @@ double decibelsToGain (double decibels) noexcept
     return std::pow (10.0, decibels / 20.0);
 }
 
-// The curve: tanh, its negative half bent at negativeKnee of the positive one.
+namespace curveKernels
+{
+#define Q19_VECTOR_KERNELS "dsp/colour/AsymmetricCurveKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+} // namespace curveKernels
+
 DoublePair shapeOf (DoublePair v) noexcept
 {
-    const auto positive = (pairMath::Bits) (v.v >= 0.0);
-    const auto t = pairMath::tanh (pairMath::select (positive, v, v / both (negativeKnee)));
-    return pairMath::select (positive, t, negativeKnee * t);
+    return { curveKernels::baseline::shapeOf (v.v) };
 }
 
-// log cosh v, written so that it does not overflow for large v.
-DoublePair logCosh (DoublePair v) noexcept
-{
-    const auto magnitude = pairMath::abs (v);
-    return pairMath::log1p (pairMath::exp (-2.0 * magnitude)) + magnitude - both (naturalLogOf2);
-}
-
-// The curve's antiderivative.
 DoublePair antiderivativeOf (DoublePair v) noexcept
 {
-    const auto positive = (pairMath::Bits) (v.v >= 0.0);
-    const auto l = logCosh (pairMath::select (positive, v, v / both (negativeKnee)));
-    return pairMath::select (positive, l, negativeKnee * negativeKnee * l);
+    return { curveKernels::baseline::antiderivativeOf (v.v) };
+}
+
+// The doubles of an array of pairs, lane 0 of the first pair first.
+double* lanesOf (DoublePair* pairs) noexcept
+{
+    return reinterpret_cast<double*> (pairs);
 }
 } // namespace
 
@@ -62,6 +62,7 @@ void AsymmetricSaturator::prepare (double sampleRate) noexcept
     c6000 = onePole (6000.0);
 
     amountRamp.reset (static_cast<int> (std::floor (0.05 * sampleRate)));
+    useAvx = VectorInstructions::useAvx();
     snapToStoredAmount();
 }
 
@@ -161,10 +162,19 @@ DoublePair AsymmetricSaturator::step (ChannelStates& state, DoublePair input, Do
     state.envelope = flushed (rectified + c8 * (state.envelope - rectified));
     m = (m - kBias * state.envelope) * drive;
 
+    const auto shaped = curveMean (state, m, antiderivativeOf (m));
+
+    // Take the bias out again, as the curve passes it at the current level.
+    const auto biasOffset = shapeOf (kBias * -drive * state.envelope);
+    const auto y = (shaped - (both (1.0) - state.envelope * state.envelope) * biasOffset) * makeup * both (kOut);
+    return filterAndMix (state, h, y);
+}
+
+DoublePair AsymmetricSaturator::curveMean (ChannelStates& state, DoublePair m, DoublePair antiderivative) noexcept
+{
     // The curve's mean over the step from the previous argument: the difference quotient of its
     // antiderivative, or the midpoint value where the step is too short for that to be accurate
     // (and on the first sample, the value at the argument).
-    const auto antiderivative = antiderivativeOf (m);
     const auto argumentStep = m - state.previousArgument;
     auto shaped = (antiderivative - state.previousAntiderivative) / argumentStep;
     const auto first = pairMath::Bits { state.firstSample[0] ? -1LL : 0LL, state.firstSample[1] ? -1LL : 0LL };
@@ -177,11 +187,11 @@ DoublePair AsymmetricSaturator::step (ChannelStates& state, DoublePair input, Do
     }
     state.previousArgument = m;
     state.previousAntiderivative = antiderivative;
+    return shaped;
+}
 
-    // Take the bias out again, as the curve passes it at the current level.
-    const auto biasOffset = shapeOf (kBias * -drive * state.envelope);
-    const auto y = (shaped - (both (1.0) - state.envelope * state.envelope) * biasOffset) * makeup * both (kOut);
-
+DoublePair AsymmetricSaturator::filterAndMix (ChannelStates& state, DoublePair h, DoublePair y) const noexcept
+{
     state.dcLowPass = flushed (y + c10 * (state.dcLowPass - y));
     const auto y1 = y - state.dcLowPass;
 
@@ -192,6 +202,63 @@ DoublePair AsymmetricSaturator::step (ChannelStates& state, DoublePair input, Do
     const auto y3 = state.highShelfLowPass + kTop * (y2 - state.highShelfLowPass);
 
     return h + kWet * (y3 - h);
+}
+
+void AsymmetricSaturator::processSteadyRun (double* left, double* right, int numSamples, const double* drives,
+                                            const double* makeups, DoublePair driveFactors, DoublePair makeupFactors) noexcept
+{
+    jassert (isSteady());
+    constexpr int pieceLength = 64;
+    auto& state = channelStates;
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        DoublePair input[pieceLength], argument[pieceLength], rectified[pieceLength], envelope[pieceLength],
+            antiderivative[pieceLength], biasOffset[pieceLength];
+        const auto driveAt = [&] (int i) { return drives[start + i] * driveFactors; };
+
+        // The low shelf into the drive, and the level the envelope follows.
+        for (int i = 0; i < length; ++i)
+        {
+            const auto h = DoublePair::of (left[start + i], right[start + i]);
+            input[i] = h;
+            state.inputLowPass = flushed (h + c180 * (state.inputLowPass - h));
+            argument[i] = (h + kCut * state.inputLowPass) * both (kDrive);
+        }
+        const int numLanes = 2 * length;
+        for (int i = (useAvx ? curveKernels::avx::rectifiedTanhs : curveKernels::baseline::rectifiedTanhs) (lanesOf (argument), lanesOf (rectified), numLanes) / 2;
+             i < length; ++i)
+            rectified[i] = pairMath::abs (pairMath::tanh (argument[i]));
+
+        // The envelope and the biased, driven argument of the curve.
+        for (int i = 0; i < length; ++i)
+        {
+            state.envelope = flushed (rectified[i] + c8 * (state.envelope - rectified[i]));
+            envelope[i] = state.envelope;
+            argument[i] = (argument[i] - kBias * state.envelope) * driveAt (i);
+        }
+        for (int i = 0; i < length; ++i)
+            biasOffset[i] = kBias * -driveAt (i) * envelope[i];
+        for (int i = (useAvx ? curveKernels::avx::curveValues : curveKernels::baseline::curveValues) (lanesOf (argument), lanesOf (antiderivative),
+                                                                           lanesOf (biasOffset), numLanes) / 2;
+             i < length; ++i)
+        {
+            antiderivative[i] = antiderivativeOf (argument[i]);
+            biasOffset[i] = shapeOf (biasOffset[i]);
+        }
+
+        // The curve's mean over each step, the bias taken out, the output filters and the mix.
+        for (int i = 0; i < length; ++i)
+        {
+            const auto shaped = curveMean (state, argument[i], antiderivative[i]);
+            const auto makeup = makeups[start + i] * makeupFactors;
+            const auto y = (shaped - (both (1.0) - envelope[i] * envelope[i]) * biasOffset[i]) * makeup * both (kOut);
+            const auto output = filterAndMix (state, input[i], y);
+            left[start + i] = output[0];
+            right[start + i] = output[1];
+        }
+    }
 }
 
 double AsymmetricSaturator::activityAt (double level) const noexcept

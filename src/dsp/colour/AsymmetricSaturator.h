@@ -39,6 +39,17 @@ public:
     // One sample of channel 0 (lane 0) and channel 1 (lane 1) at once, as process gives them.
     DoublePair processPair (DoublePair input, DoublePair drive, DoublePair makeup) noexcept;
 
+    // Whether advance would change nothing for the next samples: the amount at rest and the
+    // saturator in.
+    bool isSteady() const noexcept { return active && amountInUse > 0.0 && ! amountRamp.isSmoothing(); }
+    // advance and processPair on a stereo run while isSteady, sample i with the drive and makeup
+    // gains drives[i] and makeups[i] times the channel factors. Each filter, envelope and the
+    // curve's previous argument keep their sample order, so the results are processPair's; the
+    // run goes in passes, a piece at a time, so that the costly curves of the samples, which wait on
+    // nothing but their arguments, overlap.
+    void processSteadyRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                           DoublePair driveFactors, DoublePair makeupFactors) noexcept;
+
     // The share of the signal the curve bends at a peak of `level` before the saturator's own
     // drive (0..1, scaled by the wet part): 0 while the saturator is out or the level is tiny.
     double activityAt (double level) const noexcept;
@@ -67,6 +78,10 @@ private:
     void updateCoefficients() noexcept;
     // Both lanes one sample on, states updated.
     DoublePair step (ChannelStates& states, DoublePair input, DoublePair drive, DoublePair makeup) const noexcept;
+    // The curve's mean over the step from the previous argument to m, whose antiderivative is given.
+    static DoublePair curveMean (ChannelStates& states, DoublePair m, DoublePair antiderivative) noexcept;
+    // The curve's output y through the DC blocker and the two shelves, mixed with the input h.
+    DoublePair filterAndMix (ChannelStates& states, DoublePair h, DoublePair y) const noexcept;
 
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> amountRamp;
     double storedAmount = 0.0;
@@ -77,4 +92,5 @@ private:
     double kCut = 0.0, kDrive = 1.0, kBias = 0.0, kOut = 1.0, kBoost = 0.0, kTop = 1.0, kWet = 0.0;
 
     ChannelStates channelStates;
+    bool useAvx = false; // steady runs take their curves in AVX vectors (set at prepare)
 };

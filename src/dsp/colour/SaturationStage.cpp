@@ -30,6 +30,8 @@ void SaturationStage::prepare (const juce::dsp::ProcessSpec& spec) noexcept
     txStage.setGains (1.0, 1.0);
     saturator.prepare (spec.sampleRate);
     follower.prepare (spec.sampleRate);
+    drives.assign (std::max ((size_t) 1, (size_t) spec.maximumBlockSize), 1.0);
+    makeups.assign (drives.size(), 1.0);
 }
 
 void SaturationStage::reset() noexcept
@@ -60,6 +62,9 @@ void SaturationStage::restoreFollower (const SaturationLevelFollower::Snapshot& 
 
 void SaturationStage::processSample (double* const* channels, int numChannels, int i) noexcept
 {
+    if (numChannels == 2)
+        return processPair (channels[0][i], channels[1][i]);
+
     double sumOfSquares = 0.0;
     for (int j = 0; j < numChannels; ++j)
     {
@@ -99,6 +104,77 @@ void SaturationStage::processSample (double* const* channels, int numChannels, i
         auto& sample = channels[j][i];
         peakUpper = std::max (peakUpper, std::abs (sample));
         sample = saturator.process (sample, j, drive * driveFactor (j), makeup * makeupFactor (j));
+    }
+}
+
+void SaturationStage::processPair (double& left, double& right) noexcept
+{
+    const auto input = DoublePair::of (left, right);
+    peakInput = std::max ({ peakInput, std::abs (left), std::abs (right) });
+    follower.advance ((left * left + right * right) / 2.0);
+
+    const auto drive = follower.getDrive();
+    const auto makeup = follower.getMakeup();
+    const auto driveGains = DoublePair::of (drive * driveFactor (0), drive * driveFactor (1));
+    const auto makeupGains = DoublePair::of (makeup * makeupFactor (0), makeup * makeupFactor (1));
+    auto output = txStage.processPair (input, driveGains, makeupGains);
+
+    if (saturator.advance())
+    {
+        peakUpper = std::max ({ peakUpper, std::abs (output[0]), std::abs (output[1]) });
+        output = saturator.processPair (output, driveGains, makeupGains);
+    }
+
+    left = output[0];
+    right = output[1];
+}
+
+void SaturationStage::processInPasses (double* left, double* right, int numSamples) noexcept
+{
+    const auto pieceLength = (int) drives.size();
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        for (int i = 0; i < length; ++i)
+        {
+            peakInput = std::max ({ peakInput, std::abs (l[i]), std::abs (r[i]) });
+            follower.advance ((l[i] * l[i] + r[i] * r[i]) / 2.0);
+            drives[(size_t) i] = follower.getDrive();
+            makeups[(size_t) i] = follower.getMakeup();
+        }
+
+        const auto gainsAt = [] (const std::vector<double>& gains, const std::array<double, 2>& factors, int i)
+        {
+            return DoublePair::of (gains[(size_t) i] * factors[0], gains[(size_t) i] * factors[1]);
+        };
+
+        txStage.processPairRun (l, r, length, drives.data(), makeups.data(), DoublePair::of (driveFactors[0], driveFactors[1]),
+                                DoublePair::of (makeupFactors[0], makeupFactors[1]));
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (saturator.isSteady())
+            {
+                for (int k = i; k < length; ++k)
+                    peakUpper = std::max ({ peakUpper, std::abs (l[k]), std::abs (r[k]) });
+                saturator.processSteadyRun (l + i, r + i, length - i, drives.data() + i, makeups.data() + i,
+                                            DoublePair::of (driveFactors[0], driveFactors[1]),
+                                            DoublePair::of (makeupFactors[0], makeupFactors[1]));
+                break;
+            }
+
+            if (! saturator.advance())
+                continue;
+
+            peakUpper = std::max ({ peakUpper, std::abs (l[i]), std::abs (r[i]) });
+            const auto shaped = saturator.processPair (DoublePair::of (l[i], r[i]), gainsAt (drives, driveFactors, i),
+                                                       gainsAt (makeups, makeupFactors, i));
+            l[i] = shaped[0];
+            r[i] = shaped[1];
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 // The two amounts behind the Sat control (0..1.5): the lower range 0..1 goes to the TX stage's
 // cubic shaper, the upper range 1..1.5 to the asymmetric saturator as 0..1. Both are 0 while the
@@ -60,9 +61,16 @@ public:
         endBlock();
     }
 
+    // With the amounts fixed for the block, a stereo block runs in passes (processInPasses).
     void process (juce::AudioBuffer<double>& block) noexcept
     {
-        process (block, [] (int) {});
+        if (block.getNumChannels() != 2)
+            return process (block, [] (int) {});
+
+        peakInput = 0.0;
+        peakUpper = 0.0;
+        processInPasses (block.getWritePointer (0), block.getWritePointer (1), block.getNumSamples());
+        endBlock();
     }
 
     SaturationLevelFollower::Snapshot getFollowerSnapshot() const noexcept { return follower.getSnapshot(); }
@@ -71,6 +79,13 @@ public:
 
 private:
     void processSample (double* const* channels, int numChannels, int i) noexcept;
+    // processSample's work on both channels of a stereo block at once, lane by lane.
+    void processPair (double& left, double& right) noexcept;
+    // processPair on a stereo run whose amounts do not change, one piece at a time in three passes:
+    // the level follower, the TX stage's curve, the saturator. Each pass keeps its own states in
+    // sample order, so the results are processPair's; the curve's samples then wait on nothing but
+    // their input, and the processor overlaps them.
+    void processInPasses (double* left, double* right, int numSamples) noexcept;
     void endBlock() noexcept;
     double activity() const noexcept;
 
@@ -85,4 +100,6 @@ private:
     std::array<double, 2> makeupFactors { 1.0, 1.0 };
     double peakInput = 0.0;
     double peakUpper = 0.0;
+    // The follower's drive and makeup for each sample of a piece; sized at prepare.
+    std::vector<double> drives, makeups;
 };

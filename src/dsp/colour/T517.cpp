@@ -1,6 +1,21 @@
 #include "dsp/colour/T517.h"
 
+#include "dsp/colour/IteratedSine.h"
+#include "dsp/core/VectorInstructions.h"
+
+#include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+namespace cubicKernels
+{
+#define Q19_VECTOR_KERNELS "dsp/colour/CubicKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+} // namespace cubicKernels
+} // namespace
 
 T_517::T_517 (DSPContext& context) noexcept
     : dcFilters { { OnePoleLP { context }, OnePoleLP { context } } }
@@ -12,6 +27,7 @@ T_517::T_517 (DSPContext& context) noexcept
 void T_517::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 {
     integerSampleRate = static_cast<int> (spec.sampleRate);
+    useAvx = VectorInstructions::useAvx();
 
     for (auto& filter : dcFilters)
     {
@@ -66,7 +82,7 @@ void T_517::snapToAmount() noexcept
 
 float T_517::iteratedSineRestValue() noexcept
 {
-    return iteratedSine (0.0f);
+    return IteratedSine::curve (0.0f);
 }
 
 void T_517::processChannel (double* samples, int numSamples, int channel) noexcept
@@ -90,26 +106,67 @@ void T_517::processRun (double* samples, int numSamples, int channel) noexcept
 
     // A settled ramp returns its target for every further sample.
     const auto a = static_cast<float> (ramp.getTargetValue());
+    if constexpr (mode == iteratedSineMode)
+    {
+        shapeIteratedSineRun (samples + i, numSamples - i, a, channel);
+        return;
+    }
     for (; i < numSamples; ++i)
         samples[i] = shape<mode> (samples[i], a, channel);
 }
 
-float T_517::iteratedSine (float v) noexcept
+void T_517::shapeIteratedSineRun (double* samples, int numSamples, float a, int channel) noexcept
 {
-    const float b = std::sin (v);
-    const float b2 = b * b;
-    const float b4 = b2 * b2;
-    const float c = std::sin (b4 * b4 + b - 0.1f);
-    const float c2 = c * c;
-    const float d = std::sin (c2 * c2 + c - 0.1f);
-    return d * d + d - 0.1f;
+    constexpr int pieceLength = 64;
+    auto& filter = dcFilters[(size_t) channel];
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        auto* x = samples + start;
+
+        // The curves of a piece at once in vectors, then the DC remover and the mix in sample order:
+        // the same steps as shape<iteratedSineMode>.
+        float values[pieceLength], curves[pieceLength];
+        for (int k = 0; k < length; ++k)
+            values[k] = static_cast<float> (inputGain * static_cast<float> (a * x[k]));
+        IteratedSine::curveRun (values, curves, length, useAvx);
+
+        for (int k = 0; k < length; ++k)
+        {
+            filter.state = (1.0 - filter.p) * curves[k] + filter.p * filter.state;
+            const auto shaped = gainPlus4dB * static_cast<float> (curves[k] - filter.state);
+            x[k] = outputGain * shaped + static_cast<double> (1.0f - a) * x[k];
+        }
+    }
 }
 
 float T_517::shapeIteratedSine (float v, int channel) noexcept
 {
     // A 5 Hz DC remover per channel; process only calls the curve for channels 0 and 1.
     auto& filter = dcFilters[(size_t) channel];
-    const auto e = iteratedSine (v);
+    const auto e = IteratedSine::curve (v);
     filter.state = (1.0 - filter.p) * e + filter.p * filter.state;
     return gainPlus4dB * static_cast<float> (e - filter.state);
+}
+
+void T_517::processPairRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                            DoublePair driveFactors, DoublePair makeupFactors) noexcept
+{
+    int i = 0;
+    if (started && curve == cubicMode && ! amountRamps[0].isSmoothing() && ! amountRamps[1].isSmoothing())
+    {
+        // Settled ramps give their targets for every sample.
+        const double amounts[] { static_cast<float> (amountRamps[0].getTargetValue()), static_cast<float> (amountRamps[1].getTargetValue()) };
+        const double driveFactor[] { driveFactors[0], driveFactors[1] }, makeupFactor[] { makeupFactors[0], makeupFactors[1] };
+        i = (useAvx ? cubicKernels::avx::cubicRun : cubicKernels::baseline::cubicRun) (left, right, numSamples, drives, makeups, amounts, driveFactor,
+                                                             makeupFactor, gainMinus4dB);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto shaped = processPair (DoublePair::of (left[i], right[i]), drives[i] * driveFactors, makeups[i] * makeupFactors);
+        left[i] = shaped[0];
+        right[i] = shaped[1];
+    }
 }

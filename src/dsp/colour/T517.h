@@ -54,6 +54,36 @@ public:
         }
     }
 
+    // processSample on channel 0 (lane 0) and channel 1 (lane 1) at once, each with its own input
+    // and output gains: the same results as setGains and processSample on each channel in turn.
+    DoublePair processPair (DoublePair x, DoublePair inputGains, DoublePair outputGains) noexcept
+    {
+        if (! started)
+            return x;
+
+        if (curve != cubicMode)
+        {
+            double lanes[] { x[0], x[1] };
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                setGains (inputGains[channel], outputGains[channel]);
+                processSample (lanes[channel], channel);
+            }
+            return DoublePair::of (lanes[0], lanes[1]);
+        }
+
+        const auto a = DoublePair::of (static_cast<float> (amountRamps[0].getNextValue()), static_cast<float> (amountRamps[1].getNextValue()));
+        const auto wet = DoublePair::roundedToFloat (a * x);
+        const auto v = DoublePair::roundedToFloat (inputGains * wet);
+        const auto shaped = DoublePair::roundedToFloat (cubicSaturate (v) * DoublePair::both (gainMinus4dB));
+        return outputGains * shaped + DoublePair::roundedToFloat (DoublePair::both (1.0) - a) * x;
+    }
+
+    // processPair on every sample of a stereo run, sample i with the input gains drives[i] and the
+    // output gains makeups[i] times the channel factors: the same results to the bit; with the
+    // cubic curve and settled amounts two samples at a time in AVX vectors where the processor has it.
+    void processPairRun (double* left, double* right, int numSamples, const double* drives, const double* makeups,
+                         DoublePair driveFactors, DoublePair makeupFactors) noexcept;
     // processSample on a run of samples of one channel, with the curve and the ramp's state
     // settled once for the run.
     void processChannel (double* samples, int numSamples, int channel) noexcept;
@@ -86,9 +116,10 @@ private:
     template <ShaperMode mode>
     void processRun (double* samples, int numSamples, int channel) noexcept;
 
+    // shape<iteratedSineMode> of a run with a settled amount a, its curves in vectors.
+    void shapeIteratedSineRun (double* samples, int numSamples, float a, int channel) noexcept;
     static float shapeCubic (float v) noexcept { return cubicSaturate (v) * gainMinus4dB; }
     float shapeIteratedSine (float v, int channel) noexcept;
-    static float iteratedSine (float v) noexcept;
 
     float amount = 0.5f;
     bool started = false; // set by the first setAmount
@@ -99,5 +130,6 @@ private:
     double inputGain = 1.0;
     double outputGain = 1.0;
     int integerSampleRate = 44100;
+    bool useAvx = false; // the curve runs in AVX vectors (set at prepare)
     std::array<juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>, 2> amountRamps;
 };

@@ -33,6 +33,13 @@ struct DoublePair
     friend DoublePair operator/ (DoublePair a, DoublePair b) noexcept { return { a.v / b.v }; }
     friend DoublePair operator- (DoublePair a) noexcept { return { -a.v }; }
 
+    // Each lane rounded to single precision and widened again, as a static_cast<float> would.
+    static DoublePair roundedToFloat (DoublePair x) noexcept
+    {
+        typedef float Floats __attribute__ ((vector_size (8)));
+        return { __builtin_convertvector (__builtin_convertvector (x.v, Floats), Lanes) };
+    }
+
     // Lane by lane as std::min (x, limit) and std::max (x, limit), including which operand a
     // non-number or a tie returns.
     static DoublePair min (DoublePair x, DoublePair limit) noexcept { return { limit.v < x.v ? limit.v : x.v }; }

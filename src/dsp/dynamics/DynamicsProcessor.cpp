@@ -1,9 +1,23 @@
 #include "dsp/dynamics/DynamicsProcessor.h"
 
-#include "dsp/core/DoublePairMath.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <immintrin.h>
+
+namespace
+{
+// Both processors' gain computer settings, the left one's first.
+struct GainComputerLanes
+{
+    double threshold[2], quietSquare[2];
+    float slope[2], halfSlope[2], halfKnee[2], knee[2];
+};
+
+#define Q19_VECTOR_KERNELS "dsp/dynamics/DecibelKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
+} // namespace
 
 void DynamicsProcessor::prepare (double rate) noexcept
 {
@@ -46,15 +60,6 @@ double DynamicsProcessor::process (double detectorInput, double signal) noexcept
     return signal * (double) std::pow (10.0f, gainReduction / 20.0f);
 }
 
-DoublePair DynamicsProcessor::squareToDecibels (DoublePair square) noexcept
-{
-    constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
-    const auto positive = (pairMath::Bits) (square.v > 0.0);
-    // Denormal squares give logarithms below -708 (not exact, but far below the -100 dB floor).
-    const auto level = decibelsPerNeperOfPower * pairMath::log (pairMath::select (positive, square, DoublePair::both (1.0)));
-    return pairMath::select (positive, DoublePair::max (level, DoublePair::both (-100.0)), DoublePair::both (-100.0));
-}
-
 DoublePair DynamicsProcessor::processPair (DynamicsProcessor& left, DynamicsProcessor& right, DoublePair detectorInput,
                                            DoublePair signal) noexcept
 {
@@ -77,4 +82,60 @@ DoublePair DynamicsProcessor::processPair (DynamicsProcessor& left, DynamicsProc
     const auto powers = pairMath::exp (ln10 * DoublePair::of ((double) (left.gainReduction / 20.0f), (double) (right.gainReduction / 20.0f)));
     const auto gainOf = [] (float reduction, double power) { return reduction <= -100.0f ? 0.0 : (double) (float) power; };
     return signal * DoublePair::of (gainOf (left.gainReduction, powers[0]), gainOf (right.gainReduction, powers[1]));
+}
+
+void DynamicsProcessor::processPairRun (DynamicsProcessor& left, DynamicsProcessor& right, double* leftSamples,
+                                        double* rightSamples, float* leftReductions, float* rightReductions, int numSamples,
+                                        bool useAvx) noexcept
+{
+    // Both lanes of a sample side by side; a piece is a whole number of four-lane vectors.
+    constexpr int pieceLength = 64;
+    constexpr int lanesPerPiece = 2 * pieceLength;
+    DynamicsProcessor* const processors[2] { &left, &right };
+
+    GainComputerLanes settings;
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto& processor = *processors[lane];
+        settings.threshold[lane] = processor.threshold;
+        settings.quietSquare[lane] = processor.quietSquare;
+        settings.slope[lane] = (float) (1.0 / processor.ratio - 1.0);
+        settings.halfSlope[lane] = settings.slope[lane] / 2.0f;
+        settings.halfKnee[lane] = (float) (processor.knee / 2.0);
+        settings.knee[lane] = (float) processor.knee;
+    }
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        const int lanes = (2 * length + 3) / 4 * 4;
+        double* const samples[2] { leftSamples + start, rightSamples + start };
+        alignas (32) double values[lanesPerPiece], levels[lanesPerPiece];
+        float reductions[lanesPerPiece];
+
+        for (int i = 0; i < length; ++i)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto x = samples[lane][i];
+                values[2 * i + lane] = processors[lane]->detector.follow (x * x);
+            }
+        for (int k = 2 * length; k < lanes; ++k)
+            values[k] = 0.0;
+
+        (useAvx ? avx::reductionsAndGains : baseline::reductionsAndGains) (values, levels, reductions, values, lanes, settings);
+
+        for (int i = 0; i < length; ++i)
+        {
+            samples[0][i] *= values[2 * i];
+            samples[1][i] *= values[2 * i + 1];
+            leftReductions[start + i] = reductions[2 * i];
+            rightReductions[start + i] = reductions[2 * i + 1];
+        }
+    }
+
+    if (numSamples > 0)
+    {
+        left.gainReduction = leftReductions[numSamples - 1];
+        right.gainReduction = rightReductions[numSamples - 1];
+    }
 }

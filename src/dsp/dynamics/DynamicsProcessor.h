@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/core/DoublePair.h"
+#include "dsp/core/DoublePairMath.h"
 #include "dsp/dynamics/LevelDetector.h"
 
 #include <algorithm>
@@ -31,6 +31,14 @@ public:
     // reduction and gain round as with the library's functions but for ties a few ulp wide).
     static DoublePair processPair (DynamicsProcessor& left, DynamicsProcessor& right, DoublePair detectorInput, DoublePair signal) noexcept;
 
+    // process (x, x) of both processors on every sample of a stereo run, left in lane 0, in place:
+    // processPair's results to the bit. The run goes in passes, a piece at a time: the detectors in
+    // sample order, then the levels' logarithms, then the reductions and their powers, so that the
+    // costly steps, which wait on nothing but the detector levels, overlap (in AVX vectors of two
+    // samples where useAvx). Each sample's reductions go to leftReductions and rightReductions.
+    static void processPairRun (DynamicsProcessor& left, DynamicsProcessor& right, double* leftSamples, double* rightSamples,
+                                float* leftReductions, float* rightReductions, int numSamples, bool useAvx) noexcept;
+
     // 20 log10 (sqrt (square)), not below -100 (and -100 for a square that is not above 0), taken
     // as one natural logarithm of the square: within 1e-12 dB of the two-step form (tested), far
     // below the single-precision rounding of the gain computer that uses it.
@@ -41,7 +49,15 @@ public:
     }
 
     // squareToDecibels for both lanes, the logarithm within 1.5 ulp of the library's (tested).
-    static DoublePair squareToDecibels (DoublePair square) noexcept;
+    // Inline: the limiter calls it for every sample of every stage.
+    static DoublePair squareToDecibels (DoublePair square) noexcept
+    {
+        constexpr double decibelsPerNeperOfPower = 4.3429448190325182765; // 10 / ln 10
+        const auto positive = (pairMath::Bits) (square.v > 0.0);
+        // Denormal squares give logarithms below -708 (not exact, but far below the -100 dB floor).
+        const auto level = decibelsPerNeperOfPower * pairMath::log (pairMath::select (positive, square, DoublePair::both (1.0)));
+        return pairMath::select (positive, DoublePair::max (level, DoublePair::both (-100.0)), DoublePair::both (-100.0));
+    }
 
     // The reduction of the last sample in dB, 0 or below.
     float getGainReduction() const noexcept { return gainReduction; }

@@ -1,5 +1,7 @@
 #include "dsp/dynamics/OutputLimiter.h"
 
+#include "dsp/core/VectorInstructions.h"
+
 #include <cmath>
 
 namespace
@@ -10,6 +12,7 @@ constexpr double compressorOffset = -2.0;
 
 void OutputLimiter::prepare (double sampleRate) noexcept
 {
+    useAvx = VectorInstructions::useAvx();
     for (auto& stage : stages)
         stage.prepare (sampleRate);
 
@@ -86,6 +89,31 @@ float OutputLimiter::processFrame (double* const* channels, int numChannels, int
     channels[1][i] = limited[1];
     const float left = reductionOf (limiterLeft) + reductionOf (compressorLeft);
     return (left + reductionOf (compressorRight) + reductionOf (limiterRight)) / 2.0f;
+}
+
+float OutputLimiter::limitInPasses (double* left, double* right, int numSamples) noexcept
+{
+    constexpr int pieceLength = 64;
+    float peak = 0.0f;
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min (pieceLength, numSamples - start);
+        float compressionLeft[pieceLength], compressionRight[pieceLength], limitingLeft[pieceLength], limitingRight[pieceLength];
+        DynamicsProcessor::processPairRun (stages[compressorLeft], stages[compressorRight], left + start, right + start,
+                                           compressionLeft, compressionRight, length, useAvx);
+        DynamicsProcessor::processPairRun (stages[limiterLeft], stages[limiterRight], left + start, right + start,
+                                           limitingLeft, limitingRight, length, useAvx);
+
+        for (int i = 0; i < length; ++i)
+        {
+            readout.getNextValue();
+            const float leftReduction = std::abs (limitingLeft[i]) + std::abs (compressionLeft[i]);
+            peak = std::max (peak, (leftReduction + std::abs (compressionRight[i]) + std::abs (limitingRight[i])) / 2.0f);
+        }
+    }
+
+    return peak;
 }
 
 void OutputLimiter::showReduction (float peak) noexcept

@@ -44,9 +44,15 @@ public:
         publishReadout();
     }
 
+    // With the settings fixed for the block, a stereo block runs in passes (limitInPasses).
     void process (juce::AudioBuffer<double>& block) noexcept
     {
-        process (block, [] (int) {});
+        if (block.getNumChannels() != 2)
+            return process (block, [] (int) {});
+
+        const juce::ScopedNoDenormals noDenormals;
+        showReduction (limitInPasses (block.getWritePointer (0), block.getWritePointer (1), block.getNumSamples()));
+        publishReadout();
     }
 
     // For samples the limiter does not process (switched off): the read-out falls toward 0.
@@ -63,11 +69,18 @@ private:
     // The frame's reduction in dB (0 or more): both stages of a channel summed, averaged over two.
     float processFrame (double* const* channels, int numChannels, int i) noexcept;
     void limitSample (double& x, Stage compressor, Stage limiter) noexcept;
+    // processFrame on a stereo run, a piece at a time: both compressors over the piece, then both
+    // limiters (DynamicsProcessor::processPairRun). Each stage keeps its detector in sample order,
+    // so the results are processFrame's; the steps of one sample then wait on nothing but its input
+    // and that detector, and the processor overlaps the samples. Returns the run's largest frame
+    // reduction.
+    float limitInPasses (double* left, double* right, int numSamples) noexcept;
     float reductionOf (Stage stage) const noexcept;
     void showReduction (float peak) noexcept;
     void publishReadout() noexcept;
 
     std::array<DynamicsProcessor, 4> stages;
+    bool useAvx = false; // the stereo runs' decibel conversions in AVX vectors (set at prepare)
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> readout { 0.0 };
     // The read-out's current value, stored by the audio thread (or prepare) once per block and
     // loaded by the timer, the editor and the VST3 controller (an atomic that copies its value).

@@ -99,6 +99,9 @@ public:
     };
 
     bool warming = false;
+    // Set while a replaced engine's output fades out under its successor's: it leaves the meters and
+    // the host's gain-reduction read-out to the successor.
+    bool retiring = false;
     WarmPlayHead warmPlayHead;
     // Set while captured or re-run input is processed: a bypass in that input then leaves the
     // saturation follower as it is.
@@ -304,6 +307,8 @@ private:
     void sizeWorkBuffers (int blockSize);
 
     static bool isOn (const ParameterMirror& mirror) noexcept { return mirror.load() != 0.0f; }
+    // Whether this engine's blocks reach the meters and the host's gain-reduction read-out.
+    bool reportsToOwner() const noexcept { return ! warming && ! retiring; }
     // The AIR gain of a "sechpgain" value in dB, in single precision; 0 at or below -100 dB.
     static float airGainFor (float decibels) noexcept { return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f; }
 

@@ -78,7 +78,7 @@ void Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool
             renderView (view);
         }
 
-        if (! warming)
+        if (reportsToOwner())
             owner.pushGainReductionToHost (length);
 
         offset += length;
@@ -94,7 +94,7 @@ void Engine::processUnsplit (juce::AudioBuffer<Sample>& buffer) noexcept
         return;
 
     renderView (buffer);
-    if (! warming)
+    if (reportsToOwner())
         owner.pushGainReductionToHost (buffer.getNumSamples());
 }
 
@@ -107,7 +107,7 @@ void Engine::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
     if (buffer.getNumSamples() >= 1)
     {
         delayDryPath (buffer);
-        if (! warming)
+        if (reportsToOwner())
             owner.pushGainReductionToHost (buffer.getNumSamples());
     }
 }
@@ -209,20 +209,11 @@ void Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 
     advancePlayPosition (n);
 
-    const int clearedChannels = std::min (channels, (int) config.totalOutputChannels);
+    // Not cleared: each of these is written in full (the aligned input below, the drives' mid and
+    // side copies, the bands' copies of their input) before anything reads it.
     for (auto* work : { &alignedInput, &baseScratch[0], &baseScratch[1] })
-    {
         work->setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < clearedChannels; ++ch)
-            work->clear (ch, 0, n);
-    }
-    for (auto* work : { &filter1GainScratch, &filter2GainScratch, &airGainScratch })
-    {
-        work->setSize (channels, n * oversamplingFactor, false, false, true);
-        for (int ch = 0; ch < clearedChannels; ++ch)
-            work->clear (ch, 0, n * oversamplingFactor);
-    }
-    for (auto* work : { &midBuffer, &sideBuffer })
+    for (auto* work : { &filter1GainScratch, &filter2GainScratch, &airGainScratch, &midBuffer, &sideBuffer })
         work->setSize (channels, n * oversamplingFactor, false, false, true);
 
     const bool phaseActive = applyPhase (buffer, n);
@@ -232,13 +223,13 @@ void Engine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 
     alignedInput.makeCopyOf (buffer, true);
 
-    if (! warming)
+    if (reportsToOwner())
         owner.getMeterProcessor().measureInput (buffer);
 
     updateDualMono();
     processStages (buffer);
 
-    if (! warming)
+    if (reportsToOwner())
         owner.getMeterProcessor().measureOutput (buffer);
 
     mixWithDry (buffer, phaseActive);
@@ -296,11 +287,13 @@ void Engine::serveResetRequest (bool phaseActive) noexcept
 
 void Engine::updateMode (bool phaseActive) noexcept
 {
+    // In stereo every mode change fades the output to the dry signal, switches there and fades back:
+    // the stages' states belong to the signal they processed, and their output would jump.
     const float requested = mirrors.midside.load();
-    const bool sideChange = config.mainInputChannels > 1 && ! phaseActive && (requested == 2.0f || modeInUse == 2.0f);
+    const bool fadedChange = config.mainInputChannels > 1 && ! phaseActive;
     auto& ramp = ramps[modeRamp];
 
-    if (requested != modeInUse && (! sideChange || ramp.currentValue() >= 1.0))
+    if (requested != modeInUse && (! fadedChange || ramp.currentValue() >= 1.0))
         modeInUse = requested;
 
     if (phaseActive)

@@ -134,6 +134,13 @@ void DualBiquadFilter::process (juce::AudioBuffer<double>& buffer, int startSamp
         return;
 
     const auto channels = std::min (buffer.getNumChannels(), static_cast<int> (biquad.size()));
+    if (channels == 2)
+    {
+        MSmoother::processPair (biquad[0], biquad[1], buffer.getWritePointer (0, startSample),
+                                buffer.getWritePointer (1, startSample), numSamples);
+        return;
+    }
+
     for (int channel = 0; channel < channels; ++channel)
         biquad[static_cast<size_t> (channel)].process (buffer.getWritePointer (channel, startSample), numSamples);
 }

@@ -110,3 +110,52 @@ void MSmoother::process (double* samples, int numSamples) noexcept
     s1 = flushedState (state1);
     s2 = flushedState (state2);
 }
+
+void MSmoother::processPair (MSmoother& left, MSmoother& right, double* leftSamples, double* rightSamples, int numSamples) noexcept
+{
+    left.takeAssignedCoefficients();
+    right.takeAssignedCoefficients();
+
+    auto state1 = DoublePair::of (left.s1, right.s1);
+    auto state2 = DoublePair::of (left.s2, right.s2);
+    const auto filter = [&state1, &state2] (DoublePair x, const std::array<DoublePair, 5>& set)
+    {
+        const auto [b0, b1, b2, a1, a2] = set;
+        const auto y = b0 * x + state1;
+        state1 = b1 * x - a1 * y + state2;
+        state2 = b2 * x - a2 * y;
+        return y;
+    };
+    const auto inEffect = [&left, &right]
+    {
+        std::array<DoublePair, 5> set;
+        for (size_t k = 0; k < set.size(); ++k)
+            set[k] = DoublePair::of (left.inEffect[k], right.inEffect[k]);
+        return set;
+    };
+    const auto run = [&] (int i, const std::array<DoublePair, 5>& set)
+    {
+        const auto y = filter (DoublePair::of (leftSamples[i], rightSamples[i]), set);
+        leftSamples[i] = y[0];
+        rightSamples[i] = y[1];
+    };
+
+    // Each glide moves on only until it has arrived, as in process.
+    int i = 0;
+    for (; i < numSamples && (left.position < 1.0 || right.position < 1.0); ++i)
+    {
+        for (auto* smoother : { &left, &right })
+            if (smoother->position < 1.0)
+                smoother->advanceGlide();
+        run (i, inEffect());
+    }
+
+    const auto settled = inEffect();
+    for (; i < numSamples; ++i)
+        run (i, settled);
+
+    left.s1 = flushedState (state1[0]);
+    left.s2 = flushedState (state2[0]);
+    right.s1 = flushedState (state1[1]);
+    right.s2 = flushedState (state2[1]);
+}

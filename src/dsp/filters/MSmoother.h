@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/core/DoublePair.h"
+
 #include <array>
 
 // One channel of biquad in transposed direct form II whose coefficients glide to each newly
@@ -18,6 +20,9 @@ public:
 
     // Filters in place; afterwards states too small to matter are set to 0.
     void process (double* samples, int numSamples) noexcept;
+    // process on two channels at once, each through its own smoother, in the lanes of a pair: the
+    // same results, with the two chains of dependent steps overlapped.
+    static void processPair (MSmoother& left, MSmoother& right, double* leftSamples, double* rightSamples, int numSamples) noexcept;
 
     // Clears the state; the next assigned set takes effect at once.
     void reset() noexcept;

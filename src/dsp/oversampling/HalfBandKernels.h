@@ -1,6 +1,6 @@
 // The half-band stages' inner loops for vectors of vectorLanes doubles. Included, with no guard,
-// once into each namespace of HalfBandOversampler.cpp that compiles them for a set of
-// instructions: a template compiled for the baseline would lower wider vectors to narrow ones
+// once for each set of instructions (dsp/core/BothVectorWidths.h in HalfBandOversampler.cpp):
+// a template compiled for the baseline would lower wider vectors to narrow ones
 // before it is inlined where AVX is on. Expects Run, std::memcpy and vectorLanes declared.
 
 // A typedef, not an alias template: GCC drops vector_size from a dependent alias.

@@ -1,5 +1,7 @@
 #include "dsp/oversampling/HalfBandOversampler.h"
 
+#include "dsp/core/VectorInstructions.h"
+
 #include <cstring>
 
 namespace
@@ -16,35 +18,9 @@ struct Run
     double* out;
 };
 
-namespace baseline
-{
-constexpr int vectorLanes = 2; // SSE2, on every x86-64 processor
-#include "dsp/oversampling/HalfBandKernels.h"
-} // namespace baseline
-
-#if defined(__x86_64__)
- #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
- #else
-  #pragma GCC push_options
-  #pragma GCC target("avx")
- #endif
-namespace avx
-{
-constexpr int vectorLanes = 4;
-#include "dsp/oversampling/HalfBandKernels.h"
-} // namespace avx
- #if defined(__clang__)
-  #pragma clang attribute pop
- #else
-  #pragma GCC pop_options
- #endif
-
-bool processorHasAvx() noexcept { return __builtin_cpu_supports ("avx"); }
-#else
-namespace avx = baseline;
-bool processorHasAvx() noexcept { return false; }
-#endif
+#define Q19_VECTOR_KERNELS "dsp/oversampling/HalfBandKernels.h"
+#include "dsp/core/BothVectorWidths.h"
+#undef Q19_VECTOR_KERNELS
 
 // The samples a block leaves behind for the next: the last history samples move to the front.
 void keepHistory (double* row, int numSamples, int history) noexcept
@@ -73,7 +49,7 @@ HalfBandOversampler::HalfBand HalfBandOversampler::design (double normalisedTran
 // The stage parameters JUCE's Oversampling gives the equiripple half-band at maximum quality,
 // computed in single precision as it does.
 HalfBandOversampler::HalfBandOversampler (size_t channels, size_t numStages, Instructions instructions)
-    : numChannels (channels), useAvx (instructions == Instructions::fastest && processorHasAvx())
+    : numChannels (channels), useAvx (instructions == Instructions::fastest && VectorInstructions::useAvx())
 {
     jassert (numStages == 1 || numStages == 2);
 

@@ -37,19 +37,21 @@ void LatencyDelay::process (juce::AudioBuffer<double>& buffer) noexcept
 
     for (int ch = 0; ch < channels; ++ch)
     {
+        // The ring is written downward; the sample d places above the one just written is d old.
         auto* ring = storage.getWritePointer (ch);
         auto* samples = buffer.getWritePointer (ch);
-        auto& write = writePosition[(size_t) ch];
-        auto& read = readPosition[(size_t) ch];
         const int d = wholeDelay[(size_t) ch];
+        int position = writePosition[(size_t) ch];
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            ring[write] = samples[i];
-            write = (write - 1 + capacity) % capacity;
-            samples[i] = ring[(d + read) % capacity];
-            read = (read - 1 + capacity) % capacity;
+            ring[position] = samples[i];
+            const int delayed = position + d;
+            samples[i] = ring[delayed < capacity ? delayed : delayed - capacity];
+            position = position > 0 ? position - 1 : capacity - 1;
         }
+
+        writePosition[(size_t) ch] = position;
     }
 }
 
@@ -57,5 +59,4 @@ void LatencyDelay::clear() noexcept
 {
     storage.clear();
     writePosition = {};
-    readPosition = {};
 }

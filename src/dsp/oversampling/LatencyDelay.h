@@ -26,7 +26,6 @@ private:
     double sampleRate = 44100.0;
     juce::AudioBuffer<double> storage;
     std::array<int, 2> writePosition {};
-    std::array<int, 2> readPosition {};
     std::array<double, 2> delay {};
     std::array<int, 2> wholeDelay {};
     int capacity;

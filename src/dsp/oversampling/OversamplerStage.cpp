@@ -6,7 +6,8 @@
 namespace
 {
 // Delays the block by delayLength samples through rows that hold the delayLength samples before
-// it followed by room for the samples passing through, in pieces as long as that room.
+// it followed by room for the samples passing through. A block at least as long as the delay moves
+// in place, its last samples kept for the next; a shorter one passes through the rows in pieces.
 void delayThrough (juce::dsp::AudioBlock<double>& block, juce::AudioBuffer<double>& rows, int delayLength) noexcept
 {
     const auto channels = std::min ((int) block.getNumChannels(), rows.getNumChannels());
@@ -16,6 +17,16 @@ void delayThrough (juce::dsp::AudioBlock<double>& block, juce::AudioBuffer<doubl
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* row = rows.getWritePointer (ch);
+
+        if (numSamples >= delayLength && room >= delayLength)
+        {
+            auto* samples = block.getChannelPointer ((size_t) ch);
+            std::copy (samples + numSamples - delayLength, samples + numSamples, row + delayLength);
+            std::memmove (samples + delayLength, samples, (size_t) (numSamples - delayLength) * sizeof (double));
+            std::copy (row, row + delayLength, samples);
+            std::copy (row + delayLength, row + 2 * delayLength, row);
+            continue;
+        }
 
         for (int start = 0; start < numSamples; start += room)
         {

@@ -2,10 +2,13 @@
 #include "dsp/colour/ShaperTestSupport.h"
 
 #include "dsp/colour/AsymmetricSaturator.h"
+#include "dsp/core/VectorInstructions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace ShaperTestSupport;
 
@@ -435,3 +438,46 @@ TEST (AsymmetricSaturator, DecaysToExactZeroWithoutDenormals)
     EXPECT_TRUE (reachedZero);
 }
 } // namespace
+
+// A steady stereo run goes in passes with its curves in vectors; sample by sample in pairs gives
+// the same samples to the bit, on either set of instructions.
+TEST (AsymmetricSaturator, SteadyRunsEqualPairsSampleBySampleToTheBitWithEitherInstructions)
+{
+    for (const bool baseline : { false, true })
+    {
+        VectorInstructions::forceBaseline (baseline);
+        auto inPasses = preparedAt (0.8, 192000.0);
+        auto perSample = preparedAt (0.8, 192000.0);
+        VectorInstructions::forceBaseline (false);
+        ASSERT_TRUE (inPasses.isSteady());
+
+        const auto driveFactors = DoublePair::of (1.01, 0.99), makeupFactors = DoublePair::of (0.98, 1.02);
+        juce::Random random (38);
+        for (int run = 0; run < 20; ++run)
+        {
+            // Odd lengths, so that runs end inside a vector; loud and quiet samples, some tiny steps.
+            const int length = 17 + 53 * run % 191;
+            std::vector<double> left ((size_t) length), right ((size_t) length), drives ((size_t) length), makeups ((size_t) length);
+            for (int i = 0; i < length; ++i)
+            {
+                left[(size_t) i] = (run % 4 == 0 ? 1.0e-7 : 2.0) * (2.0 * random.nextDouble() - 1.0);
+                right[(size_t) i] = i % 7 == 0 ? left[(size_t) i] : 0.3 * (2.0 * random.nextDouble() - 1.0);
+                drives[(size_t) i] = 1.0 + 0.03 * random.nextDouble();
+                makeups[(size_t) i] = 1.0 / drives[(size_t) i];
+            }
+            auto expectedLeft = left, expectedRight = right;
+
+            inPasses.processSteadyRun (left.data(), right.data(), length, drives.data(), makeups.data(), driveFactors, makeupFactors);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_TRUE (perSample.advance());
+                const auto output = perSample.processPair (DoublePair::of (expectedLeft[(size_t) i], expectedRight[(size_t) i]),
+                                                           drives[(size_t) i] * driveFactors, makeups[(size_t) i] * makeupFactors);
+                expectedLeft[(size_t) i] = output[0];
+                expectedRight[(size_t) i] = output[1];
+            }
+            ASSERT_EQ (std::memcmp (left.data(), expectedLeft.data(), sizeof (double) * (size_t) length), 0) << run << (baseline ? " baseline" : "");
+            ASSERT_EQ (std::memcmp (right.data(), expectedRight.data(), sizeof (double) * (size_t) length), 0) << run << (baseline ? " baseline" : "");
+        }
+    }
+}

@@ -1,11 +1,14 @@
 #include "dsp/colour/ShaperTestSupport.h"
 
 #include "dsp/colour/T517.h"
+#include "dsp/core/VectorInstructions.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace ShaperTestSupport;
 
@@ -304,3 +307,47 @@ TEST (DSPContext, TellsItsClientsInOrderOnlyWhenTheRateReallyChanges)
     EXPECT_EQ (context.getSampleRate(), 96000.0);
 }
 } // namespace
+
+// A stereo run of the cubic curve with settled amounts goes in vectors; pairs sample by sample give
+// the same samples to the bit, on either set of instructions, the amounts' ramps included.
+TEST (T517, CubicPairRunsEqualPairsSampleBySampleToTheBitWithEitherInstructions)
+{
+    for (const bool baseline : { false, true })
+    {
+        VectorInstructions::forceBaseline (baseline);
+        PreparedStage inRuns (T_517::cubicMode), perSample (T_517::cubicMode);
+        VectorInstructions::forceBaseline (false);
+        for (auto* prepared : { &inRuns, &perSample })
+            prepared->stage.setAmount (0.7f);
+
+        const auto driveFactors = DoublePair::of (1.01, 0.99), makeupFactors = DoublePair::of (0.98, 1.02);
+        juce::Random random (38);
+        for (int run = 0; run < 60; ++run)
+        {
+            if (run == 40)
+                for (auto* prepared : { &inRuns, &perSample })
+                    prepared->stage.setAmount (0.3f); // a ramp again, then settled
+            const int length = 1 + 97 * run % 601;
+            std::vector<double> left ((size_t) length), right ((size_t) length), drives ((size_t) length), makeups ((size_t) length);
+            for (int i = 0; i < length; ++i)
+            {
+                left[(size_t) i] = 4.0 * (2.0 * random.nextDouble() - 1.0);
+                right[(size_t) i] = 0.2 * (2.0 * random.nextDouble() - 1.0);
+                drives[(size_t) i] = 1.0 + 0.03 * random.nextDouble();
+                makeups[(size_t) i] = 1.0 / drives[(size_t) i];
+            }
+            auto expectedLeft = left, expectedRight = right;
+
+            inRuns.stage.processPairRun (left.data(), right.data(), length, drives.data(), makeups.data(), driveFactors, makeupFactors);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto output = perSample.stage.processPair (DoublePair::of (expectedLeft[(size_t) i], expectedRight[(size_t) i]),
+                                                                 drives[(size_t) i] * driveFactors, makeups[(size_t) i] * makeupFactors);
+                expectedLeft[(size_t) i] = output[0];
+                expectedRight[(size_t) i] = output[1];
+            }
+            ASSERT_EQ (std::memcmp (left.data(), expectedLeft.data(), sizeof (double) * (size_t) length), 0) << run << (baseline ? " baseline" : "");
+            ASSERT_EQ (std::memcmp (right.data(), expectedRight.data(), sizeof (double) * (size_t) length), 0) << run << (baseline ? " baseline" : "");
+        }
+    }
+}

@@ -1,9 +1,11 @@
+#include "dsp/core/VectorInstructions.h"
 #include "dsp/dynamics/OutputLimiter.h"
 #include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,3 +237,35 @@ TEST (OutputLimiter, DecayingDetectorsAreFlushedToZeroWithoutPassingThroughDenor
         EXPECT_EQ (limiter.getStage (stage).getDetector().getState(), 0.0f);
 }
 } // namespace
+
+// A stereo block with settled controls runs in passes, its decibel conversions in vectors; the
+// per-sample path gives the same samples and read-out to the bit, on either set of instructions.
+TEST (OutputLimiter, StereoPassesEqualThePerSamplePathToTheBitWithEitherInstructions)
+{
+    for (const bool baseline : { false, true })
+    {
+        VectorInstructions::forceBaseline (baseline);
+        auto inPasses = limiterAt (-12.0f, 20.0f);
+        auto perSample = limiterAt (-12.0f, 20.0f);
+        VectorInstructions::forceBaseline (false);
+
+        juce::Random random (38);
+        for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
+        {
+            // Odd lengths, quiet and loud stretches: pieces end anywhere and lanes go quiet alone.
+            juce::AudioBuffer<double> block (2, 37 + 61 * blockIndex % 203);
+            const double loudness = blockIndex % 5 == 0 ? 0.001 : 1.5;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (ch, i, loudness * (ch == 1 && blockIndex % 3 == 0 ? 0.01 : 1.0) * (2.0 * random.nextDouble() - 1.0));
+            auto copy = block;
+
+            inPasses.process (block);
+            perSample.process (copy, [] (int) {});
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (block.getReadPointer (ch), copy.getReadPointer (ch), sizeof (double) * (size_t) block.getNumSamples()), 0)
+                    << "block " << blockIndex << ", channel " << ch << (baseline ? ", baseline" : "");
+            ASSERT_EQ (inPasses.getGainReductionDecibels(), perSample.getGainReductionDecibels()) << blockIndex;
+        }
+    }
+}

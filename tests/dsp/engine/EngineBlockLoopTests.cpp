@@ -213,14 +213,24 @@ TEST_F (EngineBlockLoop, HostBypassedBlocksReturnTheInputDelayedByTheLatency)
         EXPECT_EQ (buffer.getSample (0, i), input.getSample (0, i));
 }
 
-TEST_F (EngineBlockLoop, ModeChangeBetweenDiAndMidIsImmediate)
+TEST_F (EngineBlockLoop, ModeChangeBetweenDiAndMidWaitsForTheFadeToDry)
 {
-    prepare (48000, 64);
-    runConstant (1.0, 128);
-    set ("midside", 1.0f);
-    runConstant (1.0, 64);
-    EXPECT_EQ (engine().getModeInUse(), 1.0f);
-    EXPECT_TRUE (engine().getRamp (PluginProcessor::Engine::modeRamp).isAtRest());
+    for (const auto& [from, to] : { std::pair { 0.0f, 1.0f }, { 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE (juce::String (from) + " to " + juce::String (to));
+        set ("midside", from);
+        prepare (48000, 64);
+        runConstant (1.0, 128);
+        set ("midside", to);
+
+        runConstant (1.0, 896); // 14 blocks: 896 of the 960-sample fade
+        EXPECT_EQ (engine().getModeInUse(), from);
+        runConstant (1.0, 128);
+        EXPECT_EQ (engine().getModeInUse(), to);
+        runConstant (1.0, 1024);
+        EXPECT_TRUE (engine().getRamp (PluginProcessor::Engine::modeRamp).isAtRest());
+        EXPECT_EQ (engine().getRamp (PluginProcessor::Engine::modeRamp).to, 0.0);
+    }
 }
 
 TEST_F (EngineBlockLoop, ModeChangeToSideWaitsForTheFadeToDry)

@@ -8,6 +8,7 @@
 // channel after channel. Record it again with Q19_RECORD_ENGINE_REFERENCE=1 in the environment
 // (the test then writes the file instead of comparing) only when the sound is meant to change.
 
+#include "dsp/core/VectorInstructions.h"
 #include "dsp/engine/ProcessorMeasurement.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,37 @@ TEST (EngineNull, TheProgramSoundsTheSameOnEveryRun)
     // The recording only means something when the engine is deterministic: same program, same bits.
     const auto c = program().front();
     EXPECT_EQ (runCase (c), runCase (c));
+}
+
+// A processor without AVX takes the baseline (SSE2) paths, chosen when the engine is prepared; forced
+// there, the program must come out as on the fastest paths this machine has.
+TEST (EngineNull, TheBaselineInstructionsPlayTheProgramAsTheFastestDoWithinMinus120Decibels)
+{
+    struct ScopedBaseline
+    {
+        ScopedBaseline() { VectorInstructions::forceBaseline (true); }
+        ~ScopedBaseline() { VectorInstructions::forceBaseline (false); }
+    };
+
+    double worst = -400.0;
+    for (const auto& c : program())
+    {
+        const auto fastest = runCase (c);
+        std::vector<std::vector<double>> baseline;
+        {
+            const ScopedBaseline forced;
+            baseline = runCase (c);
+        }
+
+        const auto label = std::string (c.name) + ", eco " + std::to_string (c.eco) + ", " + std::to_string ((int) c.rate) + " Hz";
+        ASSERT_EQ (baseline.size(), fastest.size()) << label;
+        double peak = 0.0;
+        for (size_t ch = 0; ch < fastest.size(); ++ch)
+            for (size_t i = 0; i < fastest[ch].size(); ++i)
+                peak = std::max (peak, std::abs (baseline[ch][i] - fastest[ch][i]));
+        const double difference = peak > 0.0 ? 20.0 * std::log10 (peak) : -400.0;
+        EXPECT_LT (difference, -120.0) << label;
+        worst = std::max (worst, difference);
+    }
+    RecordProperty ("worstDifferenceDecibels", std::to_string (worst));
 }

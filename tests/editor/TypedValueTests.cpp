@@ -1,0 +1,143 @@
+#include "editor/TypedValue.h"
+#include "editor/PluginEditor.h"
+#include "gui-shared/WindowFit.h"
+#include "support/ProcessorFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using TypedValue::Outcome;
+
+TEST (TypedValue, ATextWithoutANumberKeepsTheValueAndOneBeyondTheRangeTakesTheNearerEnd)
+{
+    const juce::Range<double> range { -12.0, 24.0 };
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+
+    const struct
+    {
+        const char* text;
+        double reading;
+        Outcome outcome;
+        double value;
+    } cases[] {
+        { "abc", 0.0, Outcome::noNumber, 3.0 },
+        { "", 0.0, Outcome::noNumber, 3.0 },
+        { "   ", 0.0, Outcome::noNumber, 3.0 },
+        { "nan", nan, Outcome::noNumber, 3.0 },
+        { "-inf", -infinity, Outcome::noNumber, 3.0 },
+        { "6 dB", 6.0, Outcome::taken, 6.0 },
+        { "24", 24.0, Outcome::taken, 24.0 },
+        { "24.0000001", 24.0000001, Outcome::taken, 24.0000001 },
+        { "-12", -12.0, Outcome::taken, -12.0 },
+        { "1e9", 1.0e9, Outcome::aboveRange, 24.0 },
+        { "1e999", infinity, Outcome::aboveRange, 24.0 },
+        { "25", 25.0, Outcome::aboveRange, 24.0 },
+        { "-50", -50.0, Outcome::belowRange, -12.0 },
+        { "-1e999", -infinity, Outcome::belowRange, -12.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = TypedValue::judge (c.text, c.reading, range, 3.0);
+        EXPECT_EQ (result.outcome, c.outcome) << '"' << c.text << '"';
+        EXPECT_EQ (result.value, c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST (TypedValue, TheHelpLineSaysWhatBecameOfTheTypedText)
+{
+    EXPECT_EQ (TypedValue::message (Outcome::noNumber, "DRIVE", "abc", "3.00 dB"), "DRIVE - not a number: stays at 3.00 dB.");
+    EXPECT_EQ (TypedValue::message (Outcome::noNumber, "DRIVE", " ", "3.00 dB"), "DRIVE - nothing typed: stays at 3.00 dB.");
+    EXPECT_EQ (TypedValue::message (Outcome::aboveRange, "DRIVE", "1e9", "24 dB"), "DRIVE - above the range: set to 24 dB.");
+    EXPECT_EQ (TypedValue::message (Outcome::belowRange, "MIX", "-5", "0% D"), "MIX - below the range: set to 0% D.");
+}
+
+namespace
+{
+/** A window whose value boxes are typed into, as a user types a value and presses Return. */
+class TypedIntoWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 }); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        WindowFit::overrideUserArea (std::nullopt);
+    }
+
+    float value (const char* id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
+
+    void type (const char* id, const juce::String& text)
+    {
+        auto& slider = *editor->getControlSurface().findSlider (id);
+        for (auto* child : slider.getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+            {
+                box->setText (text, juce::sendNotificationSync);
+                return;
+            }
+        FAIL() << id << " has no value box";
+    }
+
+    std::unique_ptr<PluginProcessor> processor = makeProcessor();
+    std::unique_ptr<PluginEditor> editor = std::make_unique<PluginEditor> (*processor);
+};
+} // namespace
+
+TEST_F (TypedIntoWindow, ATypedTextWithoutANumberLeavesTheControlAndSaysSoInTheHelpLine)
+{
+    for (const auto* id : { "trim", "classAB", "qv_q19_vslmtr_sldr" })
+        for (const auto* typed : { "abc", "" })
+        {
+            SCOPED_TRACE (juce::String (id) + " \"" + typed + "\"");
+            const auto before = value (id);
+            type (id, typed);
+            EXPECT_EQ (value (id), before);
+            EXPECT_TRUE (editor->isTimedMessageActive());
+            EXPECT_TRUE (editor->getTimedMessage().startsWith (TypedValue::controlName (id) + " - "));
+            EXPECT_TRUE (editor->getTimedMessage().contains ("stays at")) << editor->getTimedMessage();
+            EXPECT_TRUE (editor->fitsHelpLine (editor->getTimedMessage())) << editor->getTimedMessage();
+        }
+}
+
+TEST_F (TypedIntoWindow, ANumberBeyondTheRangeTakesTheNearerEndAndSaysSo)
+{
+    const struct
+    {
+        const char* id;
+        const char* typed;
+        bool above;
+    } cases[] {
+        { "trim", "1e9", true },
+        { "trim", "-50", false },
+        { "classAB", "500", true },
+        { "qv_q19_vslmtr_sldr", "-40", false },
+        { "outvolms", "1234567890123", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " \"" + c.typed + "\"");
+        auto& slider = *editor->getControlSurface().findSlider (c.id);
+        type (c.id, c.typed);
+        EXPECT_EQ (value (c.id), (float) (c.above ? slider.getMaximum() : slider.getMinimum()));
+        EXPECT_TRUE (editor->getTimedMessage().contains (c.above ? "above the range" : "below the range")) << editor->getTimedMessage();
+        EXPECT_TRUE (editor->getTimedMessage().endsWith ("set to " + slider.getTextFromValue (slider.getValue()) + "."));
+        EXPECT_TRUE (editor->fitsHelpLine (editor->getTimedMessage())) << editor->getTimedMessage();
+    }
+}
+
+TEST_F (TypedIntoWindow, ANumberWithinTheRangeIsTakenAsBeforeWithoutAWord)
+{
+    type ("trim", "6");
+    EXPECT_NEAR (20.0 * std::log10 (value ("trim")), 6.0, 1.0e-3);
+    type ("qv_q19_vslmtr_sldr", "6");
+    EXPECT_FLOAT_EQ (value ("qv_q19_vslmtr_sldr"), -6.0f) << "a typed level is taken as negative, as the host reads it";
+    type ("lpfreq", "2.5k");
+    EXPECT_FLOAT_EQ (value ("lpfreq"), 2500.0f);
+    EXPECT_FALSE (editor->isTimedMessageActive());
+}
