@@ -15,10 +15,10 @@ namespace
 {
 constexpr double clickRate = 48000.0;
 constexpr int clickBlock = 512;
-constexpr double level = 0.5;
-constexpr double frequency = 100.0;
+constexpr double toneLevel = 0.5;
+constexpr double toneFrequency = 100.0;
 // The tone's own largest step between two samples.
-const double toneStep = 2.0 * level * std::sin (juce::MathConstants<double>::pi * frequency / clickRate);
+const double toneStep = 2.0 * toneLevel * std::sin (juce::MathConstants<double>::pi * toneFrequency / clickRate);
 // A switch that fades adds a small fraction of the tone's step; one that jumps adds many of them.
 constexpr double largestStepRatio = 1.5;
 
@@ -44,7 +44,7 @@ public:
         {
             buffer.clear();
             for (int i = 0; i < clickBlock; ++i)
-                buffer.setSample (0, i, level * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (elapsed + i) / clickRate));
+                buffer.setSample (0, i, toneLevel * std::sin (2.0 * juce::MathConstants<double>::pi * toneFrequency * (elapsed + i) / clickRate));
             processor->processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + clickBlock);
