@@ -3,6 +3,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Lv2Describe.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Precompiled.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Q19Batches.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Vst3ChannelMapping.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Q19PluginHost.cmake)
 
@@ -44,6 +45,7 @@ q19_precompile_headers(Q19Zarith)
 q19_configure_juce_module_sources()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Pictures.cmake)
+q19_compile_in_batches(Q19Zarith 8)
 
 target_compile_definitions(Q19Zarith PUBLIC
     JUCE_WEB_BROWSER=0

@@ -40,7 +40,7 @@ bool isPlainToggle (const juce::String& name)
     return name == "tt_ab" || name == "tt_abcopy" || name == "qv_q19_vslmtr_btn";
 }
 
-float smoothStep (float x) noexcept
+float easeInOut (float x) noexcept
 {
     return x * x * (3.0f - 2.0f * x);
 }
@@ -449,11 +449,11 @@ float PluginGUI::gccGlowLevelAt (int phaseMs) noexcept
     const auto phase = (float) phaseMs;
     float f = 0.0f;
     if (phase < 250.0f)
-        f = smoothStep (phase / 250.0f);
+        f = easeInOut (phase / 250.0f);
     else if (phase <= 1000.0f)
         f = 1.0f;
     else if (phase < 1250.0f)
-        f = 1.0f - smoothStep ((phase - 1000.0f) / 250.0f);
+        f = 1.0f - easeInOut ((phase - 1000.0f) / 250.0f);
     return 0.15f + 0.85f * f;
 }
 

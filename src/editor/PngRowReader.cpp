@@ -50,7 +50,7 @@ struct PngRowReader::Decoder
 
     // The same conversions as JUCE's PNG decoder: 8 bits per channel, palettes, greys and a
     // transparent colour expanded, and every row as RGBA.
-    bool readHeader (int& width, int& height, bool& alpha)
+    bool readHeader (int& pictureWidth, int& pictureHeight, bool& hasAlpha)
     {
         png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
         if (png == nullptr)
@@ -93,9 +93,9 @@ struct PngRowReader::Decoder
             || png_get_rowbytes (png, info) != (size_t) w * 4)
             return false;
 
-        width = (int) w;
-        height = (int) h;
-        alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparent != 0;
+        pictureWidth = (int) w;
+        pictureHeight = (int) h;
+        hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparent != 0;
         rowBytes.resize ((size_t) w * 4);
         return true;
     }

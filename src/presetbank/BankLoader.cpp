@@ -8,11 +8,11 @@
 
 namespace
 {
-const juce::String separator = juce::File::getSeparatorString();
+const juce::String pathSeparator = juce::File::getSeparatorString();
 
-juce::String parentOf (const juce::String& path)
+juce::String folderOfPath (const juce::String& path)
 {
-    return path.upToLastOccurrenceOf (separator, false, false);
+    return path.upToLastOccurrenceOf (pathSeparator, false, false);
 }
 
 bool isReadablePreset (const juce::String& path)
@@ -230,7 +230,7 @@ int BankLoader::findWalkStart (const juce::StringArray& list, const juce::String
 
     // The loaded file is gone: a file of its name in its folder stands in for it.
     for (int i = 0; i < list.size(); ++i)
-        if (parentOf (list[i]) == parentOf (current) && stemMatchesName (key, list[i]))
+        if (folderOfPath (list[i]) == folderOfPath (current) && stemMatchesName (key, list[i]))
             return i;
 
     return -1;
@@ -300,7 +300,7 @@ int BankLoader::findStepAnchor (const juce::String& current) const
 
     // A file of the loaded name stands in for a current file that is not shown, in its folder.
     for (int i = rows.size(); --i >= 0;)
-        if (stemMatchesName (key, rows[i]) && (current.isEmpty() || parentOf (rows[i]) == parentOf (current)))
+        if (stemMatchesName (key, rows[i]) && (current.isEmpty() || folderOfPath (rows[i]) == folderOfPath (current)))
             return i;
 
     return -1;
@@ -421,7 +421,7 @@ juce::String BankLoader::readFailureMessage (const juce::String& path, const juc
 
 juce::String BankLoader::skippedMessage (const juce::String& path)
 {
-    const auto name = path.fromLastOccurrenceOf (separator, false, false);
+    const auto name = path.fromLastOccurrenceOf (pathSeparator, false, false);
     const auto dot = name.lastIndexOfChar ('.');
     const auto shown = dot > 0 ? name.substring (0, dot) : name;
     return "Skipped \"" + shown + "\". " + readFailureMessage (path, "nothing loaded from it");

@@ -12,12 +12,12 @@ namespace q19p
 namespace
 {
 constexpr int maxNumberedNames = 10000;
-constexpr size_t maxNameBytes = 255; // NAME_MAX of the file systems a bank lies on
+constexpr size_t maxFileNameBytes = 255; // NAME_MAX of the file systems a bank lies on
 const juce::String infoExtension = ".trashinfo";
 
 bool fitsRecord (const juce::String& trashName)
 {
-    return bytesOfText (trashName + infoExtension).size() <= maxNameBytes;
+    return bytesOfText (trashName + infoExtension).size() <= maxFileNameBytes;
 }
 
 juce::File absoluteFolderFromVariable (const char* name)

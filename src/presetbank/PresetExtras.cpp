@@ -14,16 +14,6 @@ bool isPresetRootIgnoringCase (const juce::XmlElement& root)
 {
     return root.getTagName().equalsIgnoreCase (ProductStrings::stateType);
 }
-} // namespace
-
-const KnownExtraKey* findKnownExtraKey (const juce::String& key)
-{
-    for (const auto& known : knownExtraKeys())
-        if (known.key == key)
-            return &known;
-
-    return nullptr;
-}
 
 juce::Array<juce::XmlElement*> extrasOf (const juce::XmlElement& root, const juce::String& key)
 {
@@ -34,6 +24,16 @@ juce::Array<juce::XmlElement*> extrasOf (const juce::XmlElement& root, const juc
             entries.add (child);
 
     return entries;
+}
+} // namespace
+
+const KnownExtraKey* findKnownExtraKey (const juce::String& key)
+{
+    for (const auto& known : knownExtraKeys())
+        if (known.key == key)
+            return &known;
+
+    return nullptr;
 }
 
 void setExtraTextInXml (juce::XmlElement& root, const juce::String& key, const juce::String& value)

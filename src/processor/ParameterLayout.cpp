@@ -7,7 +7,7 @@
 
 namespace
 {
-float pow10f (float exponent) { return std::pow (10.0f, exponent); }
+float tenToThe (float exponent) { return std::pow (10.0f, exponent); }
 
 bool wrapperHasGainReductionParameter (const juce::String& wrapperTypeName)
 {
@@ -46,8 +46,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
         addLawParameter (layout, id, name, m.find (id), std::move (range), form.valueToText, form.textToValue);
     };
 
-    const float gainLow = pow10f (-0.95f), gainHigh = pow10f (0.3f);
-    const float driveLow = pow10f (-0.6f), driveHigh = pow10f (1.2f);
+    const float gainLow = tenToThe (-0.95f), gainHigh = tenToThe (0.3f);
+    const float driveLow = tenToThe (-0.6f), driveHigh = tenToThe (1.2f);
 
     const auto onOff = labels ("ON", "OFF");
     // An LV2 host shows a switch's two states by the labels in the plug-in's description, which

@@ -19,7 +19,7 @@ using banktest::writeBytes;
 namespace
 {
 const juce::KeyPress deleteKey (juce::KeyPress::deleteKey), backspace (juce::KeyPress::backspaceKey),
-    enter (juce::KeyPress::returnKey), escape (juce::KeyPress::escapeKey);
+    enterKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
 
 const juce::String presetGone = " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.";
 const juce::String folderGoneAtOk = " is gone (renamed, moved or deleted outside Q19). It was NOT moved to the Trash, "
@@ -586,7 +586,7 @@ TEST_F (DeleteAction, theDeleteKeysAndButtonAskAndTheirOkDeletes)
     files().grabKeyboardFocus();
     EXPECT_TRUE (press (deleteKey));
     EXPECT_EQ (warning().getMessage(), "Delete \"A\"?");
-    EXPECT_TRUE (press (enter));
+    EXPECT_TRUE (press (enterKey));
     EXPECT_FALSE (q19p::somethingExistsAt (first));
 
     // Backspace in the folder list acts on the highlighted folder; Escape answers no.
@@ -594,7 +594,7 @@ TEST_F (DeleteAction, theDeleteKeysAndButtonAskAndTheirOkDeletes)
     cats().grabKeyboardFocus();
     EXPECT_TRUE (press (backspace));
     EXPECT_EQ (warning().getMessage(), "Move the folder \"Empty\" to the Trash?\n\nIt is empty.");
-    EXPECT_TRUE (press (escape));
+    EXPECT_TRUE (press (escapeKey));
     EXPECT_FALSE (warning().isVisible());
 
     // Delete in an empty preset list also takes the folder.

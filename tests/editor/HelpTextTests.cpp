@@ -19,19 +19,19 @@ HelpProbe probeOf (Answers answers)
     };
 }
 
-float gainOfDb (double db)
+float linearGainOf (double db)
 {
     return (float) std::pow (10.0, db / 20.0);
 }
 
-struct Row
+struct HelpTextRow
 {
     const char* key;
     Answers answers;
     juce::String text;
 };
 
-void expectRows (const std::vector<Row>& rows)
+void expectHelpTexts (const std::vector<HelpTextRow>& rows)
 {
     for (const auto& row : rows)
         EXPECT_EQ (helpTextFor (row.key, probeOf (row.answers)), row.text)
@@ -41,7 +41,7 @@ void expectRows (const std::vector<Row>& rows)
 
 TEST (HelpTexts, EverySwitchSaysWhatItDoesNowAndWhatAClickDoes)
 {
-    expectRows ({
+    expectHelpTexts ({
         { "bypass", { { "bypass", 1.0f } }, "Bypassed: you hear the input. Click to hear Q19." },
         { "bypass", {}, "Takes Q19 out of the signal." },
         { "phase", { { "phase", 1.0f } }, "Polarity flipped. Click to restore it." },
@@ -83,7 +83,7 @@ TEST (HelpTexts, EverySwitchSaysWhatItDoesNowAndWhatAClickDoes)
 
 TEST (HelpTexts, FixedTextsOfKnobsMetersAndKeys)
 {
-    expectRows ({
+    expectHelpTexts ({
         { "tt_preset", {}, "Click to browse presets. Arrows step through them." },
         { "tt_menu", {}, "Opens the menu: About, manuals and settings." },
         { "tt_openmenu", {}, "Click an item, or outside the menu to close it." },
@@ -136,7 +136,7 @@ TEST (HelpTexts, PresetBarShowsItsOwnTextWhenGiven)
 
 TEST (HelpTexts, EcoTextFollowsTheRoundedMode)
 {
-    expectRows ({
+    expectHelpTexts ({
         { "tt_eco", { { "tt_eco", 2.0f } }, "No oversampling, no delay. Click for ECO." },
         { "tt_eco", { { "tt_eco", 1.6f } }, "No oversampling, no delay. Click for ECO." },
         { "tt_eco", { { "tt_eco", 1.0f } }, "Half oversampling, saves CPU. Click for HD." },
@@ -147,7 +147,7 @@ TEST (HelpTexts, EcoTextFollowsTheRoundedMode)
 
 TEST (HelpTexts, BellSwitchesNameTheirShapeAndWhetherTheBandIsOn)
 {
-    expectRows ({
+    expectHelpTexts ({
         { "bellbtn1", { { "bellbtn1", 1.0f }, { "lshbtn", 1.0f } }, "Proportional bell. Click for a shelf." },
         { "bellbtn1", { { "bellbtn1", 1.0f } }, "Proportional bell is off." },
         { "bellbtn1", { { "lshbtn", 1.0f } }, "Low shelf. Click for a proportional bell." },
@@ -165,7 +165,7 @@ TEST (HelpTexts, MidSideTextsNameTheSideOnlyInRoutingModeTwo)
                                       std::pair { 2.0f, "SIDE" }, std::pair { 2.4f, "SIDE" } })
     {
         const juce::String w (part);
-        expectRows ({
+        expectHelpTexts ({
             { "isobtn", { { "isobtn", 1.0f }, { "midside", mode } }, ("You hear only the " + w + ". Click for the whole image.") },
             { "isobtn", { { "midside", mode } }, ("Hear the " + w + " on its own. Blinks while on.") },
             { "involmsbtn", { { "involmsbtn", 1.0f }, { "midside", mode } }, ("The knob now sets the drive for the " + w + ".") },
@@ -182,7 +182,7 @@ TEST (HelpTexts, MidSideTextsNameTheSideOnlyInRoutingModeTwo)
 
 TEST (HelpTexts, TransformerIsAlwaysInUnlessMidOrSideIsRouted)
 {
-    expectRows ({
+    expectHelpTexts ({
         { "tt_triad", {}, "The R-58Q transformer of the Kestrane, always in." },
         { "tt_triad", { { "midside", 0.4f } }, "The R-58Q transformer of the Kestrane, always in." },
         { "tt_triad", { { "midside", 1.0f } }, "The R-58Q transformer, working on the MID." },
@@ -194,12 +194,12 @@ TEST (HelpTexts, TransformerIsAlwaysInUnlessMidOrSideIsRouted)
 TEST (HelpTexts, DriveDescribesTheSoundOnlyWhileItsValueChanges)
 {
     const auto still = "Push for more color. SHIFT-drag keeps the level.";
-    expectRows ({
-        { "trim", { { "trim", gainOfDb (15.0) } }, still },
-        { "trim", { { "trim", gainOfDb (15.0) }, { "tt_helpislive", 0.49f } }, still },
+    expectHelpTexts ({
+        { "trim", { { "trim", linearGainOf (15.0) } }, still },
+        { "trim", { { "trim", linearGainOf (15.0) }, { "tt_helpislive", 0.49f } }, still },
         // Through the probe as the parameter holds them: exactly 0 dB below 0.2 Saturation, exactly 12 dB at 0.2.
         { "trim", { { "trim", 1.0f }, { "classAB", 0.19f }, { "tt_helpislive", 1.0f } }, "Transformer color in the deep lows only." },
-        { "trim", { { "trim", gainOfDb (12.0) }, { "classAB", 0.2f }, { "tt_helpislive", 1.0f } }, "SATURATION compresses: less level per dB." },
+        { "trim", { { "trim", linearGainOf (12.0) }, { "classAB", 0.2f }, { "tt_helpislive", 1.0f } }, "SATURATION compresses: less level per dB." },
         { "trim", { { "trim", 0.0f }, { "classAB", 0.0f }, { "tt_helpislive", 0.5f } }, "Less level in: the transformer stays clean." },
         { "trim", { { "trim", -1.0f }, { "classAB", 0.635f }, { "tt_helpislive", 1.0f } }, "Less into SATURATION: fewer odd harmonics." },
         { "trim", { { "trim", 1.0f }, { "classAB", 0.635f }, { "tt_helpislive", 1.0f } }, "Pushes SATURATION: more odd harmonics." },

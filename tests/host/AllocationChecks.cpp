@@ -13,25 +13,25 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double allocationSampleRate = 48000.0;
 constexpr int blocks = 200;
 
-const std::vector<PlainValue> limiting { { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -18.0f } };
+const std::vector<PlainValue> limitingSettings { { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -18.0f } };
 
 template <typename Sample>
-void fillWithLoudSine (juce::AudioBuffer<Sample>& block, int start)
+void fillWithLoudTone (juce::AudioBuffer<Sample>& block, int start)
 {
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         for (int i = 0; i < block.getNumSamples(); ++i)
             block.setSample (channel, i, (Sample) (0.9 * std::sin (juce::MathConstants<double>::twoPi * 440.0
-                                                                    * (start + i) / sampleRate)));
+                                                                    * (start + i) / allocationSampleRate)));
 }
 
 template <typename Sample>
 CheckOutcome countAllocationsWhileProcessing (const PluginUnderTest& plugin)
 {
     auto reason = CheckOutcome::pass();
-    const auto instance = createPrepared<Sample> (plugin.format, sampleRate, 2, limiting, reason);
+    const auto instance = createPrepared<Sample> (plugin.format, allocationSampleRate, 2, limitingSettings, reason);
     if (instance == nullptr)
         return reason;
 
@@ -54,7 +54,7 @@ CheckOutcome countAllocationsWhileProcessing (const PluginUnderTest& plugin)
             hostChanges.clear();
             hostChanges.add (Vst3Access::paramIdOf (*mix), (index % 25) / 50.0);
             hostChanges.add (Vst3Access::paramIdOf (*phase), (index / 40) % 2);
-            fillWithLoudSine (block, index * block.getNumSamples());
+            fillWithLoudTone (block, index * block.getNumSamples());
 
             const AllocationCounter::ScopedCount count;
             direct.process (block, &hostChanges, pluginChanges);

@@ -11,7 +11,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double gainReductionSampleRate = 48000.0;
 
 // A sine near full scale against the lowest threshold: the limiter takes well over 6 dB away.
 const std::vector<PlainValue> limiting { { "qv_q19_vslmtr_btn", 1.0f }, { "qv_q19_vslmtr_sldr", -18.0f } };
@@ -24,7 +24,7 @@ void fillWithLoudSine (juce::AudioBuffer<float>& block, int start)
     {
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
-            const auto time = (start + i) / sampleRate;
+            const auto time = (start + i) / gainReductionSampleRate;
             const auto level = 0.9 * juce::jmin (1.0, time / 0.2);
             block.setSample (channel, i, (float) (level * std::sin (juce::MathConstants<double>::twoPi * 440.0 * time)));
         }
@@ -61,8 +61,8 @@ CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest
         return CheckOutcome::skip ("the format has no gain-reduction parameter");
 
     auto reason = CheckOutcome::pass();
-    const auto instance = createPrepared<float> (plugin.format, sampleRate, 2, limiting, reason);
-    const auto unlimited = createPrepared<float> (plugin.format, sampleRate, 2, { { "qv_q19_vslmtr_btn", 0.0f } }, reason);
+    const auto instance = createPrepared<float> (plugin.format, gainReductionSampleRate, 2, limiting, reason);
+    const auto unlimited = createPrepared<float> (plugin.format, gainReductionSampleRate, 2, { { "qv_q19_vslmtr_btn", 0.0f } }, reason);
     if (instance == nullptr || unlimited == nullptr)
         return reason;
 
@@ -80,7 +80,7 @@ CheckOutcome checkGainReductionParameterFollowsTheLimiter (const PluginUnderTest
     Vst3Access::ParameterChanges hostChanges, pluginChanges, unlimitedChanges;
     const auto readoutId = Vst3Access::paramIdOf (*readout);
     juce::AudioBuffer<float> block (2, HostedInstance::blockSize);
-    constexpr int limitedBlocks = (int) sampleRate / HostedInstance::blockSize;
+    constexpr int limitedBlocks = (int) gainReductionSampleRate / HostedInstance::blockSize;
     // The read-out is sent once its 50 ms of audio are full: at 48 kHz every fifth block of 512.
     constexpr int blocksPerUpdate = 5;
     double limited = -1.0, bypassed = -1.0;
@@ -142,7 +142,7 @@ CheckOutcome checkGainReductionInterfaceAnswers (const PluginUnderTest& plugin)
         return CheckOutcome::skip ("not a VST3 instance");
 
     auto reason = CheckOutcome::pass();
-    const auto instance = createPrepared<float> (plugin.format, sampleRate, 2, limiting, reason);
+    const auto instance = createPrepared<float> (plugin.format, gainReductionSampleRate, 2, limiting, reason);
     if (instance == nullptr)
         return reason;
 

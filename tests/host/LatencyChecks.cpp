@@ -22,7 +22,7 @@ constexpr ExpectedLatency expectedLatencies[] {
 // and the output is compared from a time when both are over.
 constexpr double impulseSeconds = 0.1;
 constexpr double comparedFromSeconds = 0.05;
-constexpr double signalSeconds = 0.2;
+constexpr double latencySignalSeconds = 0.2;
 
 struct Impulse
 {
@@ -64,7 +64,7 @@ PathSetup setupOf (ImpulsePath path)
 
 juce::AudioBuffer<float> makeImpulses (double sampleRate)
 {
-    juce::AudioBuffer<float> signal ((int) std::size (impulses), juce::roundToInt (signalSeconds * sampleRate));
+    juce::AudioBuffer<float> signal ((int) std::size (impulses), juce::roundToInt (latencySignalSeconds * sampleRate));
     signal.clear();
 
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double nonFiniteSampleRate = 48000.0;
 
 // Longer than any of the plug-in's glides, so a stage that kept the NaN would show it.
 constexpr int blocksPerValue = 20;
@@ -20,7 +20,7 @@ void fillWithSine (juce::AudioBuffer<float>& block, int start)
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         for (int i = 0; i < block.getNumSamples(); ++i)
             block.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 997.0
-                                                                   * (start + i) / sampleRate));
+                                                                   * (start + i) / nonFiniteSampleRate));
 }
 
 // Sends each value in turn as the host's change of the parameter and processes blocks after it;
@@ -64,7 +64,7 @@ CheckOutcome checkNonFiniteValuesNeverReachTheAudio (const PluginUnderTest& plug
     for (const auto& row : plugin.layout())
     {
         auto reason = CheckOutcome::pass();
-        const auto instance = createPrepared<float> (plugin.format, sampleRate, 2, {}, reason);
+        const auto instance = createPrepared<float> (plugin.format, nonFiniteSampleRate, 2, {}, reason);
         if (instance == nullptr)
             return reason;
 

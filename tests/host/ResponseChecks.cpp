@@ -24,9 +24,9 @@ const std::vector<PlainValue> transparent { { "lpbtn", 0.0f },  { "hpbtn", 0.0f 
 // over after the settling time, and the whole run stays within the first drift period (1.025 s; with
 // no transport in this host the drift clock starts at 0), where each drifting cutoff sits at its
 // starting factor.
-constexpr double settlingSeconds = 0.3;
+constexpr double responseSettlingSeconds = 0.3;
 constexpr double windowSeconds = 0.5;
-constexpr double toneLevel = 0.01; // low enough for the remaining stages to act linearly
+constexpr double responseToneLevel = 0.01; // low enough for the remaining stages to act linearly
 
 // Whole numbers of cycles in the window (multiples of 2 Hz), many window bins apart, so each tone's
 // windowed correlation ignores the others.
@@ -105,13 +105,13 @@ double toleranceDecibels (double frequency) { return frequency < 8000.0 ? 0.01 :
 
 juce::AudioBuffer<float> makeTones (double sampleRate)
 {
-    juce::AudioBuffer<float> tones (2, juce::roundToInt ((settlingSeconds + windowSeconds) * sampleRate));
+    juce::AudioBuffer<float> tones (2, juce::roundToInt ((responseSettlingSeconds + windowSeconds) * sampleRate));
 
     for (int i = 0; i < tones.getNumSamples(); ++i)
     {
         double sum = 0.0;
         for (const auto f : probeFrequencies)
-            sum += toneLevel * std::sin (2.0 * pi * f * i / sampleRate);
+            sum += responseToneLevel * std::sin (2.0 * pi * f * i / sampleRate);
 
         for (int channel = 0; channel < tones.getNumChannels(); ++channel)
             tones.setSample (channel, i, (float) sum);
@@ -147,7 +147,7 @@ std::vector<Spectrum> measureSpectra (const HostedFormat& format, double sampleR
     const auto latency = HostedInstance::settledLatency (*instance, expectedLatencyAt (sampleRate));
     instance->releaseResources();
 
-    const auto first = juce::roundToInt (settlingSeconds * sampleRate) + latency;
+    const auto first = juce::roundToInt (responseSettlingSeconds * sampleRate) + latency;
     const auto length = std::min (juce::roundToInt (windowSeconds * sampleRate), output.getNumSamples() - first);
     std::vector<Spectrum> spectra;
 

@@ -19,7 +19,7 @@ constexpr Change changes[] { { "LPF SW", 0.0f },       { "Filter2 Freq", 0.2f },
 // The gain-reduction read-out is written by the plug-in, not restored.
 bool isRestorable (juce::AudioProcessorParameter& parameter) { return parameter.getName (1024) != "GR"; }
 
-std::unique_ptr<juce::AudioPluginInstance> createPrepared (const HostedFormat& format, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> createPreparedForState (const HostedFormat& format, juce::String& error)
 {
     auto instance = format.createInstance (44100.0, HostedInstance::blockSize, error);
 
@@ -58,7 +58,7 @@ float expectedRestoredPosition (juce::AudioProcessorParameter& parameter, float 
 CheckOutcome checkStateRoundTrip (const PluginUnderTest& plugin)
 {
     juce::String error;
-    const auto saved = createPrepared (plugin.format, error);
+    const auto saved = createPreparedForState (plugin.format, error);
 
     if (saved == nullptr)
         return CheckOutcome::fail (error);
@@ -69,7 +69,7 @@ CheckOutcome checkStateRoundTrip (const PluginUnderTest& plugin)
     juce::MemoryBlock state;
     saved->getStateInformation (state);
 
-    const auto restored = createPrepared (plugin.format, error);
+    const auto restored = createPreparedForState (plugin.format, error);
 
     if (restored == nullptr)
         return CheckOutcome::fail (error);

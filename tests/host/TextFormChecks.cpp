@@ -140,7 +140,7 @@ const TypedText typedTexts[] {
     { "phase", "inf", 1.0f, 0.0f },
 };
 
-juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+juce::String inQuotes (const juce::String& text) { return "\"" + text + "\""; }
 
 CheckOutcome skipPlainNumberHost (const PluginUnderTest& plugin)
 {
@@ -170,8 +170,8 @@ CheckOutcome checkShownTexts (const PluginUnderTest& plugin)
         const auto text = parameter->getText (hostPositionOf (expected, plugin.format.getScale(), shown.value), 1024);
 
         if (text != shown.text)
-            problems.add (juce::String (shown.id) + " at " + juce::String (shown.value) + " shows " + quoted (text)
-                          + " instead of " + quoted (shown.text));
+            problems.add (juce::String (shown.id) + " at " + juce::String (shown.value) + " shows " + inQuotes (text)
+                          + " instead of " + inQuotes (shown.text));
     }
 
     return CheckOutcome::requireNone (problems);
@@ -205,8 +205,8 @@ CheckOutcome checkTypedTexts (const PluginUnderTest& plugin)
         const auto expectedPosition = hostPositionOf (expected, scale, typed.value);
 
         if (std::abs (position - expectedPosition) > typedPositionTolerance)
-            problems.add (juce::String (typed.id) + " reads " + quoted (typed.text) + " at " + juce::String (position, 6)
-                          + " (" + quoted (parameter->getText (position, 1024)) + ") instead of "
+            problems.add (juce::String (typed.id) + " reads " + inQuotes (typed.text) + " at " + juce::String (position, 6)
+                          + " (" + inQuotes (parameter->getText (position, 1024)) + ") instead of "
                           + juce::String (expectedPosition, 6) + " (" + juce::String (typed.value) + ")");
     }
 

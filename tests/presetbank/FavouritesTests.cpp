@@ -200,7 +200,7 @@ TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameE
 
     // The move in a forked child that dies at its killAt-th step of the file-operations layer, as a
     // host killed at that moment would; true when the child came through every step.
-    const auto moveDyingAtStep = [this] (int killAt, const juce::File& from, const juce::File& to)
+    const auto moveDyingAtStep = [] (int killAt, const juce::File& from, const juce::File& to)
     {
         const auto child = ::fork();
 

@@ -245,7 +245,8 @@ TEST (EngineSwitch, EcoChangeWhileATonePlaysStaysWithinOneAndAHalfStepsOfTheTone
         ASSERT_TRUE (eventually ([&] { return state() == State::done; }));
         processor->superviseEngineSwitch();
         ASSERT_EQ (processor->getRunningEcoMode(), to);
-        for (const int end = elapsed + (int) (0.1 * rate); elapsed < end;)
+        const int end = elapsed + (int) (0.1 * rate);
+        while (elapsed < end)
             play();
 
         double largest = 0.0;

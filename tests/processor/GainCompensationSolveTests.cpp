@@ -9,7 +9,7 @@ namespace
 {
 // The ends of the Main Out range in dB: 10^-1.3 and 10^0.75.
 constexpr float lowestDb = -26.0f, highestDb = 15.0f;
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumberEnergy = std::numeric_limits<double>::quiet_NaN();
 
 double decibels (double gain) { return 20.0 * std::log10 (gain); }
 
@@ -54,7 +54,7 @@ TEST (GainCompensationSolve, MatchesOutputLoudnessToInputWithinTheMainOutRange)
         { "dry alone too loud, negative root: bottom", LoudnessStats::ready, 0.5f, true, 1.0, 1.0, 40.0, 8.0, true, lowestDb },
         { "too quiet to reach: clamped to the top", LoudnessStats::ready, 0.0f, true, 1000.0, 1.0, 0.0, 0.0, true, highestDb },
         { "too loud to reach: clamped to the bottom", LoudnessStats::ready, 0.0f, true, 1.0e-6, 1.0, 0.0, 0.0, true, lowestDb },
-        { "not a number: bottom", LoudnessStats::ready, 0.0f, true, notANumber, 1.0, 0.0, 0.0, true, lowestDb },
+        { "not a number: bottom", LoudnessStats::ready, 0.0f, true, notANumberEnergy, 1.0, 0.0, 0.0, true, lowestDb },
     };
 
     auto processor = makeProcessor();

@@ -15,7 +15,7 @@ namespace
 using namespace ParameterTextForms;
 
 const float infinity = std::numeric_limits<float>::infinity();
-const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float unreadableValue = std::numeric_limits<float>::quiet_NaN();
 const float gainLow = std::pow (10.0f, -0.95f);
 const float gainHigh = std::pow (10.0f, 0.3f);
 
@@ -153,10 +153,10 @@ TEST (TextForms, WriteValuesBetweenGridSteps)
         { releaseTime(), 250.5f, "250" },
         { releaseTime(), 251.5f, "252" },
         { namedSteps ({ "Low", "LM", "Mid", "MH", "High" }), 2.5f, "Unknown" },
-        { namedSteps ({ "DI", "Mid", "Side" }), notANumber, "Unknown" },
+        { namedSteps ({ "DI", "Mid", "Side" }), unreadableValue, "Unknown" },
         { labels ("ON", "OFF"), 0.5f, "OFF" },
         { labels ("ON", "OFF"), 0.51f, "ON" },
-        { labels ("ON", "OFF"), notANumber, "OFF" },
+        { labels ("ON", "OFF"), unreadableValue, "OFF" },
         // The kilohertz figure of the one-decimal form is divided in single precision: 1.05f lies below 1.05.
         { frequencyOneDecimal(), 1050.0f, "1.0 kHz" },
         { frequencyOneDecimal(), 999.96f, "1000.0 Hz" },

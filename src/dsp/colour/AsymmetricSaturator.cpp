@@ -29,18 +29,21 @@ double decibelsToGain (double decibels) noexcept
     return std::pow (10.0, decibels / 20.0);
 }
 
+namespace curveKernels
+{
 #define Q19_VECTOR_KERNELS "dsp/colour/AsymmetricCurveKernels.h"
 #include "dsp/core/BothVectorWidths.h"
 #undef Q19_VECTOR_KERNELS
+} // namespace curveKernels
 
 DoublePair shapeOf (DoublePair v) noexcept
 {
-    return { baseline::shapeOf (v.v) };
+    return { curveKernels::baseline::shapeOf (v.v) };
 }
 
 DoublePair antiderivativeOf (DoublePair v) noexcept
 {
-    return { baseline::antiderivativeOf (v.v) };
+    return { curveKernels::baseline::antiderivativeOf (v.v) };
 }
 
 // The doubles of an array of pairs, lane 0 of the first pair first.
@@ -224,7 +227,7 @@ void AsymmetricSaturator::processSteadyRun (double* left, double* right, int num
             argument[i] = (h + kCut * state.inputLowPass) * both (kDrive);
         }
         const int numLanes = 2 * length;
-        for (int i = (useAvx ? avx::rectifiedTanhs : baseline::rectifiedTanhs) (lanesOf (argument), lanesOf (rectified), numLanes) / 2;
+        for (int i = (useAvx ? curveKernels::avx::rectifiedTanhs : curveKernels::baseline::rectifiedTanhs) (lanesOf (argument), lanesOf (rectified), numLanes) / 2;
              i < length; ++i)
             rectified[i] = pairMath::abs (pairMath::tanh (argument[i]));
 
@@ -237,7 +240,7 @@ void AsymmetricSaturator::processSteadyRun (double* left, double* right, int num
         }
         for (int i = 0; i < length; ++i)
             biasOffset[i] = kBias * -driveAt (i) * envelope[i];
-        for (int i = (useAvx ? avx::curveValues : baseline::curveValues) (lanesOf (argument), lanesOf (antiderivative),
+        for (int i = (useAvx ? curveKernels::avx::curveValues : curveKernels::baseline::curveValues) (lanesOf (argument), lanesOf (antiderivative),
                                                                            lanesOf (biasOffset), numLanes) / 2;
              i < length; ++i)
         {

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr double smallestActivityLevel = 0.000001;
+constexpr double smallestLowerShaperLevel = 0.000001;
 }
 
 SaturationAmounts SaturationAmounts::forControl (float control, bool enabled) noexcept
@@ -190,7 +190,7 @@ double SaturationStage::activity() const noexcept
 {
     const double lower = txStage.getAmount();
     const auto q = lower * peakInput * follower.getDrive();
-    const auto f = lower <= 0.0 || q < smallestActivityLevel
+    const auto f = lower <= 0.0 || q < smallestLowerShaperLevel
                      ? 0.0
                      : lower * std::clamp (1.0 - cubicSaturate (static_cast<float> (q)) / (cubicSaturateSlope * q), 0.0, 1.0);
 

@@ -9,9 +9,12 @@
 
 namespace
 {
+namespace cubicKernels
+{
 #define Q19_VECTOR_KERNELS "dsp/colour/CubicKernels.h"
 #include "dsp/core/BothVectorWidths.h"
 #undef Q19_VECTOR_KERNELS
+} // namespace cubicKernels
 } // namespace
 
 T_517::T_517 (DSPContext& context) noexcept
@@ -156,7 +159,7 @@ void T_517::processPairRun (double* left, double* right, int numSamples, const d
         // Settled ramps give their targets for every sample.
         const double amounts[] { static_cast<float> (amountRamps[0].getTargetValue()), static_cast<float> (amountRamps[1].getTargetValue()) };
         const double driveFactor[] { driveFactors[0], driveFactors[1] }, makeupFactor[] { makeupFactors[0], makeupFactors[1] };
-        i = (useAvx ? avx::cubicRun : baseline::cubicRun) (left, right, numSamples, drives, makeups, amounts, driveFactor,
+        i = (useAvx ? cubicKernels::avx::cubicRun : cubicKernels::baseline::cubicRun) (left, right, numSamples, drives, makeups, amounts, driveFactor,
                                                              makeupFactor, gainMinus4dB);
     }
 

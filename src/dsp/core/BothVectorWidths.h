@@ -1,8 +1,9 @@
 // Compiles the kernel header named by Q19_VECTOR_KERNELS twice, with no include guard: into
 // namespace baseline with vectorLanes 2 (SSE2, on every x86-64 processor) and into namespace avx
-// with vectorLanes 4 and AVX code, chosen at run time (VectorInstructions). Include it inside an
-// anonymous namespace, after what the kernels need. Functions compiled once for the baseline would
-// lower wide vectors to narrow ones; AVX code never reaches a baseline function.
+// with vectorLanes 4 and AVX code, chosen at run time (VectorInstructions). Include it inside a
+// namespace of the kernels' own within an anonymous namespace (a folder's files compile together,
+// so two kernel sets must not meet), after what the kernels need. Functions compiled once for the
+// baseline would lower wide vectors to narrow ones; AVX code never reaches a baseline function.
 
 namespace baseline
 {

@@ -8,7 +8,7 @@
 
 namespace
 {
-enum ResetRequest { none = 0, snap = 1, snapWithCrossfade = 2 };
+enum GainResetRequest { noGainReset = 0, gainSnap = 1, gainSnapWithCrossfade = 2 };
 
 constexpr float floorDecibels = -100.0f;
 
@@ -34,7 +34,7 @@ void GainStage::attachParameter (double rate, juce::RangedAudioParameter* parame
     following = false;
     partner = nullptr;
     parameter = parameterToFollow;
-    resetRequest.store (snap);
+    resetRequest.store (gainSnap);
 }
 
 void GainStage::setTarget (float value) noexcept
@@ -51,13 +51,13 @@ void GainStage::snapTo (float v) noexcept
     previousValue.store (v);
     targetValue.store (v);
     valueInUse = v;
-    resetRequest.store (snap);
+    resetRequest.store (gainSnap);
 }
 
 void GainStage::requestCrossfadeReset() noexcept
 {
-    int expected = none;
-    resetRequest.compare_exchange_strong (expected, snapWithCrossfade);
+    int expected = noGainReset;
+    resetRequest.compare_exchange_strong (expected, gainSnapWithCrossfade);
 }
 
 void GainStage::process (juce::AudioBuffer<double>& buffer) noexcept
@@ -70,8 +70,8 @@ void GainStage::process (juce::AudioBuffer<double>& buffer) noexcept
 
 void GainStage::processGlide (juce::AudioBuffer<double>& buffer) noexcept
 {
-    const int request = resetRequest.exchange (none);
-    if (! hold || request != none)
+    const int request = resetRequest.exchange (noGainReset);
+    if (! hold || request != noGainReset)
         valueInUse = targetValue.load();
 
     const double d = valueInUse;
@@ -102,14 +102,14 @@ void GainStage::processGlide (juce::AudioBuffer<double>& buffer) noexcept
 // A plain snap leaves the glide at rest, so the block then sets the last gain itself.
 void GainStage::serveResetRequest (int request, double position) noexcept
 {
-    if (request == none)
+    if (request == noGainReset)
         return;
 
     following = false;
     partner = nullptr;
     glideCurrent = position;
     crossfadeStart = lastGain;
-    crossfadePosition = request == snapWithCrossfade ? 0 : crossfadeLength;
+    crossfadePosition = request == gainSnapWithCrossfade ? 0 : crossfadeLength;
 }
 
 // Tracks the leader's glide in the leader's normalised space and covers the same fraction of
@@ -251,7 +251,7 @@ void GainStage::follow (const GainStage& leader, float leaderValue, double leade
 
 bool GainStage::isBusy() const noexcept
 {
-    return following || crossfadePosition < crossfadeLength || resetRequest.load() != none;
+    return following || crossfadePosition < crossfadeLength || resetRequest.load() != noGainReset;
 }
 
 // Leaves the gain where the coupling had taken it; the next block glides on from there.

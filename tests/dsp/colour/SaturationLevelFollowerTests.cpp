@@ -7,16 +7,16 @@
 
 namespace
 {
-constexpr double rate = 96000.0;
+constexpr double followerRate = 96000.0;
 constexpr int updateInterval = 16;
 
-double decibels (double gain) { return 20.0 * std::log10 (gain); }
-int samplesIn (double seconds) { return (int) std::lround (seconds * rate); }
+double decibelsOf (double gain) { return 20.0 * std::log10 (gain); }
+int samplesIn (double seconds) { return (int) std::lround (seconds * followerRate); }
 
 class SaturationLevelFollowerTest : public testing::Test
 {
 protected:
-    void SetUp() override { follower.prepare (rate); }
+    void SetUp() override { follower.prepare (followerRate); }
 
     void feed (double meanSquare, int n)
     {
@@ -59,7 +59,7 @@ TEST_F (SaturationLevelFollowerTest, EnvelopeAttacksWith150msTimeConstant)
     feedThroughUpdate (1.0, 1200); // 200 ms
     const auto later = 1.0 - envelope();
 
-    const auto stretch = 900.0 * updateInterval / rate;
+    const auto stretch = 900.0 * updateInterval / followerRate;
     EXPECT_NEAR (later / earlier, std::exp (-stretch / 0.15), 1e-9);
 }
 
@@ -73,7 +73,7 @@ TEST_F (SaturationLevelFollowerTest, EnvelopeReleasesWith500msTimeConstant)
     feedThroughUpdate (0.0, 15600); // 600 ms of silence
     const auto later = envelope();
 
-    const auto stretch = 2400.0 * updateInterval / rate;
+    const auto stretch = 2400.0 * updateInterval / followerRate;
     EXPECT_NEAR (later / earlier, std::exp (-stretch / 0.5), 1e-9);
 }
 
@@ -89,7 +89,7 @@ TEST_F (SaturationLevelFollowerTest, SettledDriveFollowsTheLevelLaw)
     {
         follower.reset();
         feed (std::pow (10.0, c.meanSquareDb / 10.0), samplesIn (5.0));
-        EXPECT_NEAR (decibels (follower.getDrive()), c.driveDb, 1e-9) << c.meanSquareDb;
+        EXPECT_NEAR (decibelsOf (follower.getDrive()), c.driveDb, 1e-9) << c.meanSquareDb;
         EXPECT_NEAR (follower.getDrive() * follower.getMakeup(), 1.0, 1e-12) << c.meanSquareDb;
     }
 }
@@ -142,7 +142,7 @@ TEST_F (SaturationLevelFollowerTest, RestoredFollowerTakesTheSnapshotAndUpdatesA
     const auto snapshot = follower.getSnapshot();
 
     SaturationLevelFollower restored;
-    restored.prepare (rate);
+    restored.prepare (followerRate);
     for (int i = 0; i < 5; ++i) // part way between two updates
         restored.advance (0.01);
     restored.restore (snapshot);

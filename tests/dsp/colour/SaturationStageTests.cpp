@@ -11,7 +11,7 @@ using namespace ShaperTestSupport;
 
 namespace
 {
-constexpr double rate = 96000.0;
+constexpr double stageRate = 96000.0;
 
 // Dual mono: drive +-0.05 dB and makeup -+0.025 dB on channels 0 and 1.
 const double dualMonoDrive[] = { decibelsToGain (0.05), decibelsToGain (-0.05) };
@@ -19,7 +19,7 @@ const double dualMonoMakeup[] = { decibelsToGain (-0.025), decibelsToGain (0.025
 
 struct StageFixture
 {
-    StageFixture() { stage.prepare ({ rate, 512, 2 }); }
+    StageFixture() { stage.prepare ({ stageRate, 512, 2 }); }
 
     void setControl (float sat) { stage.setAmounts (SaturationAmounts::forControl (sat, true)); }
 
@@ -41,7 +41,7 @@ struct StageFixture
 
     juce::AudioBuffer<double> runConstant (double value, double seconds)
     {
-        juce::AudioBuffer<double> buffer (2, (int) (seconds * rate));
+        juce::AudioBuffer<double> buffer (2, (int) (seconds * stageRate));
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, buffer.getNumSamples());
         run (buffer);
@@ -86,19 +86,19 @@ TEST (SaturationStage, AtZeroPassesTheSignalExactlyAndRaisesNoActivity)
 }
 
 //==============================================================================
-struct SmallSignalCase
+struct SaturationSmallSignalCase
 {
     float control;
     double frequency;
     bool dualMono;
 };
 
-void PrintTo (const SmallSignalCase& c, std::ostream* os)
+void PrintTo (const SaturationSmallSignalCase& c, std::ostream* os)
 {
     *os << "Sat " << c.control << ", " << c.frequency << " Hz" << (c.dualMono ? ", dual mono" : "");
 }
 
-class SaturationStageSmallSignal : public testing::TestWithParam<SmallSignalCase> {};
+class SaturationStageSmallSignal : public testing::TestWithParam<SaturationSmallSignalCase> {};
 
 // A quiet signal leaves the follower at unity: the TX stage is (1 - a) + a 3.375 10^-0.2 with the
 // dual-mono factors on its gains, followed by the saturator's chain of one-pole filters.
@@ -110,14 +110,14 @@ TEST_P (SaturationStageSmallSignal, IsTheCubicSlopeThenTheSaturatorsFilters)
         fixture.setDualMono();
     fixture.setControl (c.control);
 
-    const auto frequency = wholeCyclesFrequency (c.frequency, rate);
+    const auto frequency = wholeCyclesFrequency (c.frequency, stageRate);
     const auto gains = FilterTestSupport::measureGain ([&] (auto& buffer, int start, int length)
     {
         juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), 2, start, length);
         view.applyGain (3e-5);
         fixture.stage.process (view);
         view.applyGain (1.0 / 3e-5);
-    }, frequency, rate);
+    }, frequency, stageRate);
 
     const auto amounts = SaturationAmounts::forControl (c.control, true);
     for (int channel = 0; channel < 2; ++channel)
@@ -126,7 +126,7 @@ TEST_P (SaturationStageSmallSignal, IsTheCubicSlopeThenTheSaturatorsFilters)
         const auto makeup = c.dualMono ? dualMonoMakeup[channel] : 1.0;
         const auto lower = (double) amounts.lower;
         const auto tx = (1.0 - lower) + lower * 3.375 * minus4dB() * drive * makeup;
-        const auto expected = tx * (amounts.upper > 0.0f ? saturatorSmallSignal (amounts.upper, rate, frequency, drive, makeup) : 1.0);
+        const auto expected = tx * (amounts.upper > 0.0f ? saturatorSmallSignal (amounts.upper, stageRate, frequency, drive, makeup) : 1.0);
 
         const auto measured = gains[(size_t) channel];
         EXPECT_LT (std::abs (measured - expected), 1e-6 * std::abs (expected))
@@ -136,13 +136,13 @@ TEST_P (SaturationStageSmallSignal, IsTheCubicSlopeThenTheSaturatorsFilters)
 }
 
 INSTANTIATE_TEST_SUITE_P (Controls, SaturationStageSmallSignal, testing::Values (
-    SmallSignalCase { 0.5f, 1000.0, false },
-    SmallSignalCase { 1.0f, 1000.0, false },
-    SmallSignalCase { 1.0f, 1000.0, true },
-    SmallSignalCase { 1.25f, 100.0, false },
-    SmallSignalCase { 1.25f, 8000.0, true },
-    SmallSignalCase { 1.5f, 1000.0, false },
-    SmallSignalCase { 1.5f, 40.0, true }));
+    SaturationSmallSignalCase { 0.5f, 1000.0, false },
+    SaturationSmallSignalCase { 1.0f, 1000.0, false },
+    SaturationSmallSignalCase { 1.0f, 1000.0, true },
+    SaturationSmallSignalCase { 1.25f, 100.0, false },
+    SaturationSmallSignalCase { 1.25f, 8000.0, true },
+    SaturationSmallSignalCase { 1.5f, 1000.0, false },
+    SaturationSmallSignalCase { 1.5f, 40.0, true }));
 
 //==============================================================================
 // A loud input drives 0.3 dB harder into the TX stage, whose clipped output then shows the makeup:
@@ -166,7 +166,7 @@ TEST (SaturationStage, FollowerHearsTheMeanSquareOfAllChannels)
     StageFixture fixture;
     fixture.setControl (1.0f);
 
-    juce::AudioBuffer<double> buffer (2, (int) (5.0 * rate));
+    juce::AudioBuffer<double> buffer (2, (int) (5.0 * stageRate));
     buffer.clear();
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25, buffer.getNumSamples());
     fixture.run (buffer);
@@ -221,7 +221,7 @@ TEST (SaturationStage, ResetReturnsToThePreparedState)
 
     StageFixture fresh;
     fresh.setControl (1.3f);
-    fresh.stage.prepare ({ rate, 512, 2 });
+    fresh.stage.prepare ({ stageRate, 512, 2 });
     fresh.setControl (1.3f);
     auto expected = probe;
     fresh.run (expected);

@@ -14,15 +14,15 @@ using namespace ShaperTestSupport;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double t517Rate = 48000.0;
 constexpr int rampLength = 2400; // 50 ms at 48 kHz
 
 struct PreparedStage
 {
-    explicit PreparedStage (int mode, double contextRate = rate)
+    explicit PreparedStage (int mode, double contextRate = t517Rate)
     {
         context.setSampleRate (contextRate);
-        stage.prepare ({ rate, 512, 2 });
+        stage.prepare ({ t517Rate, 512, 2 });
         stage.setShaperMode (mode);
     }
 
@@ -84,7 +84,7 @@ Complex referenceHarmonic (const HarmonicCase& c, int k, int period)
     if (c.mode == T_517::iteratedSineMode)
     {
         const auto wetPart = fourierCoefficient ([&] (double theta) { return c.outputGain * curve (c.inputGain * c.amount * c.amplitude * std::sin (theta)); }, k);
-        const auto dcRemover = 1.0 - onePoleLowPass (onePoleCoefficient (5.0, rate), 2.0 * pi * k / period);
+        const auto dcRemover = 1.0 - onePoleLowPass (onePoleCoefficient (5.0, t517Rate), 2.0 * pi * k / period);
         harmonic += wetPart * (dcRemover - 1.0);
     }
     return harmonic;

@@ -19,7 +19,7 @@ struct Settings
 
 // The compressor and the limiter of the output limiter (release slider 30), and a hard knee.
 constexpr Settings compressor { -2.0, 4.0, 6.0, 1.5 * pi, 400.0 * pi };
-constexpr Settings limiter { 0.0, 5000.0, 2.0, 0.001, 30.0 * pi };
+constexpr Settings limiterSettings { 0.0, 5000.0, 2.0, 0.001, 30.0 * pi };
 constexpr Settings hardKnee { -10.0, 2.0, 0.0, 1.0, 100.0 };
 
 DynamicsProcessor processorWith (const Settings& s)
@@ -93,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P (
                      CurvePoint { "compressorFullScale", compressor, 0.0 },
                      CurvePoint { "compressorAtKneeEnd", compressor, 1.0 },
                      CurvePoint { "compressorAbove", compressor, 12.0 },
-                     CurvePoint { "limiterBelowKnee", limiter, -1.5625 },
-                     CurvePoint { "limiterAtThreshold", limiter, 0.0 },
-                     CurvePoint { "limiterAbove", limiter, 6.0 },
-                     CurvePoint { "limiterFarAbove", limiter, 40.0 },
+                     CurvePoint { "limiterBelowKnee", limiterSettings, -1.5625 },
+                     CurvePoint { "limiterAtThreshold", limiterSettings, 0.0 },
+                     CurvePoint { "limiterAbove", limiterSettings, 6.0 },
+                     CurvePoint { "limiterFarAbove", limiterSettings, 40.0 },
                      CurvePoint { "hardKneeBelow", hardKnee, -10.5 },
                      CurvePoint { "hardKneeAbove", hardKnee, -4.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, DynamicsTiming,
     testing::Values (TimingCase { "compressorAttacksWith750us", compressor, -150.0, 6.0, 0.75, { 1, 5, 20, 36, 80, 200 } },
                      TimingCase { "compressorReleasesWith200ms", compressor, 6.0, -40.0, 200.0, { 480, 4800, 9600, 19200 } },
-                     TimingCase { "limiterReleasesWithHalfTheSlider", limiter, 6.0, -40.0, 15.0, { 48, 240, 720, 1440 } },
-                     TimingCase { "limiterAttacksAtOnce", limiter, -150.0, 6.0, 0.001 / (2.0 * pi), { 1, 2 } }),
+                     TimingCase { "limiterReleasesWithHalfTheSlider", limiterSettings, 6.0, -40.0, 15.0, { 48, 240, 720, 1440 } },
+                     TimingCase { "limiterAttacksAtOnce", limiterSettings, -150.0, 6.0, 0.001 / (2.0 * pi), { 1, 2 } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (DynamicsProcessor, AttackBelowOneMicrosecondJumpsAndSilenceReadsAsMinus100)
@@ -201,7 +201,7 @@ TEST (DynamicsProcessor, SquareToDecibelsOfPairsMatchesTwentyLogOfTheLevelWithin
 TEST (DynamicsProcessor, PairsFollowTwoSeparateProcessorsWithinASinglePrecisionRounding)
 {
     // Left a swelling and fading tone through the knee into deep limiting, right another.
-    for (const auto& settings : { compressor, limiter, hardKnee })
+    for (const auto& settings : { compressor, limiterSettings, hardKnee })
     {
         auto left = processorWith (settings), right = processorWith (settings);
         auto leftAlone = processorWith (settings), rightAlone = processorWith (settings);

@@ -12,9 +12,9 @@
 
 namespace
 {
-constexpr double rate = 96000.0;
+constexpr double limiterRate = 96000.0;
 
-OutputLimiter limiterAt (float threshold, float release = 30.0f, double sampleRate = rate)
+OutputLimiter limiterAt (float threshold, float release = 30.0f, double sampleRate = limiterRate)
 {
     OutputLimiter limiter;
     limiter.prepare (sampleRate);
@@ -60,7 +60,7 @@ TEST_P (OutputLimiterSettled, ReadOutAveragesTheChannelsOnlyForStereo)
 {
     const auto& c = GetParam();
     auto limiter = limiterAt (0.0f);
-    runFor (limiter, c.levels, 3 * (int) rate);
+    runFor (limiter, c.levels, 3 * (int) limiterRate);
 
     EXPECT_NEAR (limiter.getGainReductionDecibels(), c.readout, 1e-4);
     EXPECT_NEAR (limiter.getStage (OutputLimiter::compressorLeft).getGainReduction(), -1.5625, 1e-4);
@@ -91,13 +91,13 @@ TEST (OutputLimiter, ReadOutRisesAtOnceToTheBlockMaximum)
 TEST (OutputLimiter, ReadOutFallsLinearlyToZeroOverOneSecondWhenSwitchedOff)
 {
     auto limiter = limiterAt (-6.0f);
-    runFor (limiter, { 1.0, 1.0 }, (int) rate);
+    runFor (limiter, { 1.0, 1.0 }, (int) limiterRate);
     const double start = limiter.getGainReductionDecibels();
     ASSERT_GT (start, 5.0);
 
     for (int quarter = 1; quarter <= 4; ++quarter)
     {
-        limiter.advanceWhileOff ((int) rate / 4);
+        limiter.advanceWhileOff ((int) limiterRate / 4);
         EXPECT_NEAR (limiter.getGainReductionDecibels(), start * (1.0 - quarter / 4.0), 1e-9);
     }
 }
@@ -105,7 +105,7 @@ TEST (OutputLimiter, ReadOutFallsLinearlyToZeroOverOneSecondWhenSwitchedOff)
 TEST (OutputLimiter, ReadOutGlidesToZeroOverOneSecondOnceTheReductionEnds)
 {
     auto limiter = limiterAt (-6.0f);
-    runFor (limiter, { 1.0 }, (int) rate);
+    runFor (limiter, { 1.0 }, (int) limiterRate);
 
     // Silence until a whole block has no reduction left; from then on the target stays 0.
     const auto reductionLeft = [&limiter]
@@ -123,9 +123,9 @@ TEST (OutputLimiter, ReadOutGlidesToZeroOverOneSecondOnceTheReductionEnds)
 
     const double start = limiter.getGainReductionDecibels();
     ASSERT_GT (start, 1.0);
-    runFor (limiter, { 0.0 }, (int) rate / 2);
+    runFor (limiter, { 0.0 }, (int) limiterRate / 2);
     EXPECT_NEAR (limiter.getGainReductionDecibels(), start / 2.0, 1e-9);
-    runFor (limiter, { 0.0 }, (int) rate / 2 - 1);
+    runFor (limiter, { 0.0 }, (int) limiterRate / 2 - 1);
     EXPECT_GT (limiter.getGainReductionDecibels(), 0.0);
     runFor (limiter, { 0.0 }, 1);
     EXPECT_EQ (limiter.getGainReductionDecibels(), 0.0);
@@ -169,7 +169,7 @@ TEST_P (OutputLimiterHostile, OutputStaysUnderTheCeiling)
     for (float threshold : { -18.0f, -6.0f, 0.0f })
     {
         auto limiter = limiterAt (threshold, 1.0f);
-        juce::AudioBuffer<double> block (2, (int) rate / 2);
+        juce::AudioBuffer<double> block (2, (int) limiterRate / 2);
         double inputPeak = 0.0;
         for (int i = 0; i < block.getNumSamples(); ++i)
         {

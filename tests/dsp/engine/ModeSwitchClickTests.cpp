@@ -13,12 +13,12 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
-constexpr double level = 0.5;
-constexpr double frequency = 100.0;
+constexpr double clickRate = 48000.0;
+constexpr int clickBlock = 512;
+constexpr double toneLevel = 0.5;
+constexpr double toneFrequency = 100.0;
 // The tone's own largest step between two samples.
-const double toneStep = 2.0 * level * std::sin (juce::MathConstants<double>::pi * frequency / rate);
+const double toneStep = 2.0 * toneLevel * std::sin (juce::MathConstants<double>::pi * toneFrequency / clickRate);
 // A switch that fades adds a small fraction of the tone's step; one that jumps adds many of them.
 constexpr double largestStepRatio = 1.5;
 
@@ -27,7 +27,7 @@ class ToneThroughModeChanges
 public:
     ToneThroughModeChanges()
     {
-        prepareLikeAHost (*processor, rate, block);
+        prepareLikeAHost (*processor, clickRate, clickBlock);
     }
 
     void set (const char* id, float value)
@@ -38,17 +38,17 @@ public:
 
     void play (double seconds)
     {
-        juce::AudioBuffer<double> buffer (2, block);
+        juce::AudioBuffer<double> buffer (2, clickBlock);
         juce::MidiBuffer midi;
-        for (int done = 0; done < (int) (seconds * rate); done += block)
+        for (int done = 0; done < (int) (seconds * clickRate); done += clickBlock)
         {
             buffer.clear();
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (0, i, level * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (elapsed + i) / rate));
+            for (int i = 0; i < clickBlock; ++i)
+                buffer.setSample (0, i, toneLevel * std::sin (2.0 * juce::MathConstants<double>::pi * toneFrequency * (elapsed + i) / clickRate));
             processor->processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
-                output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-            elapsed += block;
+                output[(size_t) ch].insert (output[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + clickBlock);
+            elapsed += clickBlock;
         }
     }
 
@@ -57,12 +57,12 @@ public:
     {
         double largest = 0.0;
         for (const auto& channel : output)
-            for (size_t n = (size_t) (seconds * rate) + 1; n < channel.size(); ++n)
+            for (size_t n = (size_t) (seconds * clickRate) + 1; n < channel.size(); ++n)
                 largest = std::max (largest, std::abs (channel[n] - channel[n - 1]));
         return largest / toneStep;
     }
 
-    double now() const { return elapsed / rate; }
+    double now() const { return elapsed / clickRate; }
 
 private:
     std::unique_ptr<PluginProcessor> processor = makeProcessor();

@@ -4,11 +4,6 @@
 
 using ProcessorMeasurement::Rig;
 
-namespace
-{
-constexpr double pi = juce::MathConstants<double>::pi;
-} // namespace
-
 // A bypassed warm run feeds the dry delay, so the next host-bypassed block plays the warmed input
 // back, delayed by the latency: what the engine was fed can be read out sample by sample.
 TEST (WarmProcessing, WarmInputIsFadedInWithARaisedCosineThatRunsAcrossChunks)
@@ -37,7 +32,7 @@ TEST (WarmProcessing, WarmInputIsFadedInWithARaisedCosineThatRunsAcrossChunks)
 
         for (int i = 0; i < latency; ++i)
         {
-            const double expected = i < c.fadeLength ? 0.5 - 0.5 * std::cos (pi * i / c.fadeLength) : 1.0;
+            const double expected = i < c.fadeLength ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / c.fadeLength) : 1.0;
             ASSERT_NEAR (played.getSample (0, i), expected, 1e-12) << "sample " << i;
             ASSERT_NEAR (played.getSample (1, i), expected, 1e-12) << "sample " << i;
         }

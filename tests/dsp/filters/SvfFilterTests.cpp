@@ -343,14 +343,14 @@ TEST (SvfSections, IgnoreSettingsAndClearStatesThatAreNotFinite)
         EXPECT_EQ (channelOf (output, 0), channelOf (expected, 0)) << "a state stayed";
     };
 
-    const auto lowPass = []
+    const auto makeLowPass = []
     {
         SvfLowPass s;
         s.prepare ({ 48000, 512, 1 });
         s.setFrequency (2000.0);
         return s;
     };
-    const auto highPass = []
+    const auto makeHighPass = []
     {
         SvfHighPass s (true);
         s.prepare ({ 48000, 512, 1 });
@@ -369,8 +369,8 @@ TEST (SvfSections, IgnoreSettingsAndClearStatesThatAreNotFinite)
     for (const double notFinite : { nan, inf, -inf })
     {
         SCOPED_TRACE (notFinite);
-        check (lowPass, [=] (SvfLowPass& s) { s.setFrequency (notFinite); });
-        check (highPass, [=] (SvfHighPass& s) { s.setFrequency (notFinite); });
+        check (makeLowPass, [=] (SvfLowPass& s) { s.setFrequency (notFinite); });
+        check (makeHighPass, [=] (SvfHighPass& s) { s.setFrequency (notFinite); });
         check (shelfBand, [=] (SvfHighPass& s) { s.setFrequencyAndDesignGains (notFinite, 1.5, 1.5); });
         check (shelfBand, [=] (SvfHighPass& s) { s.setDesignGains (notFinite, 1.5); });
     }

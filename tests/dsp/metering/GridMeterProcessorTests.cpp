@@ -13,14 +13,14 @@ using Globals::output;
 using Globals::peak;
 using Globals::rms;
 
-constexpr double rate = 44100.0;
+constexpr double meterRate = 44100.0;
 
 double decibels (double linear) { return 20.0 * std::log10 (linear); }
 
 // 441 Hz at 44.1 kHz: a block of 4400 samples is 44 whole cycles and holds the crest sample.
 juce::AudioBuffer<double> sine (std::vector<double> amplitudes)
 {
-    ToneSource tone (441.0, rate, std::move (amplitudes));
+    ToneSource tone (441.0, meterRate, std::move (amplitudes));
     return tone.next (4400);
 }
 
@@ -39,7 +39,7 @@ protected:
 
     void prepare (int numChannels)
     {
-        meter.prepare ({ rate, 512, (juce::uint32) numChannels });
+        meter.prepare ({ meterRate, 512, (juce::uint32) numChannels });
         meter.tick (now);
     }
 
@@ -177,7 +177,7 @@ TEST_F (GridMeter, UnknownPointsAndChannelsReadTheIdleLevel)
 
 TEST_F (GridMeter, OnlyTheOutputFeedsTheLoudnessMeter)
 {
-    ToneSource tone (997.0, rate, { 1.0, 0.0 });
+    ToneSource tone (997.0, meterRate, { 1.0, 0.0 });
     tone.play (7.0, 512, [&] (const juce::AudioBuffer<double>& block) { meter.measureInput (block); });
     EXPECT_EQ (meter.getShortTermLoudness(), LoudnessMeter::nothingMeasured);
 
@@ -188,7 +188,7 @@ TEST_F (GridMeter, OnlyTheOutputFeedsTheLoudnessMeter)
 TEST_F (GridMeter, MeasuringAllocatesNothingAndTakesNoLock)
 {
     const auto block = sine ({ 0.5, 0.25 });
-    const auto longBlock = ToneSource (441.0, rate, { 0.5, 0.25 }).next (2 * 44100 + 3);
+    const auto longBlock = ToneSource (441.0, meterRate, { 0.5, 0.25 }).next (2 * 44100 + 3);
 
     AudioThreadGuard guard;
     for (int i = 0; i < 10; ++i)

@@ -39,13 +39,13 @@ std::vector<StageSettings> everySetting()
     return settings;
 }
 
-constexpr int preparedBlock = 100;
+constexpr int stagePreparedBlock = 100;
 constexpr int impulseAt = 400;
 
 // Uneven blocks no larger than the prepared size, so ring positions wrap at every offset.
 void runUpAndDown (OversamplerStage& stage, juce::AudioBuffer<double>& buffer)
 {
-    static constexpr int blockSizes[] { preparedBlock, 37, 1, 64 };
+    static constexpr int blockSizes[] { stagePreparedBlock, 37, 1, 64 };
     juce::dsp::AudioBlock<double> whole (buffer);
 
     for (int start = 0, i = 0; start < buffer.getNumSamples(); ++i)
@@ -61,7 +61,7 @@ void runUpAndDown (OversamplerStage& stage, juce::AudioBuffer<double>& buffer)
 OversamplerStage preparedStage (const StageSettings& s, int numChannels = 2)
 {
     OversamplerStage stage;
-    stage.prepare (s.rate, preparedBlock, numChannels, s.mode, s.noPad);
+    stage.prepare (s.rate, stagePreparedBlock, numChannels, s.mode, s.noPad);
     return stage;
 }
 
@@ -305,7 +305,7 @@ TEST (OversamplerStageLatency, DryPathDelayedByTheLatencyLinesUpWithTheOversampl
     const StageSettings s { 48000.0, 1, false };
     auto stage = preparedStage (s);
     LatencyDelay dryDelay (500);
-    dryDelay.prepare (s.rate, preparedBlock, 2);
+    dryDelay.prepare (s.rate, stagePreparedBlock, 2);
     dryDelay.setDelay (stage.getLatency());
 
     auto processed = impulse (2048);
