@@ -187,12 +187,14 @@ TEST_F (DragDrop, aPresetDroppedOnFavoritesAfterItVanishedIsReportedAndLeavesThe
     const auto gone = inBank ("Gone.Q19Preset");
     ASSERT_TRUE (gone.getParentDirectory().getChildFile ("Gone.Q19Preset").replaceWithText ("x"));
     browser->refreshBank();
+    scanBank();
     ASSERT_GE (rowOf (gone), 0);
+    ASSERT_TRUE (searchStillLists (gone));
     ASSERT_TRUE (gone.deleteFile());
 
     dragFrom (files(), gone.getFullPathName(), catsRowPoint (0));
     EXPECT_EQ (status(), "\"Gone\" is gone (deleted or moved outside Q19). It was not starred.");
-    EXPECT_TRUE (browser->getScanner().isExcluded (gone.getFullPathName())) << "search stops listing it at once";
+    EXPECT_FALSE (searchStillLists (gone)) << "search stops listing it at once";
     EXPECT_LT (rowOf (gone), 0) << "the lists were read again";
     EXPECT_TRUE (q19p::loadFavourites().isEmpty());
 }

@@ -506,7 +506,7 @@ TEST_F (FolderAction, theBrowsersOwnChangesHideTheOldPathsFromSearchAndAreNeverR
 
         if (c.hidden != juce::File())
         {
-            EXPECT_TRUE (browser->getScanner().isExcluded (c.hidden.getFullPathName())) << "search stops listing it before the next snapshot";
+            EXPECT_FALSE (searchStillLists (c.hidden)) << "search stops listing it before the next snapshot";
         }
 
         scanBank();

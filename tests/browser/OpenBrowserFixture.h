@@ -41,6 +41,16 @@ inline void scanBankOf (QVBankBrowser& browser)
     ASSERT_NE (scanner.getBankIndex(), nullptr);
 }
 
+// Whether search can still list the path: the browser's snapshot holds it and no exclusion hides
+// it. On a slow machine the browser's timer may have adopted a snapshot begun after the change;
+// that one no longer holds the path, and adopting it ends the exclusion.
+inline bool searchStillLists (QVBankBrowser& browser, const juce::String& path)
+{
+    auto& scanner = browser.getScanner();
+    const auto& index = scanner.getBankIndex();
+    return index != nullptr && index->find (path) != nullptr && ! scanner.isExcluded (path);
+}
+
 // An open browser over a bank of the presets A, B and C, in a desktop window, so that the
 // keyboard focus, keys and clicks travel as they do on screen.
 class OpenBrowserFixture : public PresetFixture
@@ -86,6 +96,7 @@ protected:
 
     juce::String loadedPath() { return processor->getCurrentPresetIdentity().path; }
     int rowOf (const juce::File& file) { return browser->getLists().findFileRow (file.getFullPathName()); }
+    bool searchStillLists (const juce::File& file) { return presettest::searchStillLists (*browser, file.getFullPathName()); }
     BrowserListBox& files() { return browser->getFileList(); }
     CatListBox& cats() { return browser->getFolderList(); }
     SearchEditor& search() { return browser->getSearchField(); }
