@@ -10,12 +10,14 @@
 #include "browser/BrowserPanels.h"
 #include "browser/QVBankBrowser.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
 
+#include "ScratchHome.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -25,53 +27,33 @@ constexpr int bigFolderPresets = 20000;
 constexpr int otherFolders = 300;
 constexpr int presetsPerOtherFolder = 100;
 
-// The bytes of a preset as the plug-in writes it: a few parameters, a note and tags, in the envelope.
-std::string presetBytes (int number)
+// A preset as the plug-in writes it: a few parameters, a note and tags, in the binary envelope.
+juce::MemoryBlock presetBytes (int number)
 {
-    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q19_Zarith fmt=\"1\">\n");
-    xml << "  <PARAM id=\"trim\" value=\"" << (number % 12) << "\"/>\n"
-        << "  <EXTRA id=\"qv_q19_presetnote\" value=\"Setting " << number << " for bass and kick.\"/>\n"
-        << "  <EXTRA id=\"qv_q19_presettags\" value=\"warm, low\"/>\n"
-        << "  <EXTRA id=\"VERSION\" value=\"7\"/>\n</Q19_Zarith>\n";
-
-    const std::string text (xml.toRawUTF8());
-    const auto length = static_cast<juce::uint32> (text.size());
-    std::string bytes ("VC2!", 4);
-    bytes.append (reinterpret_cast<const char*> (&length), 4);
-    return bytes + text + '\0';
+    juce::XmlElement document ("Q19_Zarith");
+    document.setAttribute ("fmt", 1);
+    const auto add = [&document] (const char* tag, const juce::String& id, const juce::String& value)
+    {
+        auto* child = document.createNewChildElement (tag);
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", value);
+    };
+    add ("PARAM", "trim", juce::String (number % 12));
+    add ("EXTRA", "qv_q19_presetnote", "Setting " + juce::String (number) + " for bass and kick.");
+    add ("EXTRA", "qv_q19_presettags", "warm, low");
+    add ("EXTRA", "VERSION", "7");
+    return q19p::toBinaryEnvelope (document);
 }
 
 void writePreset (const std::filesystem::path& folder, const std::string& name, int number)
 {
-    std::ofstream (folder / (name + ".Q19Preset"), std::ios::binary) << presetBytes (number);
+    const auto bytes = presetBytes (number);
+    std::ofstream (folder / (name + ".Q19Preset"), std::ios::binary)
+        .write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
 }
 
-// A temporary home for the whole run, made before anything asks where the bank is (the processor does
-// as it is built) and deleted at exit.
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "q19-click-bench-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        home = pattern;
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::unsetenv ("XDG_DOCUMENTS_DIR");
-    }
-
-    ~TemporaryHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-
-    std::string home;
-} temporaryHome;
+// The home for the whole run, made before the processor asks where the bank is.
+const bench::ScratchHome temporaryHome ("q19-click-bench");
 
 // The generated bank, made on first use.
 struct BigBank
@@ -81,7 +63,7 @@ struct BigBank
         const std::filesystem::path root (q19p::getBankRoot().getFullPathName().toStdString());
 
         // Never anywhere but in this program's own home.
-        if (root.string().rfind (temporaryHome.home + "/", 0) != 0)
+        if (root.string().rfind (temporaryHome.path() + "/", 0) != 0)
             std::abort();
 
         std::filesystem::create_directories (root / "Big");

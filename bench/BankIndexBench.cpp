@@ -7,12 +7,11 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/PresetFile.h"
+
+#include "ScratchHome.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace
 {
@@ -20,66 +19,47 @@ constexpr int groupCount = 30;  // folders in the root
 constexpr int setCount = 270;   // folders inside those: 300 folders in all
 constexpr int presetCount = 10000;
 
-// The bytes of a preset as the plug-in writes it: 50 parameters, a note and tags, in the envelope.
-std::string presetBytes (int number)
+// A preset as the plug-in writes it: 50 parameters, a note and tags, in the binary envelope.
+juce::MemoryBlock presetBytes (int number)
 {
     static const char* const words[] { "Warm", "Bright", "Café", "Straße", "Tape", "Glue", "Air", "Punch" };
-    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q19_Zarith fmt=\"1\">\n");
+    juce::XmlElement document ("Q19_Zarith");
+    document.setAttribute ("fmt", 1);
+    const auto add = [&document] (const char* tag, const juce::String& id, const juce::String& value)
+    {
+        auto* child = document.createNewChildElement (tag);
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", value);
+    };
 
     for (int p = 0; p < 50; ++p)
-        xml << "  <PARAM id=\"param" << p << "\" value=\"" << (number % 97) * 0.25 + p << "\"/>\n";
+        add ("PARAM", "param" + juce::String (p), juce::String ((number % 97) * 0.25 + p));
 
-    xml << "  <EXTRA id=\"qv_q19_presetnote\" value=\"A " << words[number % 8] << " setting for "
-        << words[(number / 8) % 8] << " material.\"/>\n"
-        << "  <EXTRA id=\"qv_q19_presettags\" value=\"" << words[number % 8] << ", " << words[(number + 3) % 8] << "\"/>\n"
-        << "  <EXTRA id=\"VERSION\" value=\"7\"/>\n</Q19_Zarith>\n";
-
-    const std::string text (xml.toRawUTF8());
-    const auto length = static_cast<juce::uint32> (text.size());
-    std::string bytes ("VC2!", 4);
-    bytes.append (reinterpret_cast<const char*> (&length), 4);
-    return bytes + text + '\0';
+    const auto word = [] (int index) { return juce::String::fromUTF8 (words[index % 8]); };
+    add ("EXTRA", "qv_q19_presetnote", "A " + word (number) + " setting for " + word (number / 8) + " material.");
+    add ("EXTRA", "qv_q19_presettags", word (number) + ", " + word (number + 3));
+    add ("EXTRA", "VERSION", "7");
+    return q19p::toBinaryEnvelope (document);
 }
 
 // A temporary home holding the generated bank, made on first use and deleted at exit.
-class GeneratedBank
+struct GeneratedBank
 {
-public:
     GeneratedBank()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "q19-bench-home-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        home = pattern;
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-
-        root = q19p::computeBankRoot();
-
         for (int i = 0; i < presetCount; ++i)
         {
             const auto set = i % setCount;
             const auto folder = root.getChildFile ("Group " + juce::String (set % groupCount))
                                     .getChildFile ("Set " + juce::String (set));
             folder.createDirectory();
-            std::ofstream (folder.getChildFile ("Preset " + juce::String (i) + ".Q19Preset").getFullPathName().toStdString(),
-                           std::ios::binary) << presetBytes (i);
+            const auto bytes = presetBytes (i);
+            folder.getChildFile ("Preset " + juce::String (i) + ".Q19Preset").replaceWithData (bytes.getData(), bytes.getSize());
         }
     }
 
-    ~GeneratedBank()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-
-    juce::File root;
-
-private:
-    std::string home;
+    const bench::ScratchHome home { "q19-bench-home" }; // first: the bank root is read from it
+    const juce::File root = q19p::computeBankRoot();
 };
 
 const GeneratedBank& bank()
