@@ -219,6 +219,8 @@ void ButtonLAF::setState (int value)
         copyFromA = value != 0;
     else if (style == 38)
         ecoState = value;
+    else if (style == 1)
+        hostBypassing = value != 0;
 }
 
 void ButtonLAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle, bool highlighted, bool down)
@@ -249,8 +251,12 @@ void ButtonLAF::drawVectorLook (juce::Graphics& g, juce::ToggleButton& toggle, b
     const auto cx = i + w / 2, cy = i + k / 2, r = 0.19f * k;
 
     const auto enabled = toggle.isEnabled(); // false when a parent is disabled too
-    const auto on = style != 24 && toggle.getToggleState();
-    const auto fill = fillColour (enabled, on, highlighted, down);
+    const auto litByHost = style == 1 && hostBypassing && ! toggle.getToggleState();
+    const auto on = style != 24 && (toggle.getToggleState() || litByHost);
+    // Lit by the host alone: halfway between off and lit, so a click that lights it fully shows.
+    const auto fill = litByHost ? fillColour (enabled, true, highlighted, down)
+                                      .interpolatedWith (fillColour (enabled, false, highlighted, down), 0.5f)
+                                : fillColour (enabled, on, highlighted, down);
     const auto border = borderFor (fill);
 
     g.setColour (fill);

@@ -30,7 +30,10 @@ public:
 
     /** Where and how large the picture is drawn inside the button; 0 means the button's own. */
     void setGeometry (float width, float height, float drawWidth, float drawHeight, float centreX, float centreY);
-    /** Style 25: non-zero names slot A for the copy arrow; style 38: the eco mode shown. */
+    /** Style 25: non-zero names slot A for the copy arrow; style 38: the eco mode shown; style 1:
+        non-zero while the host bypasses the plug-in, which lights the power button dimly while the
+        button itself is off.
+    */
     void setState (int value);
     /** Style 25: whether the letter shown is "A". */
     bool showsLetterA() const noexcept { return copyFromA; }
@@ -75,6 +78,7 @@ private:
     float glowLevel = 0.0f;
     bool copyFromA = false;
     int ecoState = 0;
+    bool hostBypassing = false;
     bool blinkPhase = true;
     juce::Component::SafePointer<juce::Button> button;
     static constexpr int frameCount = 2;

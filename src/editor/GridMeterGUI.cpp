@@ -95,7 +95,7 @@ GridMeterGUI::~GridMeterGUI()
 //==============================================================================
 bool GridMeterGUI::isBypassedOrIdle() const
 {
-    return pluginProcessor.getMirrors()[ParamIDs::bypass].load() > 0.5f || ! pluginProcessor.isAudioRunning();
+    return pluginProcessor.isBypassed() || ! pluginProcessor.isAudioRunning();
 }
 
 float GridMeterGUI::meterLevel (MeasuringPoints point, LevelType type) const

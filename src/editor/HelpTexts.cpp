@@ -136,6 +136,14 @@ juce::String bellText (const HelpProbe& probe, const juce::String& key, const ju
     return bandOn ? shelf + " shelf. Click for a proportional bell." : shelf + " shelf is off.";
 }
 
+// The power button while the host bypasses the plug-in with a switch of its own, which the button
+// cannot undo: the button then tells the user where to switch.
+juce::String hostBypassText (const HelpProbe& probe)
+{
+    return isOn (probe, "bypass") ? "Bypassed here and by the host. Click, and switch Q19 on in the host, to hear it."
+                                  : "Bypassed by the host: you hear the input. Switch Q19 on in the host to hear it.";
+}
+
 juce::String evenHarmonicsText (const HelpProbe& probe, const juce::String& key)
 {
     const juce::String place = isOn (probe, "satorder") ? "after SATURATION." : "before SATURATION.";
@@ -219,6 +227,8 @@ juce::String helpTextFor (const juce::String& key, const HelpProbe& probe, const
                                        : "Turn up for more odd harmonics.";
     if (key == "qv_q19_evensat_btn")
         return evenHarmonicsText (probe, key);
+    if (key == "bypass" && isOn (probe, "tt_hostbypass"))
+        return hostBypassText (probe);
     if (key == "qv_q19_vslmtrrls_sldr")
         return HelpTexts::limiterRelease (probe (key));
     if (key == "tt_triad")

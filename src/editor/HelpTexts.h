@@ -6,8 +6,9 @@
 
 /** Answers a name with a value for the help texts: a parameter id gives the parameter's current
     value; "tt_helpislive" 1 while the hovered control's value changed within the last second;
-    "tt_eco" the requested eco mode; "tt_abslot" 1 while slot B is active; "midside" the routing
-    mode the control surface shows.
+    "tt_eco" the requested eco mode; "tt_abslot" 1 while slot B is active; "tt_hostbypass" 1 while
+    the host bypasses the plug-in with a switch of its own; "midside" the routing mode the control
+    surface shows.
 */
 using HelpProbe = std::function<float (const juce::String&)>;
 

@@ -720,6 +720,8 @@ float PluginEditor::probe (const juce::String& name)
         return (float) pluginProcessor.getRequestedEcoMode();
     if (name == HelpKeys::abSlot)
         return pluginProcessor.getABSlotStore().getCurrentSlot() == 1 ? 1.0f : 0.0f;
+    if (name == HelpKeys::hostBypass)
+        return pluginProcessor.isHostBypassed() ? 1.0f : 0.0f;
     if (name == ParamIDs::midside)
         return (float) gui.currentRoutingMode();
     return parameterValue (name);

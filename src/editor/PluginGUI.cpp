@@ -99,6 +99,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     abSwitch.setToggleState (pluginProcessor.getABSlotStore().getCurrentSlot() != 0, juce::dontSendNotification);
     findButtonLook ("tt_abcopy")->setState (pluginProcessor.getABSlotStore().getCurrentSlot() != 0 ? 1 : 0);
     setEcoState (pluginProcessor.getRequestedEcoMode());
+    updateHostBypassLook();
 
     userActionMode = true;
     sliderValueChanged (findSlider (ParamIDs::midside));
@@ -412,7 +413,7 @@ bool PluginGUI::hasStereoInput() const
 
 bool PluginGUI::isBypassedOrIdle() const
 {
-    return pluginProcessor.getMirrors()[ParamIDs::bypass].load() > 0.5f || ! pluginProcessor.isAudioRunning();
+    return pluginProcessor.isBypassed() || ! pluginProcessor.isAudioRunning();
 }
 
 float PluginGUI::gainReduction() const
@@ -698,6 +699,7 @@ void PluginGUI::timerCallback (int timerID)
     updateGccDisplay();
     checkGccWait();
     updateDualMonoButton();
+    updateHostBypassLook();
     updateHoldToBypass();
     meterPanel.setChannelMode (currentRoutingMode());
     meterPanel.timerCallback (GridMeterGUI::readingTimer);
@@ -787,6 +789,19 @@ void PluginGUI::report (const juce::String& text)
 {
     if (onMessage != nullptr)
         onMessage (text);
+}
+
+// The power button edits the plug-in's own "bypass"; a host that bypasses the plug-in with a switch
+// of its own (LV2) is shown on it too, so the button always tells whether Q19 is heard.
+void PluginGUI::updateHostBypassLook()
+{
+    const auto hostBypassed = pluginProcessor.isHostBypassed();
+    if (hostBypassed == hostBypassShown)
+        return;
+
+    hostBypassShown = hostBypassed;
+    findButtonLook (ParamIDs::bypass)->setState (hostBypassed ? 1 : 0);
+    findButton (ParamIDs::bypass)->repaint();
 }
 
 void PluginGUI::updateDualMonoButton()

@@ -125,6 +125,7 @@ private:
     void report (const juce::String& text);
     void updateGccDisplay();
     void updateDualMonoButton();
+    void updateHostBypassLook();
     void updateHoldToBypass();
     void showHeldOut (const juce::String& control, bool heldOut);
 
@@ -172,6 +173,7 @@ private:
     juce::Rectangle<int> gccTextBox;
     std::vector<juce::Image> legendPictures; // one per SurfaceLayout::hidingLegends() entry
     int ecoShown = -1;
+    bool hostBypassShown = false;
     bool windowWasFocused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginGUI)

@@ -102,7 +102,18 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
+    // JUCE's LV2 wrapper writes the host's "enabled" port into the bypass parameter before every
+    // block, which would undo every change of "bypass" by the window or the host's own control. The
+    // wrapper finds the parameter only here and hosts never see which one it is, so it gets one of
+    // its own; the list of parameters, their ports and the stored state stay as they are.
+    if (wrapperType == wrapperType_LV2)
+        return hostBypass.get();
     return valueTreeState.getParameter (ParamIDs::bypass);
+}
+
+bool PluginProcessor::isBypassed() const noexcept
+{
+    return mirrors[ParamIDs::bypass].load() > 0.5f || isHostBypassed();
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
@@ -452,7 +463,7 @@ float limitForHost (float decibels) noexcept
 
 float PluginProcessor::limiterReductionForHost() noexcept
 {
-    if (mirrors[ParamIDs::bypass].load() > 0.5f)
+    if (isBypassed())
         return 0.0f;
     return limitForHost (readLimiterGainReduction());
 }

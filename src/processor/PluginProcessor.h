@@ -14,6 +14,7 @@
 #include "processor/BlockFifo.h"
 #include "processor/EngineHandoverFade.h"
 #include "processor/GainCompensationRecords.h"
+#include "processor/HostBypassParameter.h"
 #include "processor/OfflineTransportTracker.h"
 #include "processor/ParameterLaws.h"
 #include "processor/ZUVGainReductionExtension.h"
@@ -83,6 +84,11 @@ public:
     // True while audio blocks are arriving: a block started within max(250 ms, 3 block lengths).
     // Lock-free, any thread.
     bool isAudioRunning() const noexcept;
+
+    // Whether the audio is bypassed: by the "bypass" parameter, or by the host's own switch where the
+    // host keeps one apart from the parameters (LV2). Lock-free, any thread.
+    bool isBypassed() const noexcept;
+    bool isHostBypassed() const noexcept { return hostBypass->isOn(); }
     // The rule behind it, in wrapping 32-bit milliseconds.
     static bool isAudioRunningAt (juce::uint32 now, juce::uint32 lastBlockStart, int blockDurationMs) noexcept;
 
@@ -372,6 +378,7 @@ private:
     // What only the engine reads (EngineOwner).
     StageEnabledFlags& getStageEnabledFlags() noexcept override { return stageEnabledFlags; }
     GainLinkFlags& getGainLinkFlags() noexcept override { return gainLinkFlags; }
+    const std::atomic<bool>& getHostBypassFlag() const noexcept override { return hostBypass->getFlag(); }
     void disarmGcc() noexcept override { gccArmed.store (false); }
     ActivityPeak& getSaturationActivityPeak() noexcept override { return saturationActivityPeak; }
     ActivityPeak& getAnalogActivityPeak() noexcept override { return analogActivityPeak; }
@@ -436,6 +443,8 @@ private:
 
     // Hold-to-bypass of single controls; message thread writes, audio thread reads.
     StageEnabledFlags stageEnabledFlags;
+    // What the LV2 wrapper takes for the bypass parameter (see getBypassParameter).
+    const std::unique_ptr<HostBypassParameter> hostBypass = std::make_unique<HostBypassParameter>();
 
     juce::StringArray parameterIdList;
     // The text-to-value readers of the float parameters, by id; filled with the layout, then only read.

@@ -91,6 +91,7 @@ const juce::String openMenu { "tt_openmenu" };
 const juce::String preset { "tt_preset" };
 const juce::String helpStrip { "tt_helpstrip" };
 const juce::String abSlot { "tt_abslot" };
+const juce::String hostBypass { "tt_hostbypass" };
 const juce::String satIn { "tt_satin" };
 const juce::String satOut { "tt_satout" };
 const juce::String routeDi { "tt_routedi" };

@@ -97,6 +97,7 @@ extern const juce::String openMenu;
 extern const juce::String preset;
 extern const juce::String helpStrip;
 extern const juce::String abSlot;
+extern const juce::String hostBypass;
 extern const juce::String satIn;
 extern const juce::String satOut;
 extern const juce::String routeDi;

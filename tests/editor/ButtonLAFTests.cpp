@@ -56,12 +56,13 @@ protected:
     const juce::Rectangle<int> ledBounds { 100, 100, 78, 78 };
 };
 
-// A 64 × 38 button painted off, after the state (when given) was set.
-juce::Image paintingOf (ButtonLAF& look, std::optional<int> state)
+// A 64 × 38 button painted off (or on), after the state (when given) was set.
+juce::Image paintingOf (ButtonLAF& look, std::optional<int> state, bool on = false)
 {
     juce::ToggleButton button;
     button.setLookAndFeel (&look);
     button.setSize (64, 38);
+    button.setToggleState (on, juce::dontSendNotification);
     if (state.has_value())
         look.setState (*state);
 
@@ -232,6 +233,18 @@ TEST_F (ButtonLook, TheCopyButtonShowsBUntilSlotAIsNamed)
     EXPECT_FALSE (samePixels (untouched, slotA)) << "B before any slot is named";
     EXPECT_TRUE (samePixels (paintingOf (copy, -1), slotA)) << "any non-zero slot is A";
     EXPECT_TRUE (samePixels (paintingOf (copy, 0), untouched));
+}
+
+TEST_F (ButtonLook, ThePowerButtonLightsDimlyWhileOnlyTheHostBypasses)
+{
+    ButtonLAF power (1);
+    const auto off = paintingOf (power, 0), lit = paintingOf (power, 0, true);
+    const auto litByHost = paintingOf (power, 1);
+
+    EXPECT_FALSE (samePixels (litByHost, off)) << "the host's bypass shows on the button";
+    EXPECT_FALSE (samePixels (litByHost, lit)) << "a click that switches the button on still shows";
+    EXPECT_TRUE (samePixels (paintingOf (power, 1, true), lit)) << "switched on, it is lit whatever the host does";
+    EXPECT_TRUE (samePixels (paintingOf (power, 0), off)) << "the host's bypass ended";
 }
 
 TEST_F (ButtonLook, TheEcoLabelIsHdForEveryStateButOneAndTwo)

@@ -44,6 +44,9 @@ TEST (HelpTexts, EverySwitchSaysWhatItDoesNowAndWhatAClickDoes)
     expectHelpTexts ({
         { "bypass", { { "bypass", 1.0f } }, "Bypassed: you hear the input. Click to hear Q19." },
         { "bypass", {}, "Takes Q19 out of the signal." },
+        { "bypass", { { "tt_hostbypass", 1.0f } }, "Bypassed by the host: you hear the input. Switch Q19 on in the host to hear it." },
+        { "bypass", { { "bypass", 1.0f }, { "tt_hostbypass", 1.0f } },
+          "Bypassed here and by the host. Click, and switch Q19 on in the host, to hear it." },
         { "phase", { { "phase", 1.0f } }, "Polarity flipped. Click to restore it." },
         { "phase", { { "phase", 0.5f } }, "Flips the polarity." },
         { "dualmonobtn", { { "dualmonobtn", 1.0f } }, "L and R have their own analog tolerances now." },

@@ -125,6 +125,10 @@ std::vector<HostCheck> hostChecks()
         }
     }
 
+    checks.push_back ({ "the audio is bypassed while the plug-in's bypass or the host's is on, and neither undoes "
+                        "the other",
+                        checkOwnAndHostBypassCombine });
+
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
         for (const auto precision : precisions)

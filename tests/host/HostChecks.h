@@ -89,6 +89,9 @@ CheckOutcome checkImpulseAtLatency (const HostedFormat&, ImpulsePath, double sam
 // ResponseChecks.cpp: one filter at a time against its analog prototype, at 48 and 96 kHz.
 std::vector<HostCheck> filterResponseChecks();
 
+// BypassChecks.cpp
+CheckOutcome checkOwnAndHostBypassCombine (const PluginUnderTest&);
+
 // StateChecks.cpp
 CheckOutcome checkStateRoundTrip (const PluginUnderTest&);
 

@@ -163,10 +163,6 @@ CheckOutcome checkImpulseAtLatency (const HostedFormat& format, ImpulsePath path
 
     auto* hostBypass = instance->getBypassParameter();
 
-    if (path == ImpulsePath::bypassParameter && hostBypass != PluginUnderTest { format, *instance }.findParameter ("bypass"))
-        return CheckOutcome::skip (format.getName() + " hosts bypass through a port of their own, which the "
-                                                      "plug-in's wrapper copies into the bypass parameter every block");
-
     // A host bypasses a plug-in that has a bypass parameter by switching that on as well.
     if (setup.entry == Entry::processBlockBypassed && hostBypass != nullptr)
         hostBypass->setValueNotifyingHost (1.0f);

@@ -48,7 +48,8 @@ Engine::Engine (EngineOwner& ownerToUse)
     : owner (ownerToUse),
       mirrors (ownerToUse.getMirrors()),
       stageEnabledFlags (ownerToUse.getStageEnabledFlags()),
-      gainLinkFlags (ownerToUse.getGainLinkFlags())
+      gainLinkFlags (ownerToUse.getGainLinkFlags()),
+      hostBypassFlag (ownerToUse.getHostBypassFlag())
 {
 }
 
@@ -90,7 +91,7 @@ void Engine::prepare (double sampleRate, int blockSize, const EngineConfig& newC
     sizeWorkBuffers (blockSize);
 
     bypassSmoother.reset (twentyMilliseconds (sampleRate));
-    bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
+    bypassSmoother.setCurrentAndTargetValue (isBypassOn() ? 1.0 : 0.0);
 
     resetStageRamps();
     prepareFilterSections (blockSize);
@@ -201,7 +202,7 @@ void Engine::reconfigure (bool full, bool clearDryDelay)
 
     mixer.reset();
     limiter.clear();
-    bypassSmoother.setCurrentAndTargetValue (isOn (mirrors.bypass) ? 1.0 : 0.0);
+    bypassSmoother.setCurrentAndTargetValue (isBypassOn() ? 1.0 : 0.0);
     resetStageRamps();
 
     if (full)

@@ -307,6 +307,8 @@ private:
     void sizeWorkBuffers (int blockSize);
 
     static bool isOn (const ParameterMirror& mirror) noexcept { return mirror.load() != 0.0f; }
+    // The user's "bypass" or the host's own switch: either takes the processed signal out.
+    bool isBypassOn() const noexcept { return isOn (mirrors.bypass) || hostBypassFlag.load(); }
     // Whether this engine's blocks reach the meters and the host's gain-reduction read-out.
     bool reportsToOwner() const noexcept { return ! warming && ! retiring; }
     // The AIR gain of a "sechpgain" value in dB, in single precision; 0 at or below -100 dB.
@@ -317,6 +319,7 @@ private:
     const Mirrors mirrors;
     EngineOwner::StageEnabledFlags& stageEnabledFlags;
     EngineOwner::GainLinkFlags& gainLinkFlags;
+    const std::atomic<bool>& hostBypassFlag;
 
     EngineConfig config;
     juce::int32 latency = 0;

@@ -39,7 +39,7 @@ void Engine::process (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer&, bool
 {
     const int n = buffer.getNumSamples();
 
-    setGainHold (resetRequest.load() != 0 && isOn (mirrors.bypass) && ! isOn (mirrors.phase)
+    setGainHold (resetRequest.load() != 0 && isBypassOn() && ! isOn (mirrors.phase)
                  && bypassSmoother.getCurrentValue() < 1.0);
 
     GainStage::link (driveGain, mainOutGain, gainLinkFlags[0].load() != 0);
@@ -266,8 +266,8 @@ bool Engine::applyPhase (juce::AudioBuffer<double>& buffer, int n) noexcept
 
 void Engine::serveResetRequest (bool phaseActive) noexcept
 {
-    // A reset waits while the user's bypass fades in, with the gains and watched values frozen.
-    if (isOn (mirrors.bypass) && ! phaseActive && bypassSmoother.getCurrentValue() < 1.0)
+    // A reset waits while the bypass fades in, with the gains and watched values frozen.
+    if (isBypassOn() && ! phaseActive && bypassSmoother.getCurrentValue() < 1.0)
         return;
 
     if (resetRequest.exchange (0) == 0)
@@ -305,7 +305,7 @@ void Engine::updateMode (bool phaseActive) noexcept
 void Engine::mixWithDry (juce::AudioBuffer<double>& buffer, bool phaseActive) noexcept
 {
     const int n = buffer.getNumSamples();
-    const double b = isOn (mirrors.bypass) ? 1.0 : 0.0;
+    const double b = isBypassOn() ? 1.0 : 0.0;
 
     if (phaseActive)
         bypassSmoother.setCurrentAndTargetValue (b);

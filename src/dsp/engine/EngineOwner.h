@@ -27,6 +27,9 @@ public:
     virtual ParameterMirrors& getMirrors() noexcept = 0;
     virtual StageEnabledFlags& getStageEnabledFlags() noexcept = 0;
     virtual GainLinkFlags& getGainLinkFlags() noexcept = 0;
+    // Set while the host bypasses the plug-in through a switch of its own, apart from the "bypass"
+    // parameter; the audio is bypassed while either is on. The host's audio thread writes it.
+    virtual const std::atomic<bool>& getHostBypassFlag() const noexcept = 0;
     // The parameters the gain stages follow (prepare) and snap to (audio thread).
     virtual juce::AudioProcessorValueTreeState& getValueTreeState() noexcept = 0;
 
