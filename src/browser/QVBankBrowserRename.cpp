@@ -80,9 +80,8 @@ void QVBankBrowser::openRename()
     panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (the name will keep its suffix)"
                                              : juce::String ("Stored role: none (tone preset)"));
     panel.nameField.setText (q19p::readableText (oldName), false);
-    panel.descriptionField.setText (q19p::applyRoleSentence (preset.description, false, 0), false);
+    panel.fillDescription (q19p::applyRoleSentence (preset.description, false, 0));
     panel.tagsField.setText (q19p::joinTags (preset.tags), false);
-    panel.updateDescriptionCounter();
     panel.updateTagsCounter();
     panel.okButton.onClick = [this, preset, path, oldName, openTime] { renamePreset (preset, path, oldName, openTime); };
 
