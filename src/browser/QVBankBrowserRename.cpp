@@ -160,11 +160,12 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     const auto loadedTime = pluginProcessor.getCurrentPresetTime();
 
     juce::String favMessage;
+    int stars = 0;
 
-    if (int stars = 0; ! q19p::moveWithFavourites (file, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (file, target, stars, favMessage))
     {
-        showStatus ("Could not rename that file to " + quoted (edited.name)
-                    + ". Something took that name just now, or the folder refused the write. Nothing was renamed.");
+        showStatus ("Could not rename that file to " + quoted (edited.name) + ". " + q19p::moveFailureReason (file, target, cause)
+                    + " Nothing was renamed.");
         return;
     }
 
@@ -207,9 +208,10 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     refreshBank();
     selectFileRowByPath (target.getFullPathName());
 
-    showStatus ("Renamed to " + edited.name
-                + (written ? juce::String() : juce::String (", but could not update the file's contents - its description and tags are still the old ones."))
-                + (favMessage.isEmpty() ? juce::String() : juce::String (" Its star DID NOT FOLLOW: the favorites list could not be saved.")));
+    showStatus (q19p::withSentence ("Renamed to " + edited.name
+                                        + (written ? juce::String()
+                                                   : juce::String (", but could not update the file's contents - its description and tags are still the old ones.")),
+                                    favMessage.isEmpty() ? juce::String() : juce::String ("Its star DID NOT FOLLOW: the favorites list could not be saved.")));
 }
 
 bool QVBankBrowser::refuseStandInsFromOldName (const juce::String& newName, const juce::String& oldName)
@@ -284,10 +286,12 @@ void QVBankBrowser::renameFolderFromPanel()
     }
 
     juce::String favMessage;
+    int stars = 0;
 
-    if (int stars = 0; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
     {
-        showStatus ("Could not rename that folder to " + quoted (name) + ". Something took that name just now, or the bank refused the write.");
+        showStatus ("Could not rename that folder to " + quoted (name) + ". " + q19p::moveFailureReason (folder, target, cause)
+                    + " Nothing was renamed.");
         return;
     }
 

@@ -124,6 +124,14 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 
+juce::String withSentence (const juce::String& text, const juce::String& sentence)
+{
+    if (sentence.isEmpty())
+        return text;
+
+    return text + (text.endsWithChar ('.') ? " " : ". ") + sentence;
+}
+
 bool holdsControlCharacter (const juce::String& text)
 {
     for (auto c : text)

@@ -28,6 +28,10 @@ juce::String validateDescription (const juce::String& text, const juce::String& 
 // The text in double quotes, as the messages name presets, folders and tags.
 juce::String quoted (const juce::String& text);
 
+// The text followed by one more sentence, with the full stop the text may lack in between; the
+// text alone when the sentence is empty.
+juce::String withSentence (const juce::String& text, const juce::String& sentence);
+
 // The tags of a tag text: split at commas, trimmed, empty ones dropped, duplicates kept.
 juce::StringArray splitTags (const juce::String& tagText);
 

@@ -462,7 +462,7 @@ TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
         untickRoleAndSave();
     }
 
-    EXPECT_EQ (status(), "Saved Pad (tone preset) Its star DID NOT FOLLOW the new name: the favorites list could not be saved.");
+    EXPECT_EQ (status(), "Saved Pad (tone preset). Its star DID NOT FOLLOW the new name: the favorites list could not be saved.");
     EXPECT_TRUE (inBank ("Pad.Q19Preset").existsAsFile());
     EXPECT_FALSE (q19p::loadFavourites().contains ("Pad.Q19Preset"));
 }
