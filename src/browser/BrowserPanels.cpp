@@ -1,6 +1,7 @@
 #include "browser/BrowserPanels.h"
 
 #include "gui-shared/GuiPalette.h"
+#include "presetbank/PresetNames.h"
 
 #include <cmath>
 
@@ -12,7 +13,6 @@ int roundedLength (float length)
     return (int) std::nearbyint (length);
 }
 
-constexpr int descriptionLimit = 200;
 constexpr int tagLimit = 12;
 
 void placeButtonPair (juce::Rectangle<int> row, juce::Button& ok, juce::Button& cancel, int width, int gap)
@@ -95,9 +95,16 @@ void QVBankBrowser::SavePanel::setInformationText (const juce::String& text)
     repaint();
 }
 
+void QVBankBrowser::SavePanel::fillDescription (const juce::String& text)
+{
+    descriptionCameWith = text;
+    descriptionField.setText (text, false);
+    updateDescriptionCounter();
+}
+
 void QVBankBrowser::SavePanel::updateDescriptionCounter()
 {
-    const auto left = descriptionLimit - descriptionField.getText().trim().length();
+    const auto left = q19p::descriptionLimit (descriptionCameWith) - descriptionField.getText().trim().length();
     descriptionCounter.setText (juce::String (left), juce::dontSendNotification);
     descriptionCounter.setColour (juce::Label::textColourId, GuiPalette::get()[left < 0 ? 48 : 24]);
 }

@@ -23,6 +23,11 @@ public:
     void updateDescriptionCounter();
     void updateTagsCounter();
 
+    /** Puts a description into its field as it came from a preset file, empty for a new one: it
+        may keep its length beyond what a typed one holds, and the counter counts from there. */
+    void fillDescription (const juce::String& text);
+    const juce::String& getDescriptionCameWith() const noexcept { return descriptionCameWith; }
+
     /** The lines about the preset's role, shown between the last field and the help line. */
     void setInformationText (const juce::String& text);
     const juce::String& getInformationText() const noexcept { return informationText; }
@@ -58,6 +63,7 @@ private:
     void paintPadlock (juce::Graphics&) const;
 
     juce::String panelHelpText;
+    juce::String descriptionCameWith;
     juce::Rectangle<int> lockArea;
     juce::String informationText;
 

@@ -369,8 +369,9 @@ private:
         juce::String favMessage;
     };
     /** Moves a preset or folder into folders[destinationIndex] without replacing anything; the
-        followers run and that folder is shown. When something stands at target, or the move
-        fails, it reports the given sentence, changes nothing and gives no outcome. */
+        followers run and that folder is shown. When something stands at target it reports
+        takenText; when the move fails, failedText and what happened. Either changes nothing and
+        gives no outcome. */
     std::optional<MoveOutcome> moveIntoFolder (const juce::File& source, const juce::File& target, int destinationIndex,
                                                const juce::String& takenText, const juce::String& failedText);
     /** The current preset (renamed to newName when given), A/B identities and go-back record follow a move. */

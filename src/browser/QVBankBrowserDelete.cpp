@@ -9,6 +9,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
+#include "presetbank/SafeWrites.h"
 #include "processor/PluginProcessor.h"
 
 using q19p::quoted;
@@ -30,14 +31,16 @@ juce::String plural (int count, const juce::String& noun)
 juce::String folderQuestion (const juce::File& folder)
 {
     int presets = 0, others = 0;
-    const auto readable = q19p::countFolderFiles (folder, presets, others);
+    const auto listing = q19p::countFolderFiles (folder, presets, others);
+    const auto readable = listing == q19p::TreeListing::whole;
 
     auto question = "Move the folder " + quoted (folder.getFileName()) + " to the Trash?\n\n";
 
     // What cannot be listed goes with the folder all the same: the question never calls it empty.
     if (! readable && presets + others == 0)
-        return question + "Its contents cannot be read (no permission), so what is inside is unknown; all of it goes with it. "
-                          "You can put it back from the Trash.";
+        return question + (listing == q19p::TreeListing::none ? "Its contents cannot be read (no permission), so what is inside is unknown;"
+                                                               : "Some of its folders cannot be read (no permission), so what they hold is unknown;")
+             + " all of it goes with it. You can put it back from the Trash.";
 
     if (presets + others == 0)
         return question + "It is empty.";
@@ -53,6 +56,12 @@ juce::String folderQuestion (const juce::File& folder)
         question << " Some of its folders cannot be read (no permission); what they hold goes with it too.";
 
     return question + " You can put them back from the Trash.";
+}
+
+// A move into the Trash is one rename after its record is written: nothing of the entry went.
+juce::String trashRefusal (const juce::String& failure, const q19p::FailureCause& cause)
+{
+    return q19p::withFailureReason (failure, cause) + " It was NOT deleted.";
 }
 
 bool isSameOrInside (const juce::String& path, const juce::File& entry)
@@ -136,10 +145,10 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         return;
     }
 
-    if (! q19p::moveToTrash (file))
+    if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
     {
         showStatus (q19p::nameFitsTrashRecord (file)
-                        ? "Could not move that preset to the Trash (permissions?). It was NOT deleted."
+                        ? trashRefusal ("Could not move that preset to the Trash.", cause)
                         : "Could not move that preset to the Trash: its file name is too long for the Trash to record. "
                           "Rename it to a shorter name, then delete it. It was NOT deleted.");
         return;
@@ -163,10 +172,10 @@ void QVBankBrowser::trashFolder (const juce::String& folder)
         return;
     }
 
-    if (! q19p::moveToTrash (file))
+    if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
     {
         showStatus (q19p::nameFitsTrashRecord (file)
-                        ? "Could not move that folder to the Trash."
+                        ? trashRefusal ("Could not move that folder to the Trash.", cause)
                         : "Could not move that folder to the Trash: its name is too long for the Trash to record. "
                           "Rename it to a shorter name, then delete it.");
         return;

@@ -96,9 +96,9 @@ void QVBankBrowser::createOrRenameFolder()
         return;
     }
 
-    if (q19p::createBankFolder (target).failed())
+    if (const q19p::FailureCause cause; q19p::createBankFolder (target).failed())
     {
-        showStatus ("Could not create that folder (permissions?)");
+        showStatus (q19p::withFailureReason ("Could not create that folder.", cause));
         return;
     }
 
@@ -150,8 +150,7 @@ void QVBankBrowser::moveFolder (const juce::String& folder, int destinationIndex
 
     const auto moved = moveIntoFolder (source, q19p::fileInFolder (destination, name), destinationIndex,
                                        label + " already has a folder called " + quoted (name) + ". Rename one of them first; nothing was moved.",
-                                       "Could not move folder " + quoted (name) + " to " + label
-                                           + ". Something took that name just now, or the folder refused the write. Nothing was moved.");
+                                       "Could not move folder " + quoted (name) + " to " + label + ".");
 
     if (! moved.has_value())
         return;
@@ -209,8 +208,7 @@ void QVBankBrowser::movePreset (const juce::String& path, int destinationIndex)
     const auto target = q19p::fileInFolder (destination, source.getFileName());
     const auto moved = moveIntoFolder (source, target, destinationIndex,
                                        label + " already has a " + quoted (name) + ". Rename one of them first; nothing was moved.",
-                                       "Could not move " + quoted (name) + " to " + label
-                                           + ". Something took that name just now, or the folder refused the write. Nothing was moved.");
+                                       "Could not move " + quoted (name) + " to " + label + ".");
 
     if (! moved.has_value())
         return;
@@ -254,9 +252,9 @@ std::optional<QVBankBrowser::MoveOutcome> QVBankBrowser::moveIntoFolder (const j
     const auto isFolder = q19p::inspectEntryItself (source).isFolder;
     MoveOutcome outcome;
 
-    if (! q19p::moveWithFavourites (source, target, outcome.stars, outcome.favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (source, target, outcome.stars, outcome.favMessage))
     {
-        showStatus (failedText);
+        showStatus (failedText + " " + q19p::moveFailureReason (source, target, cause) + " Nothing was moved.");
         return {};
     }
 

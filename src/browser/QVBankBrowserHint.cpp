@@ -56,7 +56,7 @@ bool QVBankBrowser::checkTags (const juce::String& tagText)
 
 bool QVBankBrowser::checkDescription (const juce::String& text)
 {
-    if (const auto fault = q19p::validateDescription (text); fault.isNotEmpty())
+    if (const auto fault = q19p::validateDescription (text, savePanel->getDescriptionCameWith()); fault.isNotEmpty())
     {
         showStatus (capitalizeFirstLetter (fault));
         return false;

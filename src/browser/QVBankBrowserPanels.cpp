@@ -213,6 +213,7 @@ void QVBankBrowser::resetSavePanel()
                         static_cast<juce::Component*> (&panel.descriptionCounter), static_cast<juce::Component*> (&panel.tagsCounter) })
         part->setVisible (true);
 
+    panel.fillDescription ({});
     panel.tagsField.clear();
     panel.updateTagsCounter();
     panel.roleToggle.setVisible (false);
@@ -296,9 +297,8 @@ void QVBankBrowser::showFixedName (const juce::String& name, const juce::String&
 
 void QVBankBrowser::fillDescriptionAndTags (const juce::String& description, const juce::StringArray& tags)
 {
-    savePanel->descriptionField.setText (description, false);
+    savePanel->fillDescription (description);
     savePanel->tagsField.setText (q19p::joinTags (tags), false);
-    savePanel->updateDescriptionCounter();
     savePanel->updateTagsCounter();
 }
 

@@ -80,9 +80,8 @@ void QVBankBrowser::openRename()
     panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (the name will keep its suffix)"
                                              : juce::String ("Stored role: none (tone preset)"));
     panel.nameField.setText (q19p::readableText (oldName), false);
-    panel.descriptionField.setText (q19p::applyRoleSentence (preset.description, false, 0), false);
+    panel.fillDescription (q19p::applyRoleSentence (preset.description, false, 0));
     panel.tagsField.setText (q19p::joinTags (preset.tags), false);
-    panel.updateDescriptionCounter();
     panel.updateTagsCounter();
     panel.okButton.onClick = [this, preset, path, oldName, openTime] { renamePreset (preset, path, oldName, openTime); };
 
@@ -161,11 +160,12 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     const auto loadedTime = pluginProcessor.getCurrentPresetTime();
 
     juce::String favMessage;
+    int stars = 0;
 
-    if (int stars = 0; ! q19p::moveWithFavourites (file, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (file, target, stars, favMessage))
     {
-        showStatus ("Could not rename that file to " + quoted (edited.name)
-                    + ". Something took that name just now, or the folder refused the write. Nothing was renamed.");
+        showStatus ("Could not rename that file to " + quoted (edited.name) + ". " + q19p::moveFailureReason (file, target, cause)
+                    + " Nothing was renamed.");
         return;
     }
 
@@ -208,9 +208,10 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     refreshBank();
     selectFileRowByPath (target.getFullPathName());
 
-    showStatus ("Renamed to " + edited.name
-                + (written ? juce::String() : juce::String (", but could not update the file's contents - its description and tags are still the old ones."))
-                + (favMessage.isEmpty() ? juce::String() : juce::String (" Its star DID NOT FOLLOW: the favorites list could not be saved.")));
+    showStatus (q19p::withSentence ("Renamed to " + edited.name
+                                        + (written ? juce::String()
+                                                   : juce::String (", but could not update the file's contents - its description and tags are still the old ones.")),
+                                    favMessage.isEmpty() ? juce::String() : juce::String ("Its star DID NOT FOLLOW: the favorites list could not be saved.")));
 }
 
 bool QVBankBrowser::refuseStandInsFromOldName (const juce::String& newName, const juce::String& oldName)
@@ -285,10 +286,12 @@ void QVBankBrowser::renameFolderFromPanel()
     }
 
     juce::String favMessage;
+    int stars = 0;
 
-    if (int stars = 0; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
     {
-        showStatus ("Could not rename that folder to " + quoted (name) + ". Something took that name just now, or the bank refused the write.");
+        showStatus ("Could not rename that folder to " + quoted (name) + ". " + q19p::moveFailureReason (folder, target, cause)
+                    + " Nothing was renamed.");
         return;
     }
 

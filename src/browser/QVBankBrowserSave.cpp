@@ -25,13 +25,6 @@ q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTim
     version.lastWriteMs = loadedTime;
     return version;
 }
-
-// A failure's sentence followed by what the system gave as its reason, when it gave one.
-juce::String withReason (const juce::String& failure, const q19p::FailureCause& cause)
-{
-    const auto reason = q19p::writeFailureReason (cause.systemError());
-    return reason.isEmpty() ? failure : failure + " " + reason;
-}
 } // namespace
 
 //==============================================================================
@@ -115,7 +108,7 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     const q19p::FailureCause cause;
     const auto failure = [&] (const juce::File& file, const juce::String& fallback)
     {
-        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, withReason (fallback, cause));
+        return saveFailureMessage (loaded, loadedTime, saveAs, preset.name, file, q19p::withFailureReason (fallback, cause));
     };
     juce::String favMessage;
 
@@ -192,11 +185,11 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
                     : preset.hasRole ? " (role " + roleName (preset.role) + ")"
                                      : juce::String (" (tone preset)");
     const auto starNote = favMessage.isNotEmpty()
-                            ? juce::String (" Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
+                            ? juce::String ("Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
                             : juce::String();
     const auto listNote = listed ? juce::String()
                                  : juce::String (", but it cannot be listed: its folder cannot be read (no permission).");
-    showStatus ("Saved " + shownName + kind + listNote + starNote);
+    showStatus (q19p::withSentence ("Saved " + shownName + kind + listNote, starNote));
 }
 
 juce::String QVBankBrowser::saveFailureMessage (const juce::File& loaded, juce::int64 loadedTime, bool saveAs,
@@ -235,7 +228,7 @@ void QVBankBrowser::saveStartupDefault()
     if (! q19p::writePresetFile (defaultFile, preset, &pluginProcessor, {}, false))
     {
         const auto why = q19p::checkWritableTarget (defaultFile);
-        showStatus (why.isNotEmpty() ? why : withReason ("Could not write the startup default.", cause));
+        showStatus (why.isNotEmpty() ? why : q19p::withFailureReason ("Could not write the startup default.", cause));
         return;
     }
 

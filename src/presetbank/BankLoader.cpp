@@ -282,8 +282,9 @@ void BankLoader::stepInView (int step)
         return;
     }
 
+    // Nothing failed: the loaded preset is the only row.
     status (lastFailed.isNotEmpty() ? skippedMessage (lastFailed) + " No other preset here can be read."
-                                    : juce::String ("No other preset here can be read."));
+                                    : juce::String ("No other preset in the list."));
 }
 
 int BankLoader::findStepAnchor (const juce::String& current) const

@@ -40,17 +40,17 @@ juce::File absoluteHome()
 }
 
 // Files below the folder, hidden ones left out, without entering or counting any symbolic link.
-// False when some folder of the tree cannot be listed: its files are not counted.
-bool countRegularFiles (const juce::File& folder, int& presets, int& total)
+// False when the folder cannot be listed; allListed turns false when some folder of the tree
+// cannot: its files are not counted.
+bool countRegularFiles (const juce::File& folder, int& presets, int& total, bool& allListed)
 {
-    bool subfoldersComplete = true;
     const auto listed = listFolder (folder, [&] (const FolderEntry& entry)
     {
         if (entry.name.startsWithChar ('.'))
             return true;
 
         if (entry.itself.isFolder)
-            subfoldersComplete = countRegularFiles (fileInFolder (folder, entry.name), presets, total) && subfoldersComplete;
+            countRegularFiles (fileInFolder (folder, entry.name), presets, total, allListed);
         else if (entry.itself.isFile)
         {
             ++total;
@@ -60,7 +60,8 @@ bool countRegularFiles (const juce::File& folder, int& presets, int& total)
         return true;
     });
 
-    return listed && subfoldersComplete;
+    allListed = allListed && listed;
+    return listed;
 }
 } // namespace
 
@@ -218,18 +219,19 @@ juce::Result createBankFolder (const juce::File& folder)
                                : juce::Result::fail ("Cannot create the folder " + folder.getFullPathName());
 }
 
-bool countFolderFiles (const juce::File& folder, int& presets, int& others)
+TreeListing countFolderFiles (const juce::File& folder, int& presets, int& others)
 {
     presets = 0;
     others = 0;
 
     if (! inspect (folder).isFolder)
-        return true;
+        return TreeListing::whole;
 
     int total = 0;
-    const auto complete = countRegularFiles (folder, presets, total);
+    auto allListed = true;
+    const auto listed = countRegularFiles (folder, presets, total, allListed);
     others = total - presets;
-    return complete;
+    return ! listed ? TreeListing::none : (allListed ? TreeListing::whole : TreeListing::partly);
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)

@@ -57,10 +57,18 @@ juce::File fileInFolder (const juce::File& folder, const juce::String& name);
 // Creates the folder and its missing parents; an existing folder is success.
 juce::Result createBankFolder (const juce::File& folder);
 
+// How much of a folder's tree could be listed (no permission for the rest): what is inside a
+// folder that cannot be listed is not counted.
+enum class TreeListing
+{
+    whole,
+    partly, // the folder itself, but not every folder below it
+    none    // not the folder itself
+};
+
 // Counts the presets and the other files (hidden ones left out) in a folder and its sub-folders.
 // Only regular files count; no symbolic link is followed, neither into a folder nor to a file.
-// False when a folder of the tree cannot be listed (no permission): what is inside it is not counted.
-bool countFolderFiles (const juce::File& folder, int& presets, int& others);
+TreeListing countFolderFiles (const juce::File& folder, int& presets, int& others);
 
 // The sentence for a loaded preset that is not a file any more.
 juce::String checkLoadedPresetLocation (const juce::File& loaded);

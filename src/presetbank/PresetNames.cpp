@@ -124,6 +124,14 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 
+juce::String withSentence (const juce::String& text, const juce::String& sentence)
+{
+    if (sentence.isEmpty())
+        return text;
+
+    return text + (text.endsWithChar ('.') ? " " : ". ") + sentence;
+}
+
 bool holdsControlCharacter (const juce::String& text)
 {
     for (auto c : text)
@@ -212,15 +220,24 @@ juce::String validateTags (const juce::String& tagText)
     return {};
 }
 
-juce::String validateDescription (const juce::String& text)
+int descriptionLimit (const juce::String& cameWith)
+{
+    return juce::jmax (maxDescriptionLength, cameWith.trim().length());
+}
+
+juce::String validateDescription (const juce::String& text, const juce::String& cameWith)
 {
     const auto length = text.trim().length();
+    const auto limit = descriptionLimit (cameWith);
 
-    if (length > maxDescriptionLength)
-        return "description is " + countedExcess (length - maxDescriptionLength) + " over; the strip shows "
-             + juce::String (maxDescriptionLength) + ".";
+    if (length <= limit)
+        return {};
 
-    return {};
+    if (limit == maxDescriptionLength)
+        return "description is " + countedExcess (length - limit) + " over; the strip shows " + juce::String (limit) + ".";
+
+    return "description is " + countedExcess (length - limit) + " over the " + juce::String (limit)
+         + " it came with (a typed description holds " + juce::String (maxDescriptionLength) + ").";
 }
 
 juce::StringArray splitTags (const juce::String& tagText)

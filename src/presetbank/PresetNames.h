@@ -18,10 +18,19 @@ bool holdsControlCharacter (const juce::String& text);
 juce::String validatePresetName (const juce::String& name);
 juce::String validateTag (const juce::String& tag);
 juce::String validateTags (const juce::String& tagText);
-juce::String validateDescription (const juce::String& text);
+
+// The most characters a description may hold: what the user types holds maxDescriptionLength,
+// and one that came longer from its file (the reader keeps up to 800) may keep its length.
+// cameWith is the description as the form got it from the file, empty for a new one.
+int descriptionLimit (const juce::String& cameWith);
+juce::String validateDescription (const juce::String& text, const juce::String& cameWith = {});
 
 // The text in double quotes, as the messages name presets, folders and tags.
 juce::String quoted (const juce::String& text);
+
+// The text followed by one more sentence, with the full stop the text may lack in between; the
+// text alone when the sentence is empty.
+juce::String withSentence (const juce::String& text, const juce::String& sentence);
 
 // The tags of a tag text: split at commas, trimmed, empty ones dropped, duplicates kept.
 juce::StringArray splitTags (const juce::String& tagText);

@@ -279,6 +279,27 @@ juce::String writeFailureReason (int systemError)
     }
 }
 
+juce::String withFailureReason (const juce::String& failure, const FailureCause& cause)
+{
+    const auto reason = writeFailureReason (cause.systemError());
+    return reason.isEmpty() ? failure : failure + " " + reason;
+}
+
+juce::String moveFailureReason (const juce::File& from, const juce::File& to, const FailureCause& cause)
+{
+    if (! somethingExistsAt (from))
+        return "It is gone (moved or deleted outside Q19).";
+
+    if (somethingExistsAt (to) && ! sameDiskEntry (from, to))
+        return "Something took that name just now.";
+
+    if (! inspect (to.getParentDirectory()).isFolder)
+        return "The folder it was going into is gone (renamed, moved or deleted outside Q19).";
+
+    const auto reason = writeFailureReason (cause.systemError());
+    return reason.isNotEmpty() ? reason : "The file system refused the move.";
+}
+
 bool moveToFreePath (const juce::File& from, const juce::File& to)
 {
     if (samePath (from, to))

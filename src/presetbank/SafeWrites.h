@@ -33,9 +33,16 @@ juce::String checkWritableTarget (const juce::File& target);
 // empty for 0.
 juce::String writeFailureReason (int systemError);
 
+// The failure's sentence followed by the reason the system gave for it, when it gave one.
+juce::String withFailureReason (const juce::String& failure, const FailureCause& cause);
+
 // Renames or moves from to to, never replacing a file, folder or link: true means that from's name
 // is gone and to is what from was.
 bool moveToFreePath (const juce::File& from, const juce::File& to);
+
+// The sentence that says why a move from to to failed, looked at right after the failure: from
+// is gone, something took the name to, the folder of to is gone, or the system's reason.
+juce::String moveFailureReason (const juce::File& from, const juce::File& to, const FailureCause& cause);
 
 // True for a name (without extension) in the form that earlier versions gave their temporaries:
 // "_temp" and one to eight lower-case hex digits at its end. A user may have named a preset so, and

@@ -7,6 +7,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetNames.h"
 
+#include <cerrno>
 #include <map>
 #include <utility>
 #include <unistd.h>
@@ -109,6 +110,27 @@ protected:
         PresetData preset;
         EXPECT_TRUE (q19p::readPresetFile (file, preset)) << file.getFullPathName();
         return preset;
+    }
+
+    // The file system at the rename itself, after every check before it passed: refusing it with
+    // the error, or another process removing the entry first.
+    static q19p::FileStepHook renameRefusedWith (int error)
+    {
+        return [error] (q19p::FileStep step)
+        {
+            errno = step == q19p::FileStep::rename ? error : 0;
+            return step != q19p::FileStep::rename;
+        };
+    }
+
+    static q19p::FileStepHook removedAtRename (const juce::File& entry)
+    {
+        return [entry] (q19p::FileStep step)
+        {
+            if (step == q19p::FileStep::rename)
+                entry.deleteRecursively();
+            return true;
+        };
     }
 
     // Fails every step of the given kind after the first `allowed` of them.

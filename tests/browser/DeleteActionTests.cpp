@@ -9,6 +9,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace presettest;
@@ -158,6 +159,7 @@ TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
     makeFolder ("Other", { "readme.txt" });
     makeFolder ("Locked", { "Soft.Q19Preset" });
     makeFolder ("Partly", { "A.Q19Preset", "Deep/B.Q19Preset" });
+    makeFolder ("Nested", { "Deep/B.Q19Preset" });
     writePreset ("Dots.In.Name.Q19Preset", {});
 
     // The file system as a user sees it who may not read a folder (root reads every one): no
@@ -192,6 +194,9 @@ TEST_F (DeleteAction, asksAboutAPresetByNameAndAboutAFolderByWhatItHolds)
         { "a folder with a sub-folder that cannot be read", [&] { highlightFolder (inBank ("Partly")); },
           "Move the folder \"Partly\" to the Trash?\n\nIt contains at least 1 preset, which goes with it. Some of its folders "
           "cannot be read (no permission); what they hold goes with it too." + back, unreadable (1) },
+        { "a folder whose only sub-folder cannot be read", [&] { highlightFolder (inBank ("Nested")); },
+          "Move the folder \"Nested\" to the Trash?\n\nSome of its folders cannot be read (no permission), so what they hold "
+          "is unknown; all of it goes with it. You can put it back from the Trash.", unreadable (1) },
     };
 
     const auto before = treeOf (root);
@@ -378,7 +383,7 @@ TEST_F (DeleteAction, aFavouritesListThatCannotBeSavedKeepsTheStarButTheMoveStan
     EXPECT_EQ (trashedNames(), juce::StringArray ({ "B.Q19Preset", "Pads" }));
 }
 
-TEST_F (DeleteAction, aTrashThatRefusesLeavesEverythingAsItWas)
+TEST_F (DeleteAction, aTrashThatRefusesSaysWhyAndLeavesEverythingAsItWas)
 {
     const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
     star (second);
@@ -387,28 +392,49 @@ TEST_F (DeleteAction, aTrashThatRefusesLeavesEverythingAsItWas)
     {
         const char* name;
         std::function<void()> choose;
-        juce::String status;
+        juce::String refusal;
     };
 
     const Case cases[] = {
-        { "a preset", [&] { selectPreset (second); }, "Could not move that preset to the Trash (permissions?). It was NOT deleted." },
-        { "a folder", [&] { highlightFolder (pads); }, "Could not move that folder to the Trash." },
+        { "a preset", [&] { selectPreset (second); }, "Could not move that preset to the Trash. " },
+        { "a folder", [&] { highlightFolder (pads); }, "Could not move that folder to the Trash. " },
+    };
+
+    // The move into the Trash is one rename; its record is one new file, written first. A folder
+    // of mode 555, 000 or 100 refuses the rename, a read-only or full disk the record.
+    const struct
+    {
+        int error;
+        q19p::FileStep step;
+        const char* reason;
+    } reasons[] = {
+        { EACCES, q19p::FileStep::rename, "There is no permission to write into that folder." },
+        { EROFS, q19p::FileStep::open, "The folder is on a read-only disk." },
+        { ENOSPC, q19p::FileStep::write, "The disk is full." },
+        { 0, q19p::FileStep::rename, "The disk reported an error." },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        c.choose();
-        browser->deleteSelected();
-        ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("files").createDirectory().wasOk());
-        ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("info").createDirectory().wasOk());
-        const auto before = treeOf (homeFolder());
+        for (const auto& r : reasons)
         {
-            const q19p::ScopedFileStepHook refused ([] (q19p::FileStep step) { return step != q19p::FileStep::rename; });
-            confirm();
+            SCOPED_TRACE (juce::String (c.name) + ": " + r.reason);
+            c.choose();
+            browser->deleteSelected();
+            ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("files").createDirectory().wasOk());
+            ASSERT_TRUE (q19p::homeTrash().folder.getChildFile ("info").createDirectory().wasOk());
+            const auto before = treeOf (homeFolder());
+            {
+                const q19p::ScopedFileStepHook refused ([&r] (q19p::FileStep step)
+                {
+                    errno = step == r.step ? r.error : 0;
+                    return step != r.step;
+                });
+                confirm();
+            }
+            EXPECT_EQ (status(), c.refusal + r.reason + " It was NOT deleted.");
+            EXPECT_EQ (treeOf (homeFolder()), before) << "no record left behind, no star changed";
         }
-        EXPECT_EQ (status(), c.status);
-        EXPECT_EQ (treeOf (homeFolder()), before) << "no record left behind, no star changed";
     }
 }
 

@@ -190,21 +190,42 @@ TEST_F (FolderAction, newFolderRefusalsKeepThePanelOpenAndCreateNothingInsideOrO
     }
 }
 
-TEST_F (FolderAction, aFolderTheFileSystemWillNotMakeIsReportedAndThePanelStaysOpen)
+TEST_F (FolderAction, aFolderTheFileSystemWillNotMakeIsReportedWithTheSystemsReasonAndThePanelStaysOpen)
 {
-    openNewFolderIn (pads);
-    typeName ("Fresh");
-    const auto before = everything();
-
+    const struct
     {
-        const auto hook = failAfter (q19p::FileStep::makeFolder, 0);
-        ok();
-    }
+        int error;
+        const char* reason;
+    } reasons[] = {
+        { ENOSPC, "The disk is full." },
+        { EDQUOT, "The disk quota is used up." },
+        { EROFS, "The folder is on a read-only disk." },
+        { EACCES, "There is no permission to write into that folder." },
+        { 0, "The disk reported an error." },
+    };
 
-    EXPECT_EQ (status(), "Could not create that folder (permissions?)");
-    EXPECT_EQ (everything(), before);
-    EXPECT_TRUE (savePanel().isVisible());
-    EXPECT_EQ (savePanel().nameField.getText(), "Fresh");
+    for (const auto& r : reasons)
+    {
+        SCOPED_TRACE (r.reason);
+        openNewFolderIn (pads);
+        typeName ("Fresh");
+        const auto before = everything();
+
+        {
+            const q19p::ScopedFileStepHook system ([&r] (q19p::FileStep step)
+            {
+                errno = step == q19p::FileStep::makeFolder ? r.error : 0;
+                return step != q19p::FileStep::makeFolder;
+            });
+            ok();
+        }
+
+        EXPECT_EQ (status(), juce::String ("Could not create that folder. ") + r.reason);
+        EXPECT_EQ (everything(), before);
+        EXPECT_TRUE (savePanel().isVisible());
+        EXPECT_EQ (savePanel().nameField.getText(), "Fresh");
+        browser->hideSavePanel();
+    }
 }
 
 TEST_F (FolderAction, theNewFolderButtonAndOkCreateTheFolder)
@@ -296,8 +317,7 @@ TEST_F (FolderAction, aFolderMoveTheFileSystemRefusesOrAStarThatCannotFollowIsRe
         browser->moveFolder (pads.getFullPathName(), folderIndex (keys));
     }
 
-    EXPECT_EQ (status(), "Could not move folder \"Pads\" to \"Keys\". Something took that name just now, or the folder refused the write. "
-                         "Nothing was moved.");
+    EXPECT_EQ (status(), "Could not move folder \"Pads\" to \"Keys\". The disk reported an error. Nothing was moved.");
     EXPECT_EQ (everything(), before);
 
     star (warm);
@@ -427,8 +447,7 @@ TEST_F (FolderAction, aPresetMoveTheFileSystemRefusesChangesNothingAndAStarThatC
             browser->movePreset (warm.getFullPathName(), folderIndex (keys));
         }
 
-        EXPECT_EQ (status(), "Could not move \"Warm\" to \"Keys\". Something took that name just now, or the folder refused the write. "
-                             "Nothing was moved.");
+        EXPECT_EQ (status(), "Could not move \"Warm\" to \"Keys\". The disk reported an error. Nothing was moved.");
         EXPECT_EQ (everything(), before);
     }
 
@@ -454,6 +473,48 @@ TEST_F (FolderAction, aPresetMoveTheFileSystemRefusesChangesNothingAndAStarThatC
                          "list cannot store. Rename the folder and star it again.");
 }
 
+TEST_F (FolderAction, aMoveTheDiskRefusesOrWhoseSourceOrDestinationVanishesMeanwhileSaysWhatHappened)
+{
+    const struct
+    {
+        const char* what;
+        bool folder;
+        std::function<q19p::FileStepHook()> fileSystem;
+        juce::String status;
+    } cases[] = {
+        { "a preset on a read-only disk", false, [] { return renameRefusedWith (EROFS); },
+          "Could not move \"Soft\" to \"Keys\". The folder is on a read-only disk. Nothing was moved." },
+        { "a preset deleted meanwhile", false, [&] { return removedAtRename (soft); },
+          "Could not move \"Soft\" to \"Keys\". It is gone (moved or deleted outside Q19). Nothing was moved." },
+        { "a preset whose destination was deleted meanwhile", false, [&] { return removedAtRename (keys); },
+          "Could not move \"Soft\" to \"Keys\". The folder it was going into is gone (renamed, moved or deleted outside Q19). "
+          "Nothing was moved." },
+        { "a folder on a read-only disk", true, [] { return renameRefusedWith (EROFS); },
+          "Could not move folder \"Deep\" to \"Keys\". The folder is on a read-only disk. Nothing was moved." },
+        { "a folder deleted meanwhile", true, [&] { return removedAtRename (deep); },
+          "Could not move folder \"Deep\" to \"Keys\". It is gone (moved or deleted outside Q19). Nothing was moved." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+
+        {
+            const q19p::ScopedFileStepHook fileSystem (c.fileSystem());
+
+            if (c.folder)
+                browser->moveFolder (deep.getFullPathName(), folderIndex (keys));
+            else
+                browser->movePreset (soft.getFullPathName(), folderIndex (keys));
+        }
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_FALSE (q19p::somethingExistsAt (keys.getChildFile (c.folder ? "Deep" : "Soft.Q19Preset")));
+    }
+}
+
 TEST_F (FolderAction, anotherProcessTakingTheNameDuringTheMoveKeepsBothFiles)
 {
     const auto taken = keys.getChildFile ("Warm.Q19Preset");
@@ -467,8 +528,7 @@ TEST_F (FolderAction, anotherProcessTakingTheNameDuringTheMoveKeepsBothFiles)
     const auto bytes = banktest::readBytes (warm);
     browser->movePreset (warm.getFullPathName(), folderIndex (keys));
 
-    EXPECT_EQ (status(), "Could not move \"Warm\" to \"Keys\". Something took that name just now, or the folder refused the write. "
-                         "Nothing was moved.");
+    EXPECT_EQ (status(), "Could not move \"Warm\" to \"Keys\". Something took that name just now. Nothing was moved.");
     EXPECT_EQ (banktest::readBytes (warm), bytes);
     EXPECT_EQ (banktest::readBytes (taken), banktest::envelope ("quick"));
 }

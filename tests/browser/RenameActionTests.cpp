@@ -2,6 +2,7 @@
 // rename (stars, the loaded preset, A/B slots, the go-back record) and every refusal, on a real bank.
 
 #include "browser/BankActionSupport.h"
+#include "presetbank/BankWriteSupport.h"
 
 #include "browser/QVBankBar.h"
 #include "presetbank/BankPaths.h"
@@ -242,7 +243,7 @@ TEST_F (RenameAction, aDiskChangedBetweenOpeningAndOkIsReportedInOneSentenceAndN
         { "the new name taken", third, [&] { banktest::writeBytes (taken, banktest::envelope ("other")); }, false,
           "\"Renamed\" already exists there. Nothing was renamed." },
         { "the new name taken during the move", third, [] {}, true,
-          "Could not rename that file to \"Renamed\". Something took that name just now, or the folder refused the write. Nothing was renamed." },
+          "Could not rename that file to \"Renamed\". Something took that name just now. Nothing was renamed." },
     };
 
     for (const auto& c : cases)
@@ -320,8 +321,7 @@ TEST_F (RenameAction, aFailingRenameStepLeavesTheBankAsItWasAndAFailingRewriteKe
 
         if (! c.renamed)
         {
-            EXPECT_EQ (status(), "Could not rename that file to \"Z\". Something took that name just now, or the folder refused the write. "
-                                 "Nothing was renamed.");
+            EXPECT_EQ (status(), "Could not rename that file to \"Z\". The disk reported an error. Nothing was renamed.");
             EXPECT_EQ (everything(), before);
             EXPECT_TRUE (savePanel().isVisible());
             browser->hideSavePanel();
@@ -421,6 +421,19 @@ TEST_F (RenameAction, aStarThatCannotBeSavedIsReportedAndTheRenameStands)
     EXPECT_TRUE (inBank ("Starred.Q19Preset").existsAsFile());
     EXPECT_EQ (status(), "Renamed to Starred, but could not update the file's contents - its description and tags are still the old ones. "
                          "Its star DID NOT FOLLOW: the favorites list could not be saved.");
+
+    star (second);
+    openRenameFor (second);
+    typeName ("Warmer");
+
+    {
+        // The favourites list's new file is the first one; the new texts are written after the move.
+        const q19p::ScopedFileStepHook failing (banktest::failingAt (q19p::FileStep::open, 0));
+        ok();
+    }
+
+    EXPECT_TRUE (inBank ("Warmer.Q19Preset").existsAsFile());
+    EXPECT_EQ (status(), "Renamed to Warmer. Its star DID NOT FOLLOW: the favorites list could not be saved.");
 }
 
 TEST_F (RenameAction, aLinkStandingForThePresetIsNeverRenamedAndNothingOutsideChanges)
@@ -601,9 +614,50 @@ TEST_F (RenameAction, aFolderRenameTheFileSystemRefusesChangesNothing)
         ok();
     }
 
-    EXPECT_EQ (status(), "Could not rename that folder to \"Keys\". Something took that name just now, or the bank refused the write.");
+    EXPECT_EQ (status(), "Could not rename that folder to \"Keys\". The disk reported an error. Nothing was renamed.");
     EXPECT_EQ (everything(), before);
     EXPECT_TRUE (savePanel().isVisible());
+}
+
+TEST_F (RenameAction, aRenameTheDiskRefusesOrWhoseSourceVanishesMeanwhileSaysWhatHappened)
+{
+    makePadsFolder();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;
+        q19p::FileStepHook fileSystem;
+        juce::String status;
+    } cases[] = {
+        { "a preset on a read-only disk", [&] { openRenameFor (soft); }, renameRefusedWith (EROFS),
+          "Could not rename that file to \"Z\". The folder is on a read-only disk. Nothing was renamed." },
+        { "a preset deleted meanwhile", [&] { openRenameFor (soft); }, removedAtRename (soft),
+          "Could not rename that file to \"Z\". It is gone (moved or deleted outside Q19). Nothing was renamed." },
+        { "a folder on a read-only disk", [&] { openFolderRename (pads); }, renameRefusedWith (EROFS),
+          "Could not rename that folder to \"Z\". The folder is on a read-only disk. Nothing was renamed." },
+        { "a folder deleted meanwhile", [&] { openFolderRename (pads); }, removedAtRename (pads),
+          "Could not rename that folder to \"Z\". It is gone (moved or deleted outside Q19). Nothing was renamed." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        typeName ("Z");
+
+        {
+            const q19p::ScopedFileStepHook fileSystem (c.fileSystem);
+            ok();
+        }
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_TRUE (savePanel().isVisible());
+        EXPECT_FALSE (q19p::somethingExistsAt (pads.getSiblingFile ("Z")));
+        EXPECT_FALSE (q19p::somethingExistsAt (pads.getChildFile ("Z.Q19Preset")));
+        browser->hideSavePanel();
+        makePadsFolder();
+    }
 }
 
 TEST_F (RenameAction, aFolderWhoseLetterCaseAloneChangesIsRenamed)

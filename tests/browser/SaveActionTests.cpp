@@ -462,7 +462,7 @@ TEST_F (SaveAction, aStarThatCannotFollowTheRenameIsReportedAndTheSaveStands)
         untickRoleAndSave();
     }
 
-    EXPECT_EQ (status(), "Saved Pad (tone preset) Its star DID NOT FOLLOW the new name: the favorites list could not be saved.");
+    EXPECT_EQ (status(), "Saved Pad (tone preset). Its star DID NOT FOLLOW the new name: the favorites list could not be saved.");
     EXPECT_TRUE (inBank ("Pad.Q19Preset").existsAsFile());
     EXPECT_FALSE (q19p::loadFavourites().contains ("Pad.Q19Preset"));
 }
@@ -760,6 +760,109 @@ TEST_F (SaveAction, aStartupDefaultThatCannotBeWrittenSaysWhy)
     }
     EXPECT_EQ (status(), "Could not write the startup default. The disk reported an error.");
     EXPECT_EQ (treeOf (root), before);
+}
+
+//==============================================================================
+// The factory Default's own description is longer than a typed one may be, and its message says to save over it.
+TEST_F (SaveAction, aLongDescriptionThatComesUnchangedFromItsFilePassesSaveRenameAndEdit)
+{
+    const auto defaultFile = q19p::getDefaultPresetFile();
+    const auto factoryText = banktest::readBack (defaultFile).description;
+    ASSERT_GT (factoryText.length(), q19p::maxDescriptionLength);
+
+    auto longOne = presetWith ({ { ParamIDs::trim, 1.0f } });
+    longOne.description = factoryText;
+    const auto longPreset = inBank ("Long.Q19Preset");
+    ASSERT_TRUE (q19p::writePresetFile (longPreset, longOne, nullptr, {}, false));
+
+    const struct
+    {
+        const char* action;
+        std::function<void()> open;
+        juce::File written;
+        juce::String status;
+    } cases[] = {
+        { "SAVE over the loaded Default", [&] { load (defaultFile); browser->openSavePanel (false); }, defaultFile, "Saved Default (tone preset)" },
+        { "RENAME", [&] { browser->getLists().showFolderOf (longPreset.getFullPathName());
+                          browser->getLists().selectFileRow (rowOf (longPreset), true);
+                          browser->openRename();
+                          savePanel().nameField.setText ("Longer"); },
+          inBank ("Longer.Q19Preset"), "Renamed to Longer" },
+        { "EDIT DESCRIPTION AND TAGS of the Default", [&] { browser->getLists().showFolderOf (defaultFile.getFullPathName());
+                                                            browser->getLists().selectFileRow (rowOf (defaultFile), true);
+                                                            browser->openEditDescription(); },
+          defaultFile, "Description and tags updated for \"Default\"." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.action);
+        browser->refreshBank();
+        c.open();
+        ASSERT_TRUE (savePanel().isVisible());
+        EXPECT_EQ (savePanel().descriptionField.getText(), factoryText);
+        EXPECT_EQ (savePanel().descriptionCounter.getText(), "0") << "nothing over, nothing left to add";
+
+        clickOk();
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_FALSE (savePanel().isVisible());
+        EXPECT_EQ (q19p::readWholeDescription (c.written), factoryText);
+    }
+}
+
+// What the user types never makes a description longer than a typed one may be, or than the one
+// that came from the file: a long one can be corrected or shortened, never lengthened.
+TEST_F (SaveAction, anEditedLongDescriptionMayShrinkButNotGrow)
+{
+    const auto defaultFile = q19p::getDefaultPresetFile();
+    const auto factoryText = banktest::readBack (defaultFile).description;
+    const auto length = factoryText.length();
+    load (defaultFile);
+
+    const struct
+    {
+        const char* edit;
+        juce::String text;
+        juce::String counter;
+        juce::String status; // empty: saved
+    } cases[] = {
+        { "one character more", factoryText + "!", "-1",
+          "Description is 1 character over the " + juce::String (length) + " it came with (a typed description holds 200)." },
+        { "three more", factoryText + "abc", "-3",
+          "Description is 3 characters over the " + juce::String (length) + " it came with (a typed description holds 200)." },
+        { "a word changed, as long as before", "X" + factoryText.substring (1), "0", {} },
+        { "ten characters shorter", factoryText.substring (10), "10", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edit);
+        const auto before = treeOf (root);
+        browser->openSavePanel (false);
+        savePanel().descriptionField.setText (c.text);
+        dispatchPendingMessages(); // the field tells of a change asynchronously
+        EXPECT_EQ (savePanel().descriptionCounter.getText(), c.counter);
+        clickOk();
+
+        if (c.status.isNotEmpty())
+        {
+            EXPECT_EQ (status(), c.status);
+            EXPECT_TRUE (savePanel().isVisible());
+            EXPECT_EQ (treeOf (root), before);
+        }
+        else
+        {
+            EXPECT_EQ (status(), "Saved Default (tone preset)");
+            EXPECT_EQ (q19p::readWholeDescription (defaultFile), c.text);
+            ASSERT_TRUE (q19p::rewriteNoteAndTags (defaultFile, factoryText, {})); // the next case starts from the factory text
+            load (defaultFile);
+        }
+    }
+
+    // A description typed anew holds 200, whatever the preset it goes over held.
+    saveAs ("Fresh", juce::String::repeatedString ("x", 201));
+    EXPECT_EQ (status(), "Description is 1 character over; the strip shows 200.");
 }
 
 //==============================================================================

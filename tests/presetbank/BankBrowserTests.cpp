@@ -542,12 +542,18 @@ TEST_F (ViewStepping, emptyViewsAndSingleRowsAnswerWithoutLoading)
     show (BankLists::searchView, {});
     loader->stepInView (-1);
 
-    show (BankLists::favouritesView, { b.getFullPathName() });
-    loader->loadPresetAt (0, false);
-    loader->stepInView (1);
+    // One row, the loaded preset: every preset can be read, there is just no other one.
+    for (const auto view : { BankLists::favouritesView, BankLists::searchView })
+    {
+        show (view, { b.getFullPathName() });
+        loader->loadPresetAt (0, false);
+        loader->stepInView (1);
+        loader->stepInView (-1);
+    }
 
     EXPECT_EQ (statuses, juce::StringArray ({ "Favorites is empty. Pick a folder.", "Search is empty. Pick a folder.",
-                                              "No other preset here can be read." }));
+                                              "No other preset in the list.", "No other preset in the list.",
+                                              "No other preset in the list.", "No other preset in the list." }));
     EXPECT_EQ (current(), b.getFullPathName());
 }
 

@@ -212,7 +212,7 @@ TEST (BankPathsAsAnotherUser, countingSaysWhenAFolderCannotBeRead)
 
     setModes (true);
 
-    const auto countsAsNobody = [&] (const char* folder, bool readable, int presets)
+    const auto countsAsNobody = [&] (const char* folder, q19p::TreeListing listing, int presets)
     {
         // Root may read every folder: as root, the count runs in a child that has become another user.
         const auto child = ::fork();
@@ -223,8 +223,8 @@ TEST (BankPathsAsAnotherUser, countingSaysWhenAFolderCannotBeRead)
                 ::_exit (3);
 
             int counted = -1, others = -1;
-            const auto complete = q19p::countFolderFiles (top.getChildFile (folder), counted, others);
-            ::_exit (complete == readable && counted == presets && others == 0 ? 0 : 1);
+            const auto listed = q19p::countFolderFiles (top.getChildFile (folder), counted, others);
+            ::_exit (listed == listing && counted == presets && others == 0 ? 0 : 1);
         }
 
         int status = 0;
@@ -232,10 +232,11 @@ TEST (BankPathsAsAnotherUser, countingSaysWhenAFolderCannotBeRead)
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     };
 
-    EXPECT_EQ (countsAsNobody ("Locked", false, 0), 0) << "a folder that cannot be listed";
-    EXPECT_EQ (countsAsNobody ("Peek", false, 0), 0) << "a folder whose entries cannot be looked at";
-    EXPECT_EQ (countsAsNobody ("Open", false, 1), 0) << "a folder with one that cannot be listed";
-    EXPECT_EQ (countsAsNobody ("Open/A.Q19Preset", true, 0), 0) << "a file is no folder";
+    using Listing = q19p::TreeListing;
+    EXPECT_EQ (countsAsNobody ("Locked", Listing::none, 0), 0) << "a folder that cannot be listed";
+    EXPECT_EQ (countsAsNobody ("Peek", Listing::none, 0), 0) << "a folder whose entries cannot be looked at";
+    EXPECT_EQ (countsAsNobody ("Open", Listing::partly, 1), 0) << "a folder with one that cannot be listed";
+    EXPECT_EQ (countsAsNobody ("Open/A.Q19Preset", Listing::whole, 0), 0) << "a file is no folder";
 
     setModes (false);
     top.deleteRecursively();

@@ -79,6 +79,25 @@ TEST (PresetNames, descriptionLimitCountsTrimmedCharacters)
                "description is 3 characters over; the strip shows 200.");
 }
 
+TEST (PresetNames, aDescriptionThatCameLongerFromItsFileMayKeepItsLengthButNotGrow)
+{
+    const auto x = [] (int count) { return juce::String::repeatedString ("x", count); };
+
+    const struct
+    {
+        juce::String text, cameWith, message;
+    } cases[] = {
+        { x (289), x (289), "" },
+        { x (250), "  " + x (289) + "  ", "" },
+        { x (290), x (289), "description is 1 character over the 289 it came with (a typed description holds 200)." },
+        { x (201), x (150), "description is 1 character over; the strip shows 200." },
+        { x (200), x (150), "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (q19p::validateDescription (c.text, c.cameWith), c.message) << c.text.length() << " after " << c.cameWith.length();
+}
+
 TEST (PresetNames, tagTextsSplitAndJoin)
 {
     EXPECT_EQ (q19p::splitTags ("warm,, Bright ,warm, "), juce::StringArray ({ "warm", "Bright", "warm" }));
