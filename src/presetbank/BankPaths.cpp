@@ -3,9 +3,9 @@
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetNames.h"
+#include "presetbank/UserFolders.h"
 #include "vocabulary/Identifiers.h"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace q19p
@@ -25,18 +25,6 @@ bool isUsablePart (const juce::String& part)
 bool isInsideBank (const juce::File& file, const juce::File& root)
 {
     return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
-}
-
-// The user's home as "~" expands to, or none when HOME is set to anything but an absolute path:
-// nothing is ever created at an empty path or one relative to the working folder.
-juce::File absoluteHome()
-{
-    const auto* variable = std::getenv ("HOME");
-
-    if (variable != nullptr && *variable != '/')
-        return {};
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 // Files below the folder, hidden ones left out, without entering or counting any symbolic link.
@@ -84,11 +72,11 @@ bool resolvesInsideBank (const juce::File& file, const juce::File& root)
 
 juce::File computeBankRoot()
 {
-    const auto home = absoluteHome();
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto home = userHomeFolder();
+    const auto documents = userFolderFor (home, "XDG_DOCUMENTS_DIR", "Documents");
 
-    // JUCE gives the XDG Documents folder when it exists, wherever it lies, else ~/Documents, which
-    // the first write creates as other programs do: nothing is ever created outside the home.
+    // The XDG Documents folder when it exists, wherever it lies, else ~/Documents, which the first
+    // write creates as other programs do: nothing is ever created outside the home.
     if (home == juce::File() || ! (inspect (documents).isFolder || isSameOrInside (documents, home)))
         return {};
 

@@ -7,10 +7,11 @@
 // presets. Nothing here creates a folder unless its name says so.
 namespace q19p
 {
-// Documents/Orvane/Q19 Zarith/Presets, where Documents is JUCE's documents location: an existing
-// folder wherever it lies, or a location inside the user's absolute home that need not exist yet
-// (the writers of the bank create missing folders, Documents included, as other programs do).
-// Empty when HOME is empty or relative: then there is no bank.
+// Documents/Orvane/Q19 Zarith/Presets, where Documents is the user's documents folder as JUCE finds
+// it, built from the exact bytes of its path (UserFolders): an existing folder wherever it lies, or a
+// location inside the user's absolute home that need not exist yet (the writers of the bank create
+// missing folders, Documents included, as other programs do). Empty when HOME is empty or relative:
+// then there is no bank.
 juce::File computeBankRoot();
 
 // The bank root, kept for the life of the process once there is one.

@@ -7,6 +7,7 @@
 #include "presetbank/SafeWrites.h"
 #include "presetbank/SettingsFileLock.h"
 #include "presetbank/SettingsMigration.h"
+#include "presetbank/UserFolders.h"
 #include "vocabulary/Identifiers.h"
 
 #include <mutex>
@@ -91,7 +92,8 @@ juce::PropertiesFile::Options makeGlobalSettingsOptions()
 
 juce::File settingsFileFor (const juce::String& folderName, const juce::String& applicationName)
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    // Where JUCE keeps application data: a folder named in user-dirs.dirs, else ~/.config.
+    const auto base = q19p::userFolderFor (q19p::userHomeFolder(), "XDG_CONFIG_HOME", ".config");
 
     if (base == juce::File())
         return {};

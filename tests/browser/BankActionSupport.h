@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <map>
 #include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace presettest
@@ -20,6 +21,13 @@ using banktest::treeOf;
 inline void makeLink (const juce::File& link, const juce::File& target)
 {
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+
+// Whether anything stands at the path of exact bytes (a link is not followed).
+inline bool existsAt (const std::string& path)
+{
+    struct stat info {};
+    return ::lstat (path.c_str(), &info) == 0;
 }
 
 // " — " (an em dash between spaces), which leads a role's suffix in a name.
@@ -38,14 +46,13 @@ protected:
         OpenBrowserFixture::SetUp();
         ASSERT_TRUE (q19p::saveFavourites ({}));
         outside = root.getSiblingFile ("Outside");
-        outside.deleteRecursively();
-        ASSERT_TRUE (outside.createDirectory().wasOk());
+        banktest::removeTree (outside);
         banktest::writeBytes (outside.getChildFile ("Secret.Q19Preset"), banktest::envelope ("outside"));
     }
 
     void TearDown() override
     {
-        outside.deleteRecursively();
+        banktest::removeTree (outside);
         OpenBrowserFixture::TearDown();
     }
 

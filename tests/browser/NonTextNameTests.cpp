@@ -32,12 +32,6 @@ void writeFileAt (const std::string& path, const juce::MemoryBlock& bytes)
     ::close (fd);
 }
 
-bool existsAt (const std::string& path)
-{
-    struct stat info {};
-    return ::lstat (path.c_str(), &info) == 0;
-}
-
 juce::MemoryBlock presetBytes (float trim, const juce::String& note = {})
 {
     return banktest::envelope (banktest::document (banktest::param (ParamIDs::trim, juce::String (trim))

@@ -66,7 +66,7 @@ protected:
         first = writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
         second = writePreset ("B.Q19Preset", { { ParamIDs::trim, 4.0f } });
         third = writePreset ("C.Q19Preset", { { ParamIDs::trim, 8.0f } });
-        ASSERT_TRUE (inBank ("Empty").createDirectory().wasOk());
+        ASSERT_TRUE (q19p::createBankFolder (inBank ("Empty")).wasOk());
         browser = std::make_unique<QVBankBrowser> (*processor);
         showOpen (window, *browser);
     }

@@ -3,7 +3,8 @@
 # the window's pictures) and a failure still names its suite.
 #
 # q19_add_test_suites(<target> LABELS <labels...>) in a CMakeLists.txt; the file runs itself in
-# script mode after the build to list the suites.
+# script mode after the build to list the suites. A suite whose name starts with "NonTextHome" runs
+# in a home whose path is not UTF-8 (--home-not-text).
 
 if(CMAKE_SCRIPT_MODE_FILE)
     execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -19,8 +20,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
         # Suite lines start in the first column and end with a dot, before any "# TypeParam" note.
         if(line MATCHES "^([^ #][^ ]*)\\.")
             set(suite "${CMAKE_MATCH_1}")
+            set(home "")
+            if(suite MATCHES "^NonTextHome")
+                set(home " --home-not-text")
+            endif()
             string(APPEND script
-                "add_test([=[${TEST_PREFIX}${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
+                "add_test([=[${TEST_PREFIX}${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=]${home})\n"
                 "set_tests_properties([=[${TEST_PREFIX}${suite}]=] PROPERTIES LABELS [=[${labels}]=]"
                 " WORKING_DIRECTORY [=[${TEST_WORKING_DIRECTORY}]=])\n")
         endif()

@@ -3,8 +3,9 @@
 # keyboard and the pointer save a preset with SAVE AS, rename it with RENAME, make a folder with
 # NEW FOLDER and delete the preset to the Trash; afterwards the bank and the Trash on disk must
 # show exactly that. A folder copied in from an old archive, whose name is not UTF-8, opens and its
-# preset loads without taking the program down.
-# Usage: standalone_bank_check.sh <the Standalone executable>
+# preset loads without taking the program down. With --home-not-text the home itself is such a
+# folder (an old account's "h\xe9me"), and every step must act on its exact bytes.
+# Usage: standalone_bank_check.sh <the Standalone executable> [--home-not-text]
 # Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
 set -euo pipefail
 
@@ -14,11 +15,16 @@ source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
   require_tools xvfb-run xauth timeout xdotool
-  run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$1"
+  run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$@"
   exit
 fi
 
 begin_session
+if [ "${3:-}" = --home-not-text ]; then
+  export HOME="$work/h"$'\xe9'"me"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$HOME"
+fi
 open_standalone "$2"
 
 # The folder from the archive: "Café" in Latin-1, with a copy of the Default in it.
@@ -67,7 +73,7 @@ check "the preset saved as Night Drive was renamed away" '[ ! -e "$bank/Night Dr
 check "the renamed preset left the bank for the Trash" '[ ! -e "$bank/Night Ride.Q19Preset" ]'
 check "the Trash holds the preset" '[ -f "$trash/files/Night Ride.Q19Preset" ]'
 check "the Trash knows where it came from" \
-  'grep -qx "Path=$(python3 -c "import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))" "$bank/Night Ride.Q19Preset")" "$trash/info/Night Ride.Q19Preset.trashinfo"'
+  'grep -qx "Path=$(python3 -c "import os, sys, urllib.parse; print(urllib.parse.quote(os.fsencode(sys.argv[1])))" "$bank/Night Ride.Q19Preset")" "$trash/info/Night Ride.Q19Preset.trashinfo"'
 check "the new folder stands in the bank" '[ -d "$bank/Tapes" ]'
 check "the startup Default is still there" '[ -f "$bank/Default.Q19Preset" ]'
 check "the archive's folder still holds its preset" '[ -f "$latin/Soft.Q19Preset" ]'

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "presetbank/BankPaths.h"
+#include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/SafeWrites.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -51,28 +56,50 @@ inline juce::String extra (const juce::String& id, const juce::String& value)
     return "<EXTRA id=\"" + id + "\" value=\"" + value + "\"/>";
 }
 
+// The path as the system is given it: the exact bytes of the names (a home's name need not be text).
+inline std::filesystem::path diskPath (const juce::File& file)
+{
+    return q19p::bytesOfText (file.getFullPathName());
+}
+
+inline void removeTree (const juce::File& file)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (diskPath (file), ignored);
+}
+
+// Puts the bytes in place of whatever stands at the path (a link itself, not what it leads to).
 inline void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (q19p::createBankFolder (file.getParentDirectory()).wasOk());
+    auto temporary = diskPath (file);
+    temporary += ".q19-test-write";
+    {
+        std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+        out.write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
+        ASSERT_TRUE (out.good());
+    }
+    std::error_code error;
+    std::filesystem::rename (temporary, diskPath (file), error);
+    ASSERT_FALSE (error) << error.message();
 }
 
 inline juce::MemoryBlock readBytes (const juce::File& file)
 {
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
+    std::ifstream in (diskPath (file), std::ios::binary);
+    const std::string bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    return { bytes.data(), bytes.size() };
 }
 
 inline void setLastWriteMs (const juce::File& file, juce::int64 ms)
 {
     const struct timespec times[2] = { { ms / 1000, (ms % 1000) * 1000000 }, { ms / 1000, (ms % 1000) * 1000000 } };
-    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    ASSERT_EQ (::utimensat (AT_FDCWD, diskPath (file).c_str(), times, 0), 0);
 }
 
 inline void setOwnerWritable (const juce::File& file, bool writable)
 {
-    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), writable ? 0644 : 0444), 0);
+    ASSERT_EQ (::chmod (diskPath (file).c_str(), writable ? 0644 : 0444), 0);
 }
 
 // Files in a folder whose names mark them as temporaries of a write.
@@ -96,16 +123,16 @@ protected:
         ASSERT_TRUE (homeIsRedirected()) << "tests must never touch the real home";
         root = q19p::getBankRoot();
         ASSERT_NE (root, juce::File());
-        root.deleteRecursively();
-        ASSERT_TRUE (root.createDirectory().wasOk());
+        removeTree (root);
+        ASSERT_TRUE (q19p::createBankFolder (root).wasOk());
     }
 
     void TearDown() override
     {
         if (root != juce::File())
         {
-            ::chmod (root.getFullPathName().toRawUTF8(), 0755);
-            root.deleteRecursively();
+            ::chmod (diskPath (root).c_str(), 0755);
+            removeTree (root);
         }
     }
 

@@ -9,9 +9,10 @@ namespace
 const char* const variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR" };
 }
 
-TestHome::TestHome()
+TestHome::TestHome (Name name)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "q19-home-XXXXXX").string();
+    const auto* const folderName = name == Name::text ? "q19-home-XXXXXX" : "q19-home-h\xe9me-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / folderName).string();
     if (mkdtemp (pattern.data()) == nullptr)
         throw std::runtime_error ("cannot create a temporary home folder");
     root = pattern;

@@ -7,12 +7,19 @@
 class TestHome
 {
 public:
-    TestHome();
+    enum class Name
+    {
+        text,
+        notText // the folder's name holds a Latin-1 byte, as an old account's home may
+    };
+
+    explicit TestHome (Name name = Name::text);
     ~TestHome();
 
     TestHome (const TestHome&) = delete;
     TestHome& operator= (const TestHome&) = delete;
 
+    // The home's path as the system's bytes.
     const std::string& path() const noexcept { return root; }
 
 private:
