@@ -1,6 +1,7 @@
 #include "editor/CornerConstrainer.h"
 
 #include "editor/WindowConstrainer.h"
+#include "gui-shared/WindowFit.h"
 
 CornerConstrainer::CornerConstrainer (juce::Component& w, juce::ComponentBoundsConstrainer& rules)
     : window (w), windowRules (rules)
@@ -10,7 +11,8 @@ CornerConstrainer::CornerConstrainer (juce::Component& w, juce::ComponentBoundsC
 void CornerConstrainer::resizeStart()
 {
     windowRules.resizeStart();
-    room = WindowConstrainer::roomOnDisplay (window, false, false);
+    room = WindowFit::roomForGrowth (window.getScreenBounds(), WindowConstrainer::outerBoundsOf (*window.getTopLevelComponent()),
+                                     WindowFit::userAreaFor (window), false, false);
 }
 
 void CornerConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,

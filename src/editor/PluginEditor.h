@@ -167,6 +167,7 @@ private:
     void tickDisplayFit();
     void watchHolder();
     juce::Point<int> measureHolderSurround() const;
+    juce::Point<int> roomInHolder (bool growsLeft, bool growsTop) const;
     void keepHolderOnDisplay();
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void openOverlayOverBlurredWindow();

@@ -188,9 +188,19 @@ void PluginEditor::watchHolder()
     if (holder != nullptr)
     {
         holder->addComponentListener (this);
-        sizeRules.roomForGrowth = [this] (bool growsLeft, bool growsTop)
-        { return WindowConstrainer::roomOnDisplay (*this, growsLeft, growsTop); };
+        sizeRules.roomForGrowth = [this] (bool growsLeft, bool growsTop) { return roomInHolder (growsLeft, growsTop); };
     }
+}
+
+// While the Standalone's window follows a resize of its own borders, it already has its new size
+// and this window not yet: the room counts the surround measured when both last agreed.
+juce::Point<int> PluginEditor::roomInHolder (bool growsLeft, bool growsTop) const
+{
+    const auto window = getScreenBounds();
+    const auto outerTopLeft = WindowConstrainer::outerBoundsOf (*getTopLevelComponent()).getTopLeft();
+    const juce::Rectangle<int> outer { outerTopLeft.x, outerTopLeft.y, window.getWidth() + holderSurround.x,
+                                       window.getHeight() + holderSurround.y };
+    return WindowFit::roomForGrowth (window, outer, WindowFit::userAreaFor (*this), growsLeft, growsTop);
 }
 
 juce::Point<int> PluginEditor::measureHolderSurround() const

@@ -16,12 +16,6 @@ void WindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::R
     keepWithinRoom (bounds, previousBounds, roomForGrowth (growsLeft, growsTop), *this, growsLeft, growsTop);
 }
 
-juce::Point<int> WindowConstrainer::roomOnDisplay (const juce::Component& window, bool growsLeft, bool growsTop)
-{
-    return WindowFit::roomForGrowth (window.getScreenBounds(), outerBoundsOf (*window.getTopLevelComponent()),
-                                     WindowFit::userAreaFor (window), growsLeft, growsTop);
-}
-
 juce::Rectangle<int> WindowConstrainer::outerBoundsOf (const juce::Component& topLevel)
 {
     auto outer = topLevel.getScreenBounds();

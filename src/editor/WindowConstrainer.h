@@ -20,11 +20,6 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
 
-    /** The room between a window and the edges of its display's work area, for the whole window it
-        sits in: the top-level window with its native frame.
-    */
-    static juce::Point<int> roomOnDisplay (const juce::Component& window, bool growsLeft, bool growsTop);
-
     /** A top-level window's screen bounds with its native frame. */
     static juce::Rectangle<int> outerBoundsOf (const juce::Component& topLevel);
 

@@ -106,7 +106,9 @@ TEST_F (PluginWindow, OpensAtTheWidthStoredInTheSessionWithinTheDisplay)
 namespace
 {
 /** The Standalone's window as JUCE builds it: a title bar, and inside it a notice above the plug-in
-    window, sized to the plug-in window and following its size.
+    window. It sizes itself to the plug-in window and follows its size; resized by other means (its
+    borders, a window manager), it gives the plug-in window the new room through its constrained
+    resize.
 */
 class StandaloneLikeWindow : public juce::DocumentWindow,
                              private juce::ComponentListener
@@ -115,32 +117,50 @@ public:
     static constexpr int noticeHeight = 30;
 
     explicit StandaloneLikeWindow (juce::AudioProcessorEditor& editorToHold)
-        : DocumentWindow ("Q19 Zarith", juce::Colours::black, DocumentWindow::closeButton, false), editor (editorToHold)
+        : DocumentWindow ("Q19 Zarith", juce::Colours::black, DocumentWindow::closeButton, false), content (editorToHold)
     {
         addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        content.addAndMakeVisible (editor);
-        editor.setTopLeftPosition (0, noticeHeight);
-        editor.addComponentListener (this);
+        content.addAndMakeVisible (content.editor);
+        content.editor.setTopLeftPosition (0, noticeHeight);
+        content.editor.addComponentListener (this);
         fitContent();
         setContentNonOwned (&content, true);
     }
 
     ~StandaloneLikeWindow() override
     {
-        editor.removeComponentListener (this);
+        content.editor.removeComponentListener (this);
         clearContentComponent();
-        content.removeChildComponent (&editor);
+        content.removeChildComponent (&content.editor);
     }
 
 protected:
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessWindow::Peer (*this, styleFlags); }
 
 private:
-    void componentMovedOrResized (juce::Component&, bool, bool) override { fitContent(); }
-    void fitContent() { content.setSize (editor.getWidth(), editor.getHeight() + noticeHeight); }
+    struct Content : public juce::Component
+    {
+        explicit Content (juce::AudioProcessorEditor& e) : editor (e) {}
 
-    juce::AudioProcessorEditor& editor;
-    juce::Component content;
+        void resized() override
+        {
+            if (! followingEditor)
+                editor.setBoundsConstrained (getLocalBounds().withTrimmedTop (noticeHeight));
+        }
+
+        juce::AudioProcessorEditor& editor;
+        bool followingEditor = false;
+    };
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitContent(); }
+
+    void fitContent()
+    {
+        const juce::ScopedValueSetter<bool> following (content.followingEditor, true);
+        content.setSize (content.editor.getWidth(), content.editor.getHeight() + noticeHeight);
+    }
+
+    Content content;
 };
 } // namespace
 
@@ -190,8 +210,8 @@ protected:
 } // namespace
 
 // The Standalone's window resizes by its borders as JUCE's does: it asks the plug-in window's rules
-// for the plug-in window's new screen bounds, and a window manager's resize ends in the plug-in
-// window's own constrained resize.
+// for the plug-in window's new screen bounds, takes the bounds around them, and then gives the
+// plug-in window its room. A window manager's resize ends in that last step too.
 TEST_F (StandaloneOnDisplay, NoResizeByTheWindowsBordersTakesItPastTheDisplaysEdge)
 {
     const juce::Rectangle<int> display { 0, 0, 1920, 1200 };
@@ -207,7 +227,9 @@ TEST_F (StandaloneOnDisplay, NoResizeByTheWindowsBordersTakesItPastTheDisplaysEd
 
     for (const auto& drag : drags)
     {
-        const auto before = window.getScreenBounds();
+        const auto before = window.getScreenBounds(), outer = standalone.getScreenBounds();
+        const juce::BorderSize<int> around { before.getY() - outer.getY(), before.getX() - outer.getX(),
+                                             outer.getBottom() - before.getBottom(), outer.getRight() - before.getRight() };
         auto asked = before;
         if (drag.left)
             asked.setLeft (before.getX() - 2000);
@@ -219,10 +241,10 @@ TEST_F (StandaloneOnDisplay, NoResizeByTheWindowsBordersTakesItPastTheDisplaysEd
             asked.setBottom (before.getBottom() + 2000);
 
         rules.checkBounds (asked, before, display, drag.top, drag.left, ! drag.top, ! drag.left);
-        standalone.setTopLeftPosition (standalone.getPosition() + asked.getPosition() - before.getPosition());
-        window.setSize (asked.getWidth(), asked.getHeight());
+        standalone.setBounds (around.addedTo (asked));
 
         EXPECT_TRUE (display.contains (standalone.getScreenBounds())) << drag.why << ": " << standalone.getScreenBounds().toString();
+        EXPECT_EQ (window.getScreenBounds(), asked) << drag.why << ": the plug-in window takes the room it was given";
         EXPECT_GT (window.getHeight(), before.getHeight()) << drag.why << ": it grew as far as the display allows";
         EXPECT_NEAR (window.getHeight(), WindowFit::heightForWidth (window.getWidth()), 1) << drag.why;
 
