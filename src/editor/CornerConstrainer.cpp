@@ -1,23 +1,7 @@
 #include "editor/CornerConstrainer.h"
 
+#include "editor/WindowConstrainer.h"
 #include "gui-shared/WindowFit.h"
-
-namespace
-{
-// How far the host's window reaches past the plug-in window's bottom-right corner: its border,
-// and the native frame around it.
-juce::Point<int> hostFrameBeyond (const juce::Component& window)
-{
-    auto* top = window.getTopLevelComponent();
-    auto beyond = top->getScreenBounds().getBottomRight() - window.getScreenBounds().getBottomRight();
-
-    if (auto* peer = top->getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            beyond += { frame->getRight(), frame->getBottom() };
-
-    return beyond;
-}
-} // namespace
 
 CornerConstrainer::CornerConstrainer (juce::Component& w, juce::ComponentBoundsConstrainer& rules)
     : window (w), windowRules (rules)
@@ -27,8 +11,8 @@ CornerConstrainer::CornerConstrainer (juce::Component& w, juce::ComponentBoundsC
 void CornerConstrainer::resizeStart()
 {
     windowRules.resizeStart();
-    const auto display = WindowFit::userAreaFor (window);
-    room = display.getBottomRight() - window.getScreenPosition() - hostFrameBeyond (window);
+    room = WindowFit::roomForGrowth (window.getScreenBounds(), WindowConstrainer::outerBoundsOf (*window.getTopLevelComponent()),
+                                     WindowFit::userAreaFor (window), false, false);
 }
 
 void CornerConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
@@ -39,8 +23,5 @@ void CornerConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::R
                              isStretchingRight);
 
     // Growing is bounded by the room; a window already past the edge may still shrink.
-    const auto allowed = juce::Point<int> { std::max (room.x, previousBounds.getWidth()), std::max (room.y, previousBounds.getHeight()) };
-    const auto minimum = juce::Point<int> { windowRules.getMinimumWidth(), windowRules.getMinimumHeight() };
-    const auto size = WindowFit::sizeWithinRoom ({ bounds.getWidth(), bounds.getHeight() }, allowed, minimum);
-    bounds.setSize (size.x, size.y);
+    WindowConstrainer::keepWithinRoom (bounds, previousBounds, room, windowRules, false, false);
 }

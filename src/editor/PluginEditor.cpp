@@ -47,6 +47,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       gui (p)
 {
     setName ("Main editor");
+    setConstrainer (&sizeRules);
 
     if (pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_AAX && freshState)
         pluginProcessor.loadStartupDefaultOnce();

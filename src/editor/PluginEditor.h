@@ -8,8 +8,10 @@
 #include "editor/PluginGUI.h"
 #include "editor/SignalPathOverlay.h"
 #include "editor/VersionWindowGui.h"
+#include "editor/WindowConstrainer.h"
 #include "gui-shared/InlineMenu.h"
 #include "gui-shared/InlineMenuHost.h"
+#include "gui-shared/WindowFit.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -157,6 +159,7 @@ private:
     void wireBarAndBrowser();
     void refreshFromNewBaseline();
     void adoptRestoredWidth();
+    WindowFit::Limits applyResizeLimits();
     void checkDisplayChange();
     void retryHostResize();
     bool isNearLastSetSize() const;
@@ -164,6 +167,8 @@ private:
     void tickDisplayFit();
     void watchHolder();
     juce::Point<int> measureHolderSurround() const;
+    juce::Point<int> roomInHolder (bool growsLeft, bool growsTop) const;
+    void keepHolderOnDisplay();
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void openOverlayOverBlurredWindow();
     void restoreAfterCard();
@@ -207,6 +212,8 @@ private:
     bool menuOpenedByGear = false; // the open (or last) menu was opened from the gear button
     bool browserWasOpen = false;
     bool wideLayout = false;
+    juce::Point<int> sizeBeforeWide; // the window's size when the browser opened
+    juce::Point<int> wideSizeSet;    // the size the browser's opening gave the window
     std::map<juce::String, float> baselineCopy;
     float overlayScale = 1.0f;
     int seenGeneration = 0;
@@ -222,7 +229,8 @@ private:
     // The Standalone's window around this one, which sizes itself to it; watched for its surround.
     juce::Component::SafePointer<juce::Component> holder;
     juce::Point<int> holderSurround;
-    CornerConstrainer cornerRules { *this, *getConstrainer() };
+    WindowConstrainer sizeRules;
+    CornerConstrainer cornerRules { *this, sizeRules };
     juce::ResizableCornerComponent corner { this, &cornerRules };
 
     PluginProcessor& pluginProcessor;

@@ -46,16 +46,16 @@ void PluginEditor::applyInitialSize (int width)
         addAndMakeVisible (corner);
     }
     // The constrainer takes the ratio in single precision.
-    if (auto* sizeRules = getConstrainer())
-        sizeRules->setFixedAspectRatio ((double) (float) WindowFit::normalAspect);
+    if (auto* rules = getConstrainer())
+        rules->setFixedAspectRatio ((double) (float) WindowFit::normalAspect);
     setWidthKeepingAspect (width);
     updateResizeLimits();
 
-    if (auto* sizeRules = getConstrainer())
+    if (auto* rules = getConstrainer())
     {
-        width = std::min (width, sizeRules->getMaximumWidth());
-        if (juce::roundToInt (width / WindowFit::normalAspect) > sizeRules->getMaximumHeight())
-            width = juce::roundToInt (sizeRules->getMaximumHeight() * WindowFit::normalAspect);
+        width = std::min (width, rules->getMaximumWidth());
+        if (juce::roundToInt (width / WindowFit::normalAspect) > rules->getMaximumHeight())
+            width = juce::roundToInt (rules->getMaximumHeight() * WindowFit::normalAspect);
     }
 
     // A one-pixel step first, so that the host and every child see a real resize; downwards at
@@ -76,36 +76,56 @@ void PluginEditor::applyInitialSize (int width)
 
 bool PluginEditor::atMaximumSize (int width)
 {
-    auto* sizeRules = getConstrainer();
-    return sizeRules != nullptr
-           && (width + 1 > sizeRules->getMaximumWidth() || WindowFit::heightForWidth (width) + 1 > sizeRules->getMaximumHeight());
+    auto* rules = getConstrainer();
+    return rules != nullptr
+           && (width + 1 > rules->getMaximumWidth() || WindowFit::heightForWidth (width) + 1 > rules->getMaximumHeight());
 }
 
-void PluginEditor::updateResizeLimits()
+WindowFit::Limits PluginEditor::applyResizeLimits()
 {
     displayArea = WindowFit::userAreaFor (*this);
     const auto base = wideLayout ? WindowFit::wideBase : WindowFit::normalBase;
     const auto limits = WindowFit::resizeLimits (displayArea, base, holderSurround);
 
-    // The window never installs a constrainer of its own, so the editor's default one takes these.
-    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    // Set on the window's constrainer directly: the editor's setResizeLimits would also fit the
+    // current size to the new limits in the old aspect ratio, which turns a wide window narrowing
+    // back into a smaller one.
+    setResizable (limits.minWidth != limits.maxWidth || limits.minHeight != limits.maxHeight, false);
+    if (auto* rules = getConstrainer())
+    {
+        rules->setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+        rules->setFixedAspectRatio ((double) base / WindowFit::baseHeight);
+    }
+    return limits;
+}
 
-    if (auto* sizeRules = getConstrainer())
-        sizeRules->setFixedAspectRatio ((double) base / WindowFit::baseHeight);
-
-    if (const auto size = WindowFit::sizeForLimits ({ getWidth(), getHeight() }, limits, base))
+void PluginEditor::updateResizeLimits()
+{
+    const auto base = wideLayout ? WindowFit::wideBase : WindowFit::normalBase;
+    if (const auto size = WindowFit::sizeForLimits ({ getWidth(), getHeight() }, applyResizeLimits(), base))
         setBounds (getX(), getY(), size->x, size->y);
 }
 
+// The browser widens the window keeping its height, within the wide layout's limits; closing it
+// gives back the size the window had, unless the window was resized while the browser was open.
 void PluginEditor::setWideLayout (bool wide)
 {
     if (wide == wideLayout)
         return;
 
+    const juce::Point<int> size { getWidth(), getHeight() };
     wideLayout = wide;
-    updateResizeLimits();
+    const auto limits = applyResizeLimits();
     const auto base = wide ? WindowFit::wideBase : WindowFit::normalBase;
-    setBounds (getX(), getY(), juce::roundToInt ((double) getHeight() * base / WindowFit::baseHeight), getHeight());
+    auto newSize = WindowFit::sizeForBase (size, limits, base);
+
+    if (wide)
+        sizeBeforeWide = size;
+    else if (WindowFit::isNearSize (size, wideSizeSet))
+        newSize = WindowFit::sizeForLimits (sizeBeforeWide, limits, base).value_or (sizeBeforeWide);
+
+    setBounds (getX(), getY(), newSize.x, newSize.y);
+    wideSizeSet = wide ? newSize : juce::Point<int>();
     resized();
 }
 
@@ -148,8 +168,9 @@ void PluginEditor::parentHierarchyChanged()
 }
 
 // The Standalone puts this window into a window of its own that sizes itself to it, with a title
-// bar and a notice above: that whole window must fit the display. In a plug-in host the window
-// is embedded into the host's, whose frame is the host's to fit.
+// bar and a notice above: that whole window must fit the display, and no resize by its borders or
+// by this window's corner may take it past the display's edge. In a plug-in host the window is
+// embedded into the host's, whose frame is the host's to fit.
 void PluginEditor::watchHolder()
 {
     auto* top = getTopLevelComponent();
@@ -163,8 +184,23 @@ void PluginEditor::watchHolder()
     if (holder != nullptr)
         holder->removeComponentListener (this);
     holder = window;
+    sizeRules.roomForGrowth = nullptr;
     if (holder != nullptr)
+    {
         holder->addComponentListener (this);
+        sizeRules.roomForGrowth = [this] (bool growsLeft, bool growsTop) { return roomInHolder (growsLeft, growsTop); };
+    }
+}
+
+// While the Standalone's window follows a resize of its own borders, it already has its new size
+// and this window not yet: the room counts the surround measured when both last agreed.
+juce::Point<int> PluginEditor::roomInHolder (bool growsLeft, bool growsTop) const
+{
+    const auto window = getScreenBounds();
+    const auto outerTopLeft = WindowConstrainer::outerBoundsOf (*getTopLevelComponent()).getTopLeft();
+    const juce::Rectangle<int> outer { outerTopLeft.x, outerTopLeft.y, window.getWidth() + holderSurround.x,
+                                       window.getHeight() + holderSurround.y };
+    return WindowFit::roomForGrowth (window, outer, WindowFit::userAreaFor (*this), growsLeft, growsTop);
 }
 
 juce::Point<int> PluginEditor::measureHolderSurround() const
@@ -172,11 +208,8 @@ juce::Point<int> PluginEditor::measureHolderSurround() const
     if (holder == nullptr || holder->getWidth() < getWidth() || holder->getHeight() < getHeight())
         return {};
 
-    auto surround = juce::Point<int> { holder->getWidth() - getWidth(), holder->getHeight() - getHeight() };
-    if (auto* peer = holder->getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            surround += { frame->getLeftAndRight(), frame->getTopAndBottom() };
-    return surround;
+    const auto outer = WindowConstrainer::outerBoundsOf (*holder);
+    return { outer.getWidth() - getWidth(), outer.getHeight() - getHeight() };
 }
 
 void PluginEditor::componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized)
@@ -201,6 +234,22 @@ void PluginEditor::componentMovedOrResized (juce::Component& component, bool was
             reportedDesignWidth = previousDesignWidth = getDesignWidth();
         }
     }
+
+    keepHolderOnDisplay();
+}
+
+// A size the window gives itself (at opening, for the browser, from a restored session) may take
+// the Standalone's window past the display's edge where it stands: it moves back in. A drag never
+// gets there, since the room bounds it.
+void PluginEditor::keepHolderOnDisplay()
+{
+    if (holder == nullptr || ! holder->isOnDesktop())
+        return;
+
+    const auto outer = WindowConstrainer::outerBoundsOf (*holder);
+    const auto position = WindowFit::positionWithinArea (outer, WindowFit::userAreaFor (*this));
+    if (position != outer.getPosition())
+        holder->setTopLeftPosition (holder->getPosition() + (position - outer.getPosition()));
 }
 
 void PluginEditor::moved()

@@ -89,16 +89,39 @@ std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limi
                               limits.maxHeight };
 }
 
-juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum) noexcept
+juce::Point<int> sizeForBase (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept
 {
-    if (size.x <= 0 || size.y <= 0)
-        return size;
+    const juce::Point<int> inNewAspect { juce::roundToInt ((double) size.y * baseWidth / baseHeight), size.y };
+    return sizeForLimits (inNewAspect, limits, baseWidth).value_or (inNewAspect);
+}
 
-    const auto aspect = (double) size.x / size.y;
-    auto width = std::min ({ (double) size.x, (double) room.x, std::floor ((double) room.y * aspect) });
-    width = std::max (width, (double) minimum.x);
-    const auto fitted = juce::Point<int> { (int) width, juce::roundToInt (width / aspect) };
+juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum, double aspect) noexcept
+{
+    if (size.x <= 0 || size.y <= 0 || (size.x <= room.x && size.y <= room.y))
+        return size;
+    if (aspect <= 0.0)
+        aspect = (double) size.x / size.y;
+
+    // The widest width whose height, rounded as the window rounds it, still fits the room.
+    const auto widestForRoomHeight = (int) std::ceil ((room.y + 0.5) * aspect) - 1;
+    const auto width = std::max (std::min ({ size.x, room.x, widestForRoomHeight }), minimum.x);
+    const juce::Point<int> fitted { width, juce::roundToInt (width / aspect) };
     return fitted.y < minimum.y ? juce::Point<int> { juce::roundToInt (minimum.y * aspect), minimum.y } : fitted;
+}
+
+juce::Point<int> roomForGrowth (juce::Rectangle<int> window, juce::Rectangle<int> outer, juce::Rectangle<int> area,
+                                bool growsLeft, bool growsTop) noexcept
+{
+    const auto before = window.getTopLeft() - outer.getTopLeft();
+    const auto beyond = outer.getBottomRight() - window.getBottomRight();
+    return { growsLeft ? window.getRight() - area.getX() - before.x : area.getRight() - beyond.x - window.getX(),
+             growsTop ? window.getBottom() - area.getY() - before.y : area.getBottom() - beyond.y - window.getY() };
+}
+
+juce::Point<int> positionWithinArea (juce::Rectangle<int> outer, juce::Rectangle<int> area) noexcept
+{
+    return { juce::jlimit (area.getX(), std::max (area.getX(), area.getRight() - outer.getWidth()), outer.getX()),
+             juce::jlimit (area.getY(), std::max (area.getY(), area.getBottom() - outer.getHeight()), outer.getY()) };
 }
 
 bool isNearSize (juce::Point<int> size, juce::Point<int> lastSet) noexcept

@@ -50,10 +50,28 @@ Limits resizeLimits (juce::Rectangle<int> userArea, int baseWidth, juce::Point<i
 /** The size a window of the given size must take to fit new limits, or nothing when it fits. */
 std::optional<juce::Point<int>> sizeForLimits (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept;
 
-/** A size shrunk in its aspect ratio until it fits the room (width and height), but never below
-    the minimum: how far a resize may grow before the window's edge leaves the display.
+/** The size a window takes when its layout changes to the given base width: its height kept and
+    the width in the new aspect, or the largest size within the limits where that width passes them.
 */
-juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum) noexcept;
+juce::Point<int> sizeForBase (juce::Point<int> size, const Limits& limits, int baseWidth) noexcept;
+
+/** A size shrunk to the aspect ratio (width / height; its own when 0) until it fits the room
+    (width and height), but never below the minimum: how far a resize may grow before the window's
+    edge leaves the display. A size that fits is kept as it is.
+*/
+juce::Point<int> sizeWithinRoom (juce::Point<int> size, juce::Point<int> room, juce::Point<int> minimum, double aspect) noexcept;
+
+/** How large a window may grow before the window around it (`outer`, in the same coordinates)
+    passes the edge of the work area, when the edges dragged are the right and bottom ones, or the
+    left one (`growsLeft`) and the top one (`growsTop`); the other edges stay where they are.
+*/
+juce::Point<int> roomForGrowth (juce::Rectangle<int> window, juce::Rectangle<int> outer, juce::Rectangle<int> area,
+                                bool growsLeft, bool growsTop) noexcept;
+
+/** Where a window's outer bounds go so that they lie within the work area: moved no further than
+    needed, and to the area's top-left corner when they are larger than the area.
+*/
+juce::Point<int> positionWithinArea (juce::Rectangle<int> outer, juce::Rectangle<int> area) noexcept;
 
 /** True when a size is the one last set, within a pixel of rounding either way. */
 bool isNearSize (juce::Point<int> size, juce::Point<int> lastSet) noexcept;

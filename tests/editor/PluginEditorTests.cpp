@@ -106,7 +106,9 @@ TEST_F (PluginWindow, OpensAtTheWidthStoredInTheSessionWithinTheDisplay)
 namespace
 {
 /** The Standalone's window as JUCE builds it: a title bar, and inside it a notice above the plug-in
-    window, sized to the plug-in window and following its size.
+    window. It sizes itself to the plug-in window and follows its size; resized by other means (its
+    borders, a window manager), it gives the plug-in window the new room through its constrained
+    resize.
 */
 class StandaloneLikeWindow : public juce::DocumentWindow,
                              private juce::ComponentListener
@@ -115,32 +117,50 @@ public:
     static constexpr int noticeHeight = 30;
 
     explicit StandaloneLikeWindow (juce::AudioProcessorEditor& editorToHold)
-        : DocumentWindow ("Q19 Zarith", juce::Colours::black, DocumentWindow::closeButton, false), editor (editorToHold)
+        : DocumentWindow ("Q19 Zarith", juce::Colours::black, DocumentWindow::closeButton, false), content (editorToHold)
     {
         addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        content.addAndMakeVisible (editor);
-        editor.setTopLeftPosition (0, noticeHeight);
-        editor.addComponentListener (this);
+        content.addAndMakeVisible (content.editor);
+        content.editor.setTopLeftPosition (0, noticeHeight);
+        content.editor.addComponentListener (this);
         fitContent();
         setContentNonOwned (&content, true);
     }
 
     ~StandaloneLikeWindow() override
     {
-        editor.removeComponentListener (this);
+        content.editor.removeComponentListener (this);
         clearContentComponent();
-        content.removeChildComponent (&editor);
+        content.removeChildComponent (&content.editor);
     }
 
 protected:
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessWindow::Peer (*this, styleFlags); }
 
 private:
-    void componentMovedOrResized (juce::Component&, bool, bool) override { fitContent(); }
-    void fitContent() { content.setSize (editor.getWidth(), editor.getHeight() + noticeHeight); }
+    struct Content : public juce::Component
+    {
+        explicit Content (juce::AudioProcessorEditor& e) : editor (e) {}
 
-    juce::AudioProcessorEditor& editor;
-    juce::Component content;
+        void resized() override
+        {
+            if (! followingEditor)
+                editor.setBoundsConstrained (getLocalBounds().withTrimmedTop (noticeHeight));
+        }
+
+        juce::AudioProcessorEditor& editor;
+        bool followingEditor = false;
+    };
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitContent(); }
+
+    void fitContent()
+    {
+        const juce::ScopedValueSetter<bool> following (content.followingEditor, true);
+        content.setSize (content.editor.getWidth(), content.editor.getHeight() + noticeHeight);
+    }
+
+    Content content;
 };
 } // namespace
 
@@ -163,6 +183,96 @@ TEST_F (PluginWindow, InTheStandaloneTheWholeWindowWithItsTitleBarAndNoticeFitsT
         window.setBoundsConstrained ({ 0, 0, 3000, 3000 });
         EXPECT_LE (standalone.getHeight(), juce::roundToInt (0.9 * laptop.getHeight()));
     }
+}
+
+namespace
+{
+/** The window in a Standalone's window placed on a display. */
+class StandaloneOnDisplay : public PluginWindow
+{
+protected:
+    void TearDown() override
+    {
+        standaloneWindow.reset();
+        PluginWindow::TearDown();
+    }
+
+    StandaloneLikeWindow& openAt (juce::Rectangle<int> display, juce::Point<int> topLeft)
+    {
+        WindowFit::overrideUserArea (display);
+        standaloneWindow = std::make_unique<StandaloneLikeWindow> (open());
+        standaloneWindow->setTopLeftPosition (topLeft);
+        return *standaloneWindow;
+    }
+
+    std::unique_ptr<StandaloneLikeWindow> standaloneWindow;
+};
+} // namespace
+
+// The Standalone's window resizes by its borders as JUCE's does: it asks the plug-in window's rules
+// for the plug-in window's new screen bounds, takes the bounds around them, and then gives the
+// plug-in window its room. A window manager's resize ends in that last step too.
+TEST_F (StandaloneOnDisplay, NoResizeByTheWindowsBordersTakesItPastTheDisplaysEdge)
+{
+    const juce::Rectangle<int> display { 0, 0, 1920, 1200 };
+    auto& standalone = openAt (display, { 669, 292 });
+    auto& window = *editor;
+    auto& rules = *window.getConstrainer();
+
+    const struct
+    {
+        bool left, top;
+        const char* why;
+    } drags[] { { false, false, "the bottom-right corner" }, { true, true, "the top-left corner" }, { true, false, "the bottom-left corner" } };
+
+    for (const auto& drag : drags)
+    {
+        const auto before = window.getScreenBounds(), outer = standalone.getScreenBounds();
+        const juce::BorderSize<int> around { before.getY() - outer.getY(), before.getX() - outer.getX(),
+                                             outer.getBottom() - before.getBottom(), outer.getRight() - before.getRight() };
+        auto asked = before;
+        if (drag.left)
+            asked.setLeft (before.getX() - 2000);
+        else
+            asked.setRight (before.getRight() + 2000);
+        if (drag.top)
+            asked.setTop (before.getY() - 2000);
+        else
+            asked.setBottom (before.getBottom() + 2000);
+
+        rules.checkBounds (asked, before, display, drag.top, drag.left, ! drag.top, ! drag.left);
+        standalone.setBounds (around.addedTo (asked));
+
+        EXPECT_TRUE (display.contains (standalone.getScreenBounds())) << drag.why << ": " << standalone.getScreenBounds().toString();
+        EXPECT_EQ (window.getScreenBounds(), asked) << drag.why << ": the plug-in window takes the room it was given";
+        EXPECT_GT (window.getHeight(), before.getHeight()) << drag.why << ": it grew as far as the display allows";
+        EXPECT_NEAR (window.getHeight(), WindowFit::heightForWidth (window.getWidth()), 1) << drag.why;
+
+        window.setWidthKeepingAspect (580);
+        standalone.setTopLeftPosition (669, 292);
+    }
+
+    window.setBoundsConstrained (window.getBounds().withSize (3000, 3000));
+    EXPECT_TRUE (display.contains (standalone.getScreenBounds())) << "a window manager's resize: " << standalone.getScreenBounds().toString();
+}
+
+TEST_F (StandaloneOnDisplay, ASizeTheWindowGivesItselfMovesItsWindowBackOntoTheDisplay)
+{
+    // Reopened where the last, smaller window stood: it takes its stored size there.
+    const juce::Rectangle<int> laptop { 0, 0, 1280, 800 };
+    auto& standalone = openAt (laptop, { 349, 120 });
+    auto& window = *editor;
+    window.setWidthKeepingAspect (window.clampWidthToDisplay (1160));
+    EXPECT_TRUE (laptop.contains (standalone.getScreenBounds())) << standalone.getScreenBounds().toString();
+    EXPECT_EQ (standalone.getBottom(), laptop.getBottom()) << "moved up no further than needed";
+    EXPECT_EQ (standalone.getX(), 349);
+
+    // The browser widens the window near the display's right edge.
+    window.setWidthKeepingAspect (580);
+    standalone.setTopLeftPosition (650, 100);
+    window.getPresetBar()->onToggleBrowser();
+    EXPECT_TRUE (laptop.contains (standalone.getScreenBounds())) << standalone.getScreenBounds().toString();
+    EXPECT_EQ (standalone.getY(), 100);
 }
 
 TEST_F (PluginWindow, InAPluginHostTheWindowKeepsItsWholeShareOfTheDisplay)
@@ -251,6 +361,53 @@ TEST_F (PluginWindow, BrowserOpensTheWideLayoutKeepingTheHeightAndClosingNarrows
     window.getPresetBar()->onToggleBrowser();
     EXPECT_FALSE (window.isWideLayout());
     EXPECT_EQ (sizeOf (window), (juce::Point<int> { 800, 771 }));
+}
+
+TEST_F (PluginWindow, ClosingTheBrowserGivesBackTheSizeTheWindowHadBeforeItOpened)
+{
+    const struct
+    {
+        juce::Rectangle<int> workArea;
+        int width;
+        juce::Point<int> wide;
+        const char* why;
+    } cases[] {
+        { largeWorkArea, 800, { 993, 771 }, "room for both layouts" },
+        { largeWorkArea, 1000, { 1242, 964 }, "wider than the normal layout's largest width while open" },
+        { { 0, 0, 2560, 1440 }, 1160, { 1440, 1118 }, "the largest size" },
+        { { 0, 0, 1000, 1200 }, 900, { 900, 698 }, "the display's width limits the wide layout: lower while open" },
+    };
+
+    for (const auto& c : cases)
+    {
+        WindowFit::overrideUserArea (c.workArea);
+        processor = makeProcessor();
+        processor->writeEditorWidthProperty (c.width);
+        auto& window = open();
+        const auto before = sizeOf (window);
+        ASSERT_EQ (before.x, c.width) << c.why;
+
+        for (int round = 0; round < 2; ++round)
+        {
+            window.getPresetBar()->onToggleBrowser();
+            EXPECT_EQ (sizeOf (window), c.wide) << c.why;
+            window.getPresetBar()->onToggleBrowser();
+            EXPECT_EQ (sizeOf (window), before) << c.why << ", round " << round;
+        }
+        editor.reset();
+    }
+}
+
+TEST_F (PluginWindow, ABrowserClosedAfterAResizeKeepsTheHeightItWasGiven)
+{
+    auto& window = open();
+    window.setWidthKeepingAspect (800);
+    window.getPresetBar()->onToggleBrowser();
+    window.setBoundsConstrained ({ 0, 0, 900, 699 });
+    ASSERT_EQ (sizeOf (window), (juce::Point<int> { 900, 699 }));
+
+    window.getPresetBar()->onToggleBrowser();
+    EXPECT_EQ (sizeOf (window), (juce::Point<int> { 725, 699 }));
 }
 
 TEST_F (PluginWindow, TheWideLayoutsStripHasTheFaceplatesBrushedCharcoalAndItsBands)

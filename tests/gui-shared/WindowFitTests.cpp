@@ -135,7 +135,7 @@ TEST (WindowFit, StoredWidthTextIsReadAsItsLeadingInteger)
         EXPECT_EQ (WindowFit::leadingInteger (text), expected) << '"' << text << '"';
 }
 
-TEST (WindowFit, GrowingSizeStopsAtTheRoomInItsAspectButNeverBelowTheMinimum)
+TEST (WindowFit, GrowingSizeStopsAtTheRoomInTheWindowsAspectButNeverBelowTheMinimum)
 {
     const struct
     {
@@ -144,10 +144,58 @@ TEST (WindowFit, GrowingSizeStopsAtTheRoomInItsAspectButNeverBelowTheMinimum)
     } cases[] {
         { { 580, 559 }, { 1000, 1000 }, { 580, 559 }, "room enough: unchanged" },
         { { 1121, 1080 }, { 1251, 844 }, { 876, 844 }, "the display's bottom decides" },
-        { { 1121, 1080 }, { 700, 1000 }, { 700, 674 }, "the display's right edge decides" },
-        { { 1121, 1080 }, { 100, 100 }, { 290, 279 }, "a window near the corner keeps its minimum size" },
+        { { 1121, 1080 }, { 700, 1000 }, { 700, 675 }, "the display's right edge decides" },
+        { { 1121, 1080 }, { 100, 100 }, { 290, 280 }, "a window near the corner keeps its minimum size" },
+        { { 1000, 900 }, { 2000, 700 }, { 726, 700 }, "the window's aspect decides the height, not the size asked" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (WindowFit::sizeWithinRoom (c.size, c.room, { 290, 279 }), c.expected) << c.why;
+        EXPECT_EQ (WindowFit::sizeWithinRoom (c.size, c.room, { 290, 279 }, WindowFit::normalAspect), c.expected) << c.why;
+}
+
+// A plug-in window of 580 x 559 at (673, 352) inside a Standalone window that adds 4 pixels at the
+// sides and the bottom and 60 above (border, title bar and notice): the outer window is (669, 292)
+// 588 x 623.
+TEST (WindowFit, RoomForGrowthIsWhatLiesBetweenTheFixedEdgesAndTheWorkAreaLessTheOuterWindow)
+{
+    const juce::Rectangle<int> window { 673, 352, 580, 559 }, outer { 669, 292, 588, 623 };
+    const struct
+    {
+        juce::Rectangle<int> area;
+        bool growsLeft, growsTop;
+        juce::Point<int> expected;
+        const char* why;
+    } cases[] {
+        { { 0, 0, 1920, 1200 }, false, false, { 1243, 844 }, "to the right and down: 1920 - 4 - 673, 1200 - 4 - 352" },
+        { { 0, 0, 1920, 1200 }, true, true, { 1249, 851 }, "to the left and up: 1253 - 4, 911 - 60" },
+        { { 0, 0, 1920, 1200 }, true, false, { 1249, 844 }, "to the left and down" },
+        { { 0, 40, 1280, 760 }, false, false, { 603, 444 }, "a work area below a panel: 1280 - 4 - 673, 800 - 4 - 352" },
+        { { 0, 40, 1280, 760 }, true, true, { 1249, 811 }, "up to the panel: 911 - 40 - 60" },
+        { { 0, 0, 900, 700 }, false, false, { 223, 344 }, "a window near the edge has little room" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowFit::roomForGrowth (window, outer, c.area, c.growsLeft, c.growsTop), c.expected) << c.why;
+}
+
+TEST (WindowFit, AWindowPastTheWorkAreasEdgeMovesBackNoFurtherThanNeeded)
+{
+    const juce::Rectangle<int> laptop { 0, 0, 1280, 800 };
+    const struct
+    {
+        juce::Rectangle<int> outer, area;
+        juce::Point<int> expected;
+        const char* why;
+    } cases[] {
+        { { 349, 92, 689, 720 }, laptop, { 349, 80 }, "past the bottom: up by 12" },
+        { { 349, 86, 689, 720 }, laptop, { 349, 80 }, "opened past the bottom: up by 6" },
+        { { 700, 40, 845, 720 }, laptop, { 435, 40 }, "past the right edge: left" },
+        { { 100, 40, 689, 720 }, laptop, { 100, 40 }, "inside: stays" },
+        { { -20, -10, 689, 720 }, laptop, { 0, 0 }, "past the top-left corner: down and right" },
+        { { 349, 92, 689, 720 }, { 0, 40, 1280, 760 }, { 349, 80 }, "a work area below a panel" },
+        { { 349, 92, 689, 900 }, laptop, { 349, 0 }, "larger than the area: its top-left corner" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowFit::positionWithinArea (c.outer, c.area), c.expected) << c.why;
 }
