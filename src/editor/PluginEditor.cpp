@@ -66,6 +66,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     gui.onABSwitch = [this] (int slot) { switchABSlot (slot); };
     gui.onABCopy = [this] { copyABSlot(); };
     gui.onMessage = [this] (const juce::String& text) { showTimedMessage (text, timedMessageMs); };
+    gui.onMessageWithdrawn = [this] (const juce::String& text) { helpLine.withdrawTimedMessage (text); };
     gui.getABSwitch().setName ("tt_ab");
     gui.getABCopyButton().setName ("tt_abcopy");
     showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());

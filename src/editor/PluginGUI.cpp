@@ -236,7 +236,8 @@ void PluginGUI::createAttachments()
     }
 }
 
-// A typed text that holds no number, or a number past the range, says what became of it.
+// A typed text that holds no number, a number past the range or one read in part says what
+// became of it; a text taken as typed withdraws what the line said of an earlier one.
 void PluginGUI::readTypedValues (juce::Slider& slider)
 {
     auto* typedInto = dynamic_cast<WheelSlider*> (&slider);
@@ -245,10 +246,18 @@ void PluginGUI::readTypedValues (juce::Slider& slider)
 
     const auto id = slider.getName();
     typedInto->readTypedValue = [this, id] (const juce::String& text) { return pluginProcessor.readTypedValue (id, text); };
-    typedInto->onTypedValueAdjusted = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
+    typedInto->onTypedValueJudged = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
     {
-        report (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
-                                     typedInto->getTextFromValue (result.value)));
+        if (onMessageWithdrawn != nullptr && lastTypedValueMessage.isNotEmpty())
+            onMessageWithdrawn (lastTypedValueMessage);
+        lastTypedValueMessage = {};
+
+        if (result.outcome == TypedValue::Outcome::taken)
+            return;
+
+        lastTypedValueMessage = TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
+                                                     typedInto->getTextFromValue (result.value));
+        report (lastTypedValueMessage);
     };
 }
 
