@@ -776,9 +776,20 @@ void PluginGUI::pressGcc()
     else if (stats.state == LoudnessStats::nothingMeasured || isBypassedOrIdle())
         report ("GCC - no signal to match yet: play audio first.");
     else if (float matched = 0.0f; ! pluginProcessor.solveGccGainDb (stats, matched))
-        report ("GCC - MIX is all dry: nothing to match.");
+        report (mixLeavesNothingToMatch());
     else
         report ("GCC - Main Out is being dragged: NOT set.");
+}
+
+// GCC matches no MIX at or near all dry: with so little processed sound left, Main Out would
+// swing widely for a small change of loudness.
+juce::String PluginGUI::mixLeavesNothingToMatch()
+{
+    auto& mix = *findSlider (ParamIDs::mix);
+    if (mix.getValue() >= mix.getMaximum())
+        return "GCC - MIX is all dry: nothing to match.";
+
+    return "GCC - MIX at " + mix.getTextFromValue (mix.getValue()) + " is nearly all dry: too little to match.";
 }
 
 // A request that waited for the measurement and ended without setting Main Out.

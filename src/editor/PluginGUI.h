@@ -124,6 +124,7 @@ private:
     void notifyHostOfStateChange();
     void pressGcc();
     void checkGccWait();
+    juce::String mixLeavesNothingToMatch();
     void report (const juce::String& text);
     void updateGccDisplay();
     void updateDualMonoButton();
