@@ -95,6 +95,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     addAndMakeVisible (about);
     about.setVisible (false);
+    about.onLinkOpened = [this] (const juce::Result& opened)
+    { reportIfNotOpened (opened, "ABOUT - could not open the web site: "); };
     addChildComponent (signalPath);
     addChildComponent (card.getBackdrop());
     addChildComponent (card);
