@@ -145,6 +145,7 @@ public:
 
     //============================================================================== saving
     void refreshFixedSaveName();
+    void refreshRoleText();
     /** The save panel's OK for SAVE and SAVE AS: validates, then saves. */
     void confirmSave (bool saveAs);
     void savePreset (const juce::String& name, const juce::String& description, const juce::String& tagsText,

@@ -251,17 +251,11 @@ void QVBankBrowser::openSavePanel (bool saveAs)
 
     auto& panel = *savePanel;
     const auto role = pluginProcessor.getRole();
-    const auto defaultMode = defaultModeText (pluginProcessor);
-
-    if (role != 0)
-        panel.setInformationText ("Role: " + roleName (role) + "  (loading will set instances to " + roleName (role) + ")");
-    else if (defaultMode.isNotEmpty())
-        panel.setInformationText ("Role: none - loading will set instances to " + defaultMode);
-    else
-        panel.setInformationText ("Role: none - loading sets the default channel mode");
 
     panel.roleToggle.setVisible (role != 0);
     panel.roleToggle.setToggleState (role != 0, juce::dontSendNotification);
+    refreshRoleText();
+    panel.roleToggle.onClick = [this] { refreshRoleText(); };
 
     if (saveAs)
     {
@@ -272,7 +266,11 @@ void QVBankBrowser::openSavePanel (bool saveAs)
     {
         showFixedName ({}, "NAME (fixed - a different name is SAVE AS or RENAME)");
         refreshFixedSaveName();
-        panel.roleToggle.onClick = [this] { refreshFixedSaveName(); };
+        panel.roleToggle.onClick = [this]
+        {
+            refreshFixedSaveName();
+            refreshRoleText();
+        };
 
         if (PresetData preset; q19p::readPresetFile (loaded, preset))
             fillDescriptionAndTags (q19p::applyRoleSentence (preset.description, false, 0), preset.tags);
@@ -282,6 +280,25 @@ void QVBankBrowser::openSavePanel (bool saveAs)
 
     panel.okButton.onClick = [this, saveAs] { confirmSave (saveAs); };
     showSavePanel (saveAs ? panel.nameField : panel.descriptionField);
+}
+
+// What loading the preset about to be saved does to an instance's mode: a role sets it, a tone
+// preset (the role toggle switched off) stores no mode and leaves it, and a preset saved without
+// a role stores the lowest mode and sets that.
+void QVBankBrowser::refreshRoleText()
+{
+    auto& panel = *savePanel;
+    const auto role = pluginProcessor.getRole();
+    const auto defaultMode = defaultModeText (pluginProcessor);
+
+    if (role != 0 && panel.roleToggle.getToggleState())
+        panel.setInformationText ("Role: " + roleName (role) + "  (loading will set instances to " + roleName (role) + ")");
+    else if (role != 0)
+        panel.setInformationText ("Role: none - a tone preset: loading keeps each instance's mode");
+    else if (defaultMode.isNotEmpty())
+        panel.setInformationText ("Role: none - loading will set instances to " + defaultMode);
+    else
+        panel.setInformationText ("Role: none - loading sets the default channel mode");
 }
 
 void QVBankBrowser::showFixedName (const juce::String& name, const juce::String& label)

@@ -43,18 +43,19 @@ void WheelSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::Mou
     juce::Slider::mouseWheelMove (event, wheel);
 }
 
-double WheelSlider::getValueFromText (const juce::String& text)
+double WheelSlider::getValueFromText (const juce::String& typed)
 {
     if (readTypedValue == nullptr)
-        return juce::Slider::getValueFromText (text);
+        return juce::Slider::getValueFromText (typed);
 
+    const auto text = TypedValue::withDecimalPoint (typed);
     const auto result = TypedValue::judge (text, readTypedValue (text), getRange(), getValue());
-    if (result.outcome == TypedValue::Outcome::taken)
-        return juce::Slider::getValueFromText (text);
+    const auto readByTheForm = result.outcome == TypedValue::Outcome::taken || result.outcome == TypedValue::Outcome::readInPart;
+    const auto value = readByTheForm ? juce::Slider::getValueFromText (text) : result.value;
 
-    if (onTypedValueAdjusted != nullptr)
-        onTypedValueAdjusted (result, text);
-    return result.value;
+    if (onTypedValueJudged != nullptr)
+        onTypedValueJudged (result, typed);
+    return value;
 }
 
 //==============================================================================

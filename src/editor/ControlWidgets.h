@@ -26,7 +26,8 @@ private:
     reacts to momentum scrolling, so a trackpad flick does not keep turning a knob.
 
     A value typed into its box that holds no number leaves it where it is, and one beyond its
-    range takes the nearer end, once its owner has given it the parameter's reading of texts.
+    range takes the nearer end, once its owner has given it the parameter's reading of texts; a
+    comma between figures may stand for the decimal point.
 */
 class WheelSlider : public juce::Slider
 {
@@ -38,8 +39,8 @@ public:
 
     /** The parameter's reading of a typed text, before any limit (NaN for no number). */
     std::function<double (const juce::String&)> readTypedValue;
-    /** Told when a typed text was not taken as it stands: the result and what was typed. */
-    std::function<void (const TypedValue::Result&, const juce::String&)> onTypedValueAdjusted;
+    /** Told what became of every typed text: the result and what was typed. */
+    std::function<void (const TypedValue::Result&, const juce::String&)> onTypedValueJudged;
 };
 
 /** A slider whose position runs the other way: the range's start sits at the far end of the drag,

@@ -25,6 +25,16 @@ void HelpLine::showTimedMessage (const juce::String& text, int milliseconds)
     refreshHelpLine();
 }
 
+void HelpLine::withdrawTimedMessage (const juce::String& text)
+{
+    if (! isTimedMessageActive() || timedMessage != text)
+        return;
+
+    timedExpiry = 0;
+    endExpiredMessage();
+    refreshHelpLine();
+}
+
 bool HelpLine::isTimedMessageActive() const
 {
     return timedExpiry != 0 && (juce::int32) (clock.milliseconds() - timedExpiry) < 0;

@@ -46,6 +46,8 @@ public:
 
     //============================================================================== Timed messages
     void showTimedMessage (const juce::String& text, int milliseconds);
+    /** Ends the timed message at once when it is still this text. */
+    void withdrawTimedMessage (const juce::String& text);
     bool isTimedMessageActive() const;
     /** The current timed message, empty when none is active. */
     juce::String getTimedMessage() const { return isTimedMessageActive() ? timedMessage : juce::String(); }

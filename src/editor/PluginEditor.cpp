@@ -67,6 +67,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     gui.onABSwitch = [this] (int slot) { switchABSlot (slot); };
     gui.onABCopy = [this] { copyABSlot(); };
     gui.onMessage = [this] (const juce::String& text) { showTimedMessage (text, timedMessageMs); };
+    gui.onMessageWithdrawn = [this] (const juce::String& text) { helpLine.withdrawTimedMessage (text); };
     gui.getABSwitch().setName ("tt_ab");
     gui.getABCopyButton().setName ("tt_abcopy");
     showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());
@@ -95,6 +96,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     addAndMakeVisible (about);
     about.setVisible (false);
+    about.onLinkOpened = [this] (const juce::Result& opened)
+    { reportIfNotOpened (opened, "ABOUT - could not open the web site: "); };
     addChildComponent (signalPath);
     addChildComponent (card.getBackdrop());
     addChildComponent (card);

@@ -237,7 +237,8 @@ void PluginGUI::createAttachments()
     }
 }
 
-// A typed text that holds no number, or a number past the range, says what became of it.
+// A typed text that holds no number, a number past the range or one read in part says what
+// became of it; a text taken as typed withdraws what the line said of an earlier one.
 void PluginGUI::readTypedValues (juce::Slider& slider)
 {
     auto* typedInto = dynamic_cast<WheelSlider*> (&slider);
@@ -246,10 +247,18 @@ void PluginGUI::readTypedValues (juce::Slider& slider)
 
     const auto id = slider.getName();
     typedInto->readTypedValue = [this, id] (const juce::String& text) { return pluginProcessor.readTypedValue (id, text); };
-    typedInto->onTypedValueAdjusted = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
+    typedInto->onTypedValueJudged = [this, typedInto, id] (const TypedValue::Result& result, const juce::String& typed)
     {
-        report (TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
-                                     typedInto->getTextFromValue (result.value)));
+        if (onMessageWithdrawn != nullptr && lastTypedValueMessage.isNotEmpty())
+            onMessageWithdrawn (lastTypedValueMessage);
+        lastTypedValueMessage = {};
+
+        if (result.outcome == TypedValue::Outcome::taken)
+            return;
+
+        lastTypedValueMessage = TypedValue::message (result.outcome, TypedValue::controlName (id), typed,
+                                                     typedInto->getTextFromValue (result.value));
+        report (lastTypedValueMessage);
     };
 }
 
@@ -769,9 +778,20 @@ void PluginGUI::pressGcc()
     else if (stats.state == LoudnessStats::nothingMeasured || isBypassedOrIdle())
         report ("GCC - no signal to match yet: play audio first.");
     else if (float matched = 0.0f; ! pluginProcessor.solveGccGainDb (stats, matched))
-        report ("GCC - MIX is all dry: nothing to match.");
+        report (mixLeavesNothingToMatch());
     else
         report ("GCC - Main Out is being dragged: NOT set.");
+}
+
+// GCC matches no MIX at or near all dry: with so little processed sound left, Main Out would
+// swing widely for a small change of loudness.
+juce::String PluginGUI::mixLeavesNothingToMatch()
+{
+    auto& mix = *findSlider (ParamIDs::mix);
+    if (mix.getValue() >= mix.getMaximum())
+        return "GCC - MIX is all dry: nothing to match.";
+
+    return "GCC - MIX at " + mix.getTextFromValue (mix.getValue()) + " is nearly all dry: too little to match.";
 }
 
 // A request that waited for the measurement and ended without setting Main Out.

@@ -49,6 +49,8 @@ public:
     std::function<void()> onABCopy;
     /** Called with a sentence for the help line: what became of a typed value that was not taken. */
     std::function<void (const juce::String&)> onMessage;
+    /** Called with a sentence given earlier that no longer holds, to be taken off the line. */
+    std::function<void (const juce::String&)> onMessageWithdrawn;
 
     /** Clicks on the Mid/Side knob buttons animate the knob swap only while set; the window
         clears it while it replays those clicks after a preset load.
@@ -122,6 +124,7 @@ private:
     void notifyHostOfStateChange();
     void pressGcc();
     void checkGccWait();
+    juce::String mixLeavesNothingToMatch();
     void report (const juce::String& text);
     void updateGccDisplay();
     void updateDualMonoButton();
@@ -167,6 +170,7 @@ private:
         float mainOutAtPress = 0.0f;
     };
     GccWait gccWait;
+    juce::String lastTypedValueMessage; // what the line was told of the last typed value, if anything
     float gccShownDb = 0.0f;
     bool gccGlowOn = false;
     int gccGlowPhaseMs = 0;

@@ -2,7 +2,6 @@
 
 #include "editor/EmbeddedPictures.h"
 #include "gui-shared/ExternalLauncher.h"
-#include "vocabulary/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "vocabulary/Identifiers.h"
 
@@ -17,7 +16,12 @@ VersionWindowGui::VersionWindowGui (PluginProcessor& p)
     setSize (400, 250);
     link.setTooltip (makerWebAddress);
     link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff9bbdd1));
-    link.onClick = [] { ExternalLauncher::open (makerWebAddress); };
+    link.onClick = [this]
+    {
+        const auto opened = ExternalLauncher::open (makerWebAddress);
+        if (onLinkOpened != nullptr)
+            onLinkOpened (opened);
+    };
     addAndMakeVisible (link);
 }
 

@@ -27,6 +27,9 @@ public:
 
     static constexpr const char* makerWebAddress = "https://orvane.com";
 
+    /** Told what became of a click on the web address (the click also closes the window). */
+    std::function<void (const juce::Result&)> onLinkOpened;
+
 private:
     juce::Rectangle<float> logoArea() const;
 

@@ -4,10 +4,18 @@
 
 FiniteFloatParameter::FiniteFloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                             const juce::NormalisableRange<float>& valueRange, float defaultValue,
-                                            const juce::AudioParameterFloatAttributes& attributes)
+                                            const juce::AudioParameterFloatAttributes& attributes,
+                                            Stepping steppingToUse)
     : juce::AudioParameterFloat (parameterId, parameterName, keepingValueAtNaN (valueRange, *this), defaultValue,
-                                 attributes)
+                                 attributes),
+      stepping (steppingToUse)
 {
+}
+
+// JUCE's float parameter reports no steps whatever its interval; the range's grid counts them.
+int FiniteFloatParameter::getNumSteps() const
+{
+    return isDiscrete() ? juce::RangedAudioParameter::getNumSteps() : juce::AudioProcessorParameter::getNumSteps();
 }
 
 // The range's own mapping otherwise; the parameter is only read once it is constructed.

@@ -11,14 +11,24 @@
 // float position outside 0..1.
 
 // A NaN position maps to the parameter's own value, so setValue leaves it where it is.
+// A stepped parameter (a mode or a switch kept as a float) tells hosts its steps, so they show a
+// choice and step its automation; its range, values and stored form stay those of a float.
 class FiniteFloatParameter final : public juce::AudioParameterFloat
 {
 public:
+    enum class Stepping { continuous, stepped };
+
     FiniteFloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                           const juce::NormalisableRange<float>& valueRange, float defaultValue,
-                          const juce::AudioParameterFloatAttributes& attributes);
+                          const juce::AudioParameterFloatAttributes& attributes,
+                          Stepping = Stepping::continuous);
+
+    bool isDiscrete() const override { return stepping == Stepping::stepped; }
+    int getNumSteps() const override;
 
 private:
+    const Stepping stepping;
+
     static juce::NormalisableRange<float> keepingValueAtNaN (const juce::NormalisableRange<float>& plain,
                                                              const FiniteFloatParameter& parameter);
 };

@@ -50,15 +50,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     const float driveLow = tenToThe (-0.6f), driveHigh = tenToThe (1.2f);
 
     const auto onOff = labels ("ON", "OFF");
-    // An LV2 host shows a switch's two states by the labels in the plug-in's description, which
-    // lists empty ones for a switch without text; there these switches read ON and OFF too.
-    const auto switchWithoutText = wrapperType == wrapperType_LV2 ? onOff : noText();
     const auto steppedHertz = frequencyOneDecimal();
     const auto wholeHertz = frequencyWholeHertz();
     const auto decibels = gainInDecibels();
     const auto filterGain = scaleOfTen (gainLow, gainHigh);
 
-    addBool (infoDump, "InfoDump", switchWithoutText);
+    addBool (infoDump, "InfoDump", onOff);
     addBool (lpbtn, "LPF SW", onOff);
     addFloat (dilp, "LPF", 150.0f, 40000.0f, 0.5f, 0.5f, steppedHertz);
     addBool (hpbtn, "HPF SW", onOff);
@@ -99,7 +96,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addFloat (trim, "Drive", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addFloat (trimraw, "Drive MS", driveLow, driveHigh, 0.0000001f, 0.22f, decibels);
     addBool (revbtn, "Filter Rev", labels ("Rev. B", "Rev. A"));
-    addBool (gcc, "GCC", switchWithoutText);
+    addBool (gcc, "GCC", onOff);
     addBool (outvolmsbtn, "Main Out MS SW", onOff);
     addBool (dualmonobtn, "Dual MONO", onOff);
     addBool (dualbtn, "Delta Btn", onOff);
@@ -155,7 +152,9 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
 {
     parameterIdList.add (id);
 
-    if (valueToText && interval > 0.0f && (end - start) / interval <= 64.0f)
+    // A few named steps make a stepped parameter: its step labels read back, and hosts see steps.
+    const auto stepped = valueToText && interval > 0.0f && (end - start) / interval <= 64.0f;
+    if (stepped)
         textToValue = makeSteppedTextParser (valueToText, textToValue, start, end, interval);
 
     const auto category = id == ParamIDs::gainReduction
@@ -175,7 +174,9 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
 
     layout.add (std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, versionHint }, name,
                                                          makeFloatParameterRange (start, end, interval, skew),
-                                                         mirror->load(), attributes));
+                                                         mirror->load(), attributes,
+                                                         stepped ? FiniteFloatParameter::Stepping::stepped
+                                                                 : FiniteFloatParameter::Stepping::continuous));
 }
 
 void PluginProcessor::addLawParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,

@@ -185,11 +185,6 @@ TextForm labelsOrNumber (const juce::String& onLabel, const juce::String& offLab
     return form;
 }
 
-TextForm noText()
-{
-    return { [] (float, int) { return juce::String(); }, readFloat };
-}
-
 TextForm namedSteps (const juce::StringArray& names)
 {
     return { [names] (float value, int)

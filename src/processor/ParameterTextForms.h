@@ -44,9 +44,6 @@ TextForm labels (const juce::String& onLabel, const juce::String& offLabel);
 // As labels, with typed labels read by the form itself: either label, trimmed and in any case, or a number.
 TextForm labelsOrNumber (const juce::String& onLabel, const juce::String& offLabel);
 
-// No text for any value; typed texts read as a number.
-TextForm noText();
-
 // The name of step 0, 1, 2, ... or "Unknown" between steps; typed names in any case, else a number.
 TextForm namedSteps (const juce::StringArray& names);
 

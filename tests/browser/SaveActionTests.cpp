@@ -381,6 +381,58 @@ TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
     }
 }
 
+// The information text says what loading the saved preset will do to an instance's mode, and
+// loading it does that.
+TEST_F (SaveAction, theInformationTextSaysWhatLoadingTheSavedPresetDoesToTheMode)
+{
+    const struct
+    {
+        float savedFrom;
+        bool untickRole;
+        const char* text;
+        float loadedInto, modeAfterLoad;
+    } cases[] = {
+        { 1.0f, false, "Role: MID  (loading will set instances to MID)", 2.0f, 1.0f },
+        { 1.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", 2.0f, 2.0f },
+        { 2.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", 1.0f, 1.0f },
+        { 0.0f, false, "Role: none - loading will set instances to DI", 1.0f, 0.0f },
+    };
+
+    for (const auto saveAsNew : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (saveAsNew ? "SAVE AS" : "SAVE") + " from mode " + juce::String (c.savedFrom)
+                          + (c.untickRole ? ", role unticked" : ""));
+            useMode (c.savedFrom);
+            if (! saveAsNew)
+                load (first);
+            browser->openSavePanel (saveAsNew);
+            if (saveAsNew)
+                savePanel().nameField.setText ("Moded " + juce::String (c.savedFrom) + (c.untickRole ? " unticked" : ""));
+            if (c.untickRole)
+            {
+                savePanel().roleToggle.triggerClick();
+                dispatchPendingMessages();
+            }
+            EXPECT_EQ (savePanel().getInformationText(), c.text);
+
+            clickOk();
+            const auto saved = processor->getCurrentPresetPath();
+            ASSERT_TRUE (saved.existsAsFile()) << status();
+
+            setPlain (*processor, ParamIDs::midside, c.loadedInto);
+            load (saved);
+            EXPECT_EQ (plain (*processor, ParamIDs::midside), c.modeAfterLoad);
+            ASSERT_TRUE (saved.deleteFile());
+            if (! saveAsNew)
+            {
+                ASSERT_TRUE (q19p::writePresetFile (first, presetWith ({ { ParamIDs::trim, 1.0f } }), nullptr, {}, false));
+            }
+        }
+    }
+}
+
 TEST_F (SaveAction, aSaveFromARoleNamesTheRoleInTheFileTheDescriptionAndTheReport)
 {
     const struct { float mode; const char* role; } cases[] = { { 1.0f, "MID" }, { 2.0f, "SIDE" } };

@@ -365,6 +365,8 @@ TEST (GccPress, SaysWhyItCannotMatchOrThatItWaitedInVain)
         { "measured", [] (GainCompensationRig& rig) { rig.feedUntilReady(); }, nullptr },
         { "MIX all dry", [] (GainCompensationRig& rig) { rig.feedUntilReady(); rig.set ("mix", 1.0f); rig.feed (480); },
           "GCC - MIX is all dry: nothing to match." },
+        { "MIX nearly all dry", [] (GainCompensationRig& rig) { rig.feedUntilReady(); rig.set ("mix", 0.99f); rig.feed (480); },
+          "GCC - MIX at 99% D is nearly all dry: too little to match." },
     };
 
     for (const auto& c : cases)

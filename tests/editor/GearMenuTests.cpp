@@ -270,6 +270,32 @@ TEST_F (GearMenuWindow, WithoutTheDesktopOpenerEachChoiceSaysWhatWasNotOpenedAnd
     EXPECT_EQ (launched.size(), 3);
 }
 
+TEST_F (GearMenuWindow, AClickOnTheAboutWindowsAddressClosesItAndSaysWhenTheAddressCouldNotBeOpened)
+{
+    auto& editor = open();
+    outcome = juce::Result::fail ("xdg-open is not installed");
+    const auto message = "ABOUT - could not open the web site: xdg-open is not installed.";
+
+    choose (editor, 1);
+    editor.timerCallback (0); // the window's tick shows it
+    ASSERT_TRUE (editor.getAboutWindow().isVisible());
+    juce::Component* link = nullptr;
+    for (auto* child : editor.getAboutWindow().getChildren())
+        if (dynamic_cast<juce::HyperlinkButton*> (child) != nullptr)
+            link = child;
+    ASSERT_NE (link, nullptr);
+
+    host.click (host.getLocalArea (link, link->getLocalBounds()).getCentre());
+    dispatchPendingMessages();
+
+    EXPECT_EQ (launched, juce::StringArray { "xdg-open|https://orvane.com" });
+    editor.timerCallback (0);
+    EXPECT_FALSE (editor.getAboutWindow().isVisible());
+    EXPECT_EQ (editor.getTimedMessage(), message);
+    EXPECT_EQ (HelpLineLayout::shortenedToFit (message, juce::Font (editor.getHelpFontHeight()), 341.0f, 29.0f), message)
+        << "drawn whole in the line";
+}
+
 TEST_F (GearMenuWindow, AGuideThatWentOrIsNoFileIsReportedMissingAndNotOpened)
 {
     auto& editor = open();

@@ -36,6 +36,12 @@ TEST (TypedValue, ATextWithoutANumberKeepsTheValueAndOneBeyondTheRangeTakesTheNe
         { "25", 25.0, Outcome::aboveRange, 24.0 },
         { "-50", -50.0, Outcome::belowRange, -12.0 },
         { "-1e999", -infinity, Outcome::belowRange, -12.0 },
+        { "0x10", 0.0, Outcome::readInPart, 0.0 },
+        { "1,000,000", 1.0, Outcome::readInPart, 1.0 },
+        { "6 dB 5", 6.0, Outcome::readInPart, 6.0 },
+        { "0x1000", 0.0, Outcome::readInPart, 0.0 },
+        { "-1.1e1 dB", -11.0, Outcome::taken, -11.0 },
+        { "2.5k", 2.5, Outcome::taken, 2.5 },
     };
 
     for (const auto& c : cases)
@@ -46,8 +52,23 @@ TEST (TypedValue, ATextWithoutANumberKeepsTheValueAndOneBeyondTheRangeTakesTheNe
     }
 }
 
+TEST (TypedValue, ACommaBetweenFiguresIsTheDecimalPointUnlessTheTextHasAPointOrMoreCommas)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "6,5", "6.5" },     { "-0,25 dB", "-0.25 dB" }, { " 2,5k", " 2.5k" },   { "1,000.5", "1,000.5" },
+        { "1,000,000", "1,000,000" }, { ",5", ",5" },     { "6,", "6," },         { "6, 5", "6, 5" },
+        { "abc", "abc" },
+    };
+
+    for (const auto& [typed, read] : cases)
+        EXPECT_EQ (TypedValue::withDecimalPoint (typed), read) << '"' << typed << '"';
+}
+
 TEST (TypedValue, TheHelpLineSaysWhatBecameOfTheTypedText)
 {
+    EXPECT_EQ (TypedValue::message (Outcome::readInPart, "DRIVE", "0x10", "0 dB"), "DRIVE - \"0x10\" read as 0 dB.");
+    EXPECT_EQ (TypedValue::message (Outcome::readInPart, "DRIVE", " 1,000,000,000,000,000 ", "0 dB"),
+               "DRIVE - \"1,000,000,000,00...\" read as 0 dB.");
     EXPECT_EQ (TypedValue::message (Outcome::noNumber, "DRIVE", "abc", "3.00 dB"), "DRIVE - not a number: stays at 3.00 dB.");
     EXPECT_EQ (TypedValue::message (Outcome::noNumber, "DRIVE", " ", "3.00 dB"), "DRIVE - nothing typed: stays at 3.00 dB.");
     EXPECT_EQ (TypedValue::message (Outcome::aboveRange, "DRIVE", "1e9", "24 dB"), "DRIVE - above the range: set to 24 dB.");
@@ -140,4 +161,36 @@ TEST_F (TypedIntoWindow, ANumberWithinTheRangeIsTakenAsBeforeWithoutAWord)
     type ("lpfreq", "2.5k");
     EXPECT_FLOAT_EQ (value ("lpfreq"), 2500.0f);
     EXPECT_FALSE (editor->isTimedMessageActive());
+}
+
+TEST_F (TypedIntoWindow, TheHelpLineSpeaksOfTheLastEntryOnly)
+{
+    type ("trim", "abc");
+    ASSERT_EQ (editor->getTimedMessage(), "DRIVE - not a number: stays at 0 dB.");
+
+    type ("trim", "5");
+    EXPECT_NEAR (20.0 * std::log10 (value ("trim")), 5.0, 1.0e-3);
+    EXPECT_FALSE (editor->isTimedMessageActive()) << editor->getTimedMessage();
+
+    editor->showTimedMessage ("PRESETS - another word.", 4000);
+    type ("trim", "4");
+    EXPECT_EQ (editor->getTimedMessage(), "PRESETS - another word.") << "only its own words are taken back";
+}
+
+TEST_F (TypedIntoWindow, ADecimalCommaIsReadAsAPointAndATextReadInPartSaysWhatItWasReadAs)
+{
+    type ("trim", "6,5");
+    EXPECT_NEAR (20.0 * std::log10 (value ("trim")), 6.5, 1.0e-3);
+    type ("lpfreq", "2,5k");
+    EXPECT_FLOAT_EQ (value ("lpfreq"), 2500.0f);
+    EXPECT_FALSE (editor->isTimedMessageActive()) << editor->getTimedMessage();
+
+    type ("trim", "3");
+    type ("trim", "0x10");
+    EXPECT_FLOAT_EQ (value ("trim"), 1.0f);
+    EXPECT_EQ (editor->getTimedMessage(), "DRIVE - \"0x10\" read as 0 dB.");
+    EXPECT_TRUE (editor->fitsHelpLine (editor->getTimedMessage()));
+
+    type ("lpfreq", "1,000,000 Hz");
+    EXPECT_EQ (editor->getTimedMessage(), "LOW FREQ - below the range: set to 40 Hz.");
 }

@@ -21,6 +21,11 @@ ExpectedParameter plain (const char* id, const char* name, float start, float en
     return { id, name, Kind::plain, start, end, interval, skew, defaultValue };
 }
 
+ExpectedParameter stepped (const char* id, const char* name, int lastStep, float defaultValue)
+{
+    return { id, name, Kind::stepped, 0.0f, (float) lastStep, 1.0f, 1.0f, defaultValue };
+}
+
 ExpectedParameter mainOut (const char* id, const char* name)
 {
     // -26 dB .. +15 dB; the exponent is the float just below -1.3.
@@ -58,15 +63,15 @@ std::vector<ExpectedParameter> expectedParameters (bool withGainReductionReadout
         toggle ("hpbtn", "HPF SW", true),
         plain ("dihp", "HPF", 15.0f, 500.0f, 1.0f, 0.8f, 15.0f),
         plain ("classAB", "Sat", 0.0f, 1.5f, 0.00001f, 0.635f, 0.009f),
-        plain ("qv_q19_sc_enable", "SC Enable", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f),
-        plain ("qv_q19_sc_source", "SC Source", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f),
+        stepped ("qv_q19_sc_enable", "SC Enable", 1, 0.0f),
+        stepped ("qv_q19_sc_source", "SC Source", 1, 0.0f),
         plain ("qv_q19_sc_filter", "SC Filter", 20.0f, 2000.0f, 1.0f, 0.4f, 20.0f),
         plain ("qv_q19_sc_level", "SC Level", -24.0f, 24.0f, 0.1f, 1.0f, 0.0f),
         plain ("qv_q19_sc_attack", "SC Attack", 0.1f, 50.0f, 0.01f, 0.4f, 1.0f),
         plain ("qv_q19_sc_release", "SC Release", 10.0f, 500.0f, 1.0f, 0.5f, 80.0f),
         plain ("qv_q19_sc_amount", "SC Amount", -1.0f, 1.0f, 0.01f, 1.0f, 0.5f),
         plain ("qv_q19_sc_drive", "SC Drive", 0.0f, 1.5f, 0.001f, 1.0f, 0.3f),
-        plain ("q19_vk3m_t517hpf", "TX", 0.0f, 4.0f, 1.0f, 1.0f, 1.0f),
+        stepped ("q19_vk3m_t517hpf", "TX", 4, 1.0f),
         toggle ("satorder", "Sat. @", false),
         mainOut ("outvol", "Main Out"),
         mainOut ("outvolms", "Main Out MS"),
@@ -80,7 +85,7 @@ std::vector<ExpectedParameter> expectedParameters (bool withGainReductionReadout
         plain ("hpgain", "Filter2 Gain", gainLow, gainHigh, 0.001f, 1.0f, filterGainDefault),
         plain ("hpfreq", "Filter2 Freq", 150.0f, 5000.0f, 1.0f, 1.0f, 750.0f),
         toggle ("bellbtn2", "Filter2 Type", false),
-        plain ("midside", "Mode", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f),
+        stepped ("midside", "Mode", 2, 0.0f),
         toggle ("bypass", "Bypass", false),
         toggle ("sechpbtn", "AIR SW", false),
         plain ("sechpgain", "AIR Gain", -19.0f, 6.0f, 0.1f, 1.0f, -19.0f),
@@ -97,7 +102,7 @@ std::vector<ExpectedParameter> expectedParameters (bool withGainReductionReadout
         toggle ("outvolmsbtn", "Main Out MS SW", true),
         toggle ("dualmonobtn", "Dual MONO", false),
         toggle ("dualbtn", "Delta Btn", false),
-        plain ("qv_q19_vslmtr_btn", "Limiter SW.", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f),
+        stepped ("qv_q19_vslmtr_btn", "Limiter SW.", 1, 0.0f),
         plain ("qv_q19_vslmtr_sldr", "Limiter Threshold", -18.0f, 0.0f, 0.1f, 1.0f, 0.0f),
         plain ("qv_q19_vslmtrrls_sldr", "Limiter Rls", 1.0f, 300.0f, 0.1f, limiterReleaseSkew(), 30.0f),
         toggle ("qv_q19_evensat_btn", "Class A SW", true),

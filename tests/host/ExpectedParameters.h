@@ -15,7 +15,8 @@ enum class HostScale
 // plug-in's code so that the host checks compare against a reference rather than against themselves.
 struct ExpectedParameter
 {
-    enum class Kind { toggle, plain, mainOutLaw };
+    // stepped: a float with a few named steps, which hosts are told to offer as a choice.
+    enum class Kind { toggle, plain, stepped, mainOutLaw };
 
     const char* id;
     const char* name;

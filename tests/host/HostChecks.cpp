@@ -106,6 +106,7 @@ std::vector<HostCheck> hostChecks()
         { "parameter ids follow the layout", checkParameterIds },
         { "normalised defaults match the layout", checkNormalisedDefaults },
         { "ranges and defaults match the layout and every switch names its states", checkLv2RangesAndDefaults },
+        { "modes and switches kept as floats are a choice of their named steps", checkSteppedParameters },
         { "default texts show the default values", checkDefaultTextsShowDefaultValues },
         { "default texts read back to the defaults", checkDefaultTextsReadBack },
         { "values show the plug-in's texts", checkShownTexts },

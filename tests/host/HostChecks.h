@@ -65,6 +65,7 @@ CheckOutcome checkNormalisedDefaults (const PluginUnderTest&);
 CheckOutcome checkDefaultTextsShowDefaultValues (const PluginUnderTest&);
 CheckOutcome checkDefaultTextsReadBack (const PluginUnderTest&);
 CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest&);
+CheckOutcome checkSteppedParameters (const PluginUnderTest&);
 
 // TextFormChecks.cpp
 CheckOutcome checkShownTexts (const PluginUnderTest&);

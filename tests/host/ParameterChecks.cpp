@@ -1,6 +1,8 @@
 #include "HostChecks.h"
 #include "HostedInstance.h"
 
+#include <map>
+
 namespace
 {
 constexpr float defaultPositionTolerance = 1.0e-5f;
@@ -144,6 +146,10 @@ CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest& plugin)
 
     return compareWithLayout (plugin, [] (juce::AudioProcessorParameter& parameter, const ExpectedParameter& expected)
     {
+        // Stepped parameters show their step labels, which checkSteppedParameters compares.
+        if (expected.kind == ExpectedParameter::Kind::stepped)
+            return juce::String();
+
         // A switch's states are named only by the description's labels.
         if (expected.kind == ExpectedParameter::Kind::toggle)
         {
@@ -170,6 +176,44 @@ CheckOutcome checkLv2RangesAndDefaults (const PluginUnderTest& plugin)
             if (std::abs (bound.seen - bound.expected) > describedNumberTolerance * std::max (1.0f, std::abs (bound.expected)))
                 problems.add (juce::String (bound.what) + " " + juce::String (bound.seen, 7) + " instead of "
                               + juce::String (bound.expected, 7));
+
+        return problems.joinIntoString (", ");
+    });
+}
+
+CheckOutcome checkSteppedParameters (const PluginUnderTest& plugin)
+{
+    // The names of the steps of each stepped parameter, from its lowest value up.
+    static const std::map<juce::String, juce::StringArray> stepNames {
+        { "qv_q19_sc_enable", { "OFF", "ON" } },
+        { "qv_q19_sc_source", { "INT", "EXT" } },
+        { "q19_vk3m_t517hpf", { "Low", "LM", "Mid", "MH", "High" } },
+        { "midside", { "DI", "Mid", "Side" } },
+        { "qv_q19_vslmtr_btn", { "OFF", "ON" } },
+    };
+    const auto scale = plugin.format.getScale();
+
+    return compareWithLayout (plugin, [&scale] (juce::AudioProcessorParameter& parameter, const ExpectedParameter& expected)
+    {
+        if (expected.kind != ExpectedParameter::Kind::stepped)
+            return juce::String();
+
+        const auto& names = stepNames.at (expected.id);
+        if (! parameter.isDiscrete() || parameter.getNumSteps() != names.size())
+            return "shown as " + juce::String (parameter.isDiscrete() ? "a choice" : "continuous") + " with "
+                   + juce::String (parameter.getNumSteps()) + " steps, expected a choice of " + juce::String (names.size());
+
+        juce::StringArray problems;
+        for (int step = 0; step < names.size(); ++step)
+        {
+            const auto text = parameter.getText (hostPositionOf (expected, scale, (float) step), 1024);
+            if (text != names[step])
+                problems.add ("step " + juce::String (step) + " shows " + quoted (text));
+        }
+
+        const auto atDefault = parameter.getText (parameter.getDefaultValue(), 1024);
+        if (atDefault != names[(int) expected.defaultValue])
+            problems.add ("the default shows " + quoted (atDefault));
 
         return problems.joinIntoString (", ");
     });

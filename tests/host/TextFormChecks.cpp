@@ -66,7 +66,10 @@ constexpr ShownText shownTexts[] {
     { "satorder", 1.0f, "Input" },
     { "bellbtn1", 0.0f, "Shelf" },
     { "revbtn", 1.0f, "Rev. B" },
-    { "gcc", 1.0f, "" },
+    { "gcc", 0.0f, "OFF" },
+    { "gcc", 1.0f, "ON" },
+    { "qv_q19_infodump", 0.0f, "OFF" },
+    { "qv_q19_infodump", 1.0f, "ON" },
 };
 
 struct TypedText
@@ -122,6 +125,7 @@ const TypedText typedTexts[] {
     { "revbtn", "b", 0.0f, 1.0f },
     { "satorder", "INPUT", 1.0f },
     { "gcc", "1", 1.0f },
+    { "gcc", "on", 1.0f },
     { "gcc", "", 0.0f, 1.0f },
     // Infinite and not-a-number texts keep the value held, except where a reader makes 0 of them.
     { "classAB", "inf", 0.3f, 0.3f },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -139,6 +140,51 @@ TEST_P (LayoutUnderWrapper, PublishesTheTableInCreationOrder)
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (parameter->getDefaultValue()), published);
         EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue (row.id)->load(), published);
     }
+}
+
+// A mode or switch kept as a float shows hosts its steps, so they offer a choice and step its
+// automation; each step's position stands for the whole value it always stood for.
+TEST_P (LayoutUnderWrapper, FloatModesAndSwitchesTellHostsTheirStepsAndOtherFloatsNone)
+{
+    const std::map<juce::String, juce::StringArray> steppedLabels {
+        { "qv_q19_sc_enable", { "OFF", "ON" } },         { "qv_q19_sc_source", { "INT", "EXT" } },
+        { "q19_vk3m_t517hpf", { "Low", "LM", "Mid", "MH", "High" } }, { "midside", { "DI", "Mid", "Side" } },
+        { "qv_q19_vslmtr_btn", { "OFF", "ON" } },
+    };
+    auto processor = makeProcessor (GetParam().wrapper);
+    int steppedSeen = 0;
+
+    for (auto* p : processor->getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (p);
+        if (parameter == nullptr)
+            continue;
+
+        const juce::AudioProcessorParameter& hosted = *parameter; // as hosts see it
+        SCOPED_TRACE (parameter->getParameterID());
+        const auto found = steppedLabels.find (parameter->getParameterID());
+
+        if (found == steppedLabels.end())
+        {
+            EXPECT_FALSE (hosted.isDiscrete());
+            EXPECT_EQ (hosted.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+            continue;
+        }
+
+        ++steppedSeen;
+        const auto& labels = found->second;
+        EXPECT_TRUE (hosted.isDiscrete());
+        ASSERT_EQ (hosted.getNumSteps(), labels.size());
+
+        for (int step = 0; step < labels.size(); ++step)
+        {
+            const auto position = (float) step / (float) (labels.size() - 1);
+            EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (position), (float) step);
+            EXPECT_EQ (hosted.getText (position, 1024), labels[step]);
+        }
+    }
+
+    EXPECT_EQ (steppedSeen, (int) steppedLabels.size());
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -52,7 +52,8 @@ protected:
 
 const char* const onOffSwitches[] = { "lpbtn", "hpbtn", "lshbtn", "qv_q19_lspeakRev_btn", "hshbtn",
                                       "qv_q19_hspeakRev_btn", "bypass", "sechpbtn", "mixms", "phase", "isobtn",
-                                      "involmsbtn", "outvolmsbtn", "dualmonobtn", "dualbtn", "qv_q19_evensat_btn" };
+                                      "involmsbtn", "outvolmsbtn", "dualmonobtn", "dualbtn", "qv_q19_evensat_btn",
+                                      "gcc", "qv_q19_infodump" };
 
 const char* const steppedParameters[] = { "qv_q19_sc_enable", "qv_q19_sc_source", "q19_vk3m_t517hpf", "midside",
                                           "qv_q19_vslmtr_btn" };
@@ -209,7 +210,6 @@ TEST (TextForms, ReadTypedTextsToTheExactFloat)
         { labelsOrNumber ("ON", "OFF"), "Off", 0.0f },
         { labelsOrNumber ("ON", "OFF"), "2", 2.0f },
         { labels ("ON", "OFF"), "on", 0.0f },
-        { noText(), "1", 1.0f },
     };
 
     for (const auto& [form, text, value] : cases)
@@ -220,7 +220,7 @@ TEST (TextForms, ReadTypedTextsToTheExactFloat)
 TEST_F (ParameterTexts, EveryParameterShowsItsValueInItsOwnUnits)
 {
     const ShownCase cases[] = {
-        { "qv_q19_infodump", 1, "" },         { "qv_q19_infodump", 0, "" },
+        { "qv_q19_infodump", 1, "ON" },       { "qv_q19_infodump", 0, "OFF" },
         { "lpbtn", 1, "ON" },                 { "lpbtn", 0, "OFF" },
         { "dilp", 150, "150.0 Hz" },          { "dilp", 999.5f, "999.5 Hz" },
         { "dilp", 1000, "1.0 kHz" },          { "dilp", 20000, "20.0 kHz" },
@@ -259,7 +259,8 @@ TEST_F (ParameterTexts, EveryParameterShowsItsValueInItsOwnUnits)
         { "trim", 1, "0 dB" },                { "trim", 15.848933f, "24.00 dB" },
         { "trim", 0.5f, "-6.02 dB" },         { "trimraw", 1, "0 dB" },
         { "revbtn", 1, "Rev. B" },            { "revbtn", 0, "Rev. A" },
-        { "gcc", 1, "" },                     { "outvolmsbtn", 1, "ON" },
+        { "gcc", 1, "ON" },                   { "outvolmsbtn", 1, "ON" },
+        { "gcc", 0, "OFF" },
         { "dualmonobtn", 1, "ON" },           { "dualbtn", 1, "ON" },
         { "qv_q19_vslmtr_btn", 1, "ON" },     { "qv_q19_vslmtr_btn", 0, "OFF" },
         { "qv_q19_vslmtr_sldr", -6, "-6.0" }, { "qv_q19_vslmtr_sldr", 0, "0.0" },
@@ -328,9 +329,7 @@ TEST_F (ParameterTexts, SwitchesReadTheirLabelsThenANumber)
     const std::tuple<const char*, const char*, bool> labelled[] = {
         { "revbtn", "rev. b", true },    { "revbtn", "REV.B", true },    { "revbtn", "b", false },
         { "revbtn", "Rev. A", false },   { "satorder", "INPUT", true },  { "satorder", "output", false },
-        { "bellbtn1", "bell", true },    { "bellbtn2", "S H E L F", false }, { "gcc", "1", true },
-        { "gcc", "", false },            { "gcc", "on", false },         { "qv_q19_infodump", "1", true },
-        { "qv_q19_infodump", "", false },
+        { "bellbtn1", "bell", true },    { "bellbtn2", "S H E L F", false },
     };
     for (const auto& [id, text, on] : labelled)
         EXPECT_EQ (typed (id, text), on ? 1.0f : 0.0f) << id << " typed " << text;
@@ -369,7 +368,7 @@ TEST_F (ParameterTexts, TypedInfinityOrNotANumberKeepsReadsZeroOrSwitchesOnAsEac
         cases.emplace_back (id, Reading::keepsInfinityZeroesNotANumber);
     for (const auto* id : onOffSwitches)
         cases.emplace_back (id, Reading::switchesOn);
-    for (const auto* id : { "satorder", "bellbtn1", "bellbtn2", "revbtn", "gcc", "qv_q19_infodump" })
+    for (const auto* id : { "satorder", "bellbtn1", "bellbtn2", "revbtn" })
         cases.emplace_back (id, Reading::switchesOn);
 
     for (const auto& [id, reading] : cases)

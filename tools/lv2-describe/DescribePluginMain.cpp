@@ -29,17 +29,71 @@ struct TurtleRecall
 // description file itself and show as the maker's e-mail address.
 constexpr const char* emptyMailboxLine = "\t\tfoaf:mbox <> ;\n";
 
-bool dropEmptyMailbox (const std::filesystem::path& description)
+void dropEmptyMailbox (std::string& turtle)
+{
+    if (const auto found = turtle.find (emptyMailboxLine); found != std::string::npos)
+        turtle.erase (found, std::char_traits<char>::length (emptyMailboxLine));
+}
+
+// The number after `key` within [from, to), when there is one.
+bool readNumberAfter (const std::string& turtle, const std::string& key, size_t from, size_t to, double& number)
+{
+    const auto found = turtle.find (key, from);
+    if (found == std::string::npos || found >= to)
+        return false;
+
+    std::istringstream in (turtle.substr (found + key.size(), to - found - key.size()));
+    return static_cast<bool> (in >> number);
+}
+
+// JUCE writes a stepped parameter's scale points at the normalised positions 0..1 of its steps,
+// while the parameter's values are exchanged in its own range, given as lv2:minimum and
+// lv2:maximum: a mode of 0..2 would list Side at 1, which is Mid. Every stepped parameter here has
+// a linear range, so each point goes to minimum + position * (maximum - minimum).
+void putScalePointsOnTheRange (std::string& turtle)
+{
+    const std::string valueKey = "rdf:value ";
+
+    for (size_t block = 0; block < turtle.size();)
+    {
+        auto blockEnd = turtle.find ("\n\n", block);
+        if (blockEnd == std::string::npos)
+            blockEnd = turtle.size();
+
+        double minimum = 0.0, maximum = 1.0;
+        const auto ranged = turtle.find ("\ta lv2:Parameter ;", block) < blockEnd
+                            && turtle.find ("lv2:scalePoint", block) < blockEnd
+                            && readNumberAfter (turtle, "lv2:minimum ", block, blockEnd, minimum)
+                            && readNumberAfter (turtle, "lv2:maximum ", block, blockEnd, maximum)
+                            && (minimum != 0.0 || maximum != 1.0);
+
+        for (auto at = turtle.find (valueKey, block); ranged && at < blockEnd; at = turtle.find (valueKey, at))
+        {
+            at += valueKey.size();
+            const auto length = turtle.find (' ', at) - at;
+            const auto position = std::stod (turtle.substr (at, length));
+
+            std::ostringstream value;
+            value << (float) (minimum + position * (maximum - minimum));
+            const auto written = value.str();
+
+            turtle.replace (at, length, written);
+            blockEnd = blockEnd - length + written.size();
+        }
+
+        block = blockEnd + 2;
+    }
+}
+
+bool rewrite (const std::filesystem::path& description)
 {
     std::stringstream text;
     text << std::ifstream (description).rdbuf();
     auto turtle = text.str();
 
-    const auto found = turtle.find (emptyMailboxLine);
-    if (found == std::string::npos)
-        return true;
+    dropEmptyMailbox (turtle);
+    putScalePointsOnTheRange (turtle);
 
-    turtle.erase (found, std::char_traits<char>::length (emptyMailboxLine));
     std::ofstream out (description, std::ios::trunc);
     out << turtle;
     return out.good();
@@ -80,7 +134,7 @@ int main (int argc, const char** argv)
         return 1;
 
     const auto description = std::filesystem::absolute (argv[1]).parent_path() / "dsp.ttl";
-    if (! dropEmptyMailbox (description))
+    if (! rewrite (description))
     {
         std::fprintf (stderr, "cannot rewrite %s\n", description.c_str());
         return 1;
