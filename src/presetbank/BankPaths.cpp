@@ -2,6 +2,7 @@
 
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/FolderContents.h"
 #include "presetbank/PresetNames.h"
 #include "vocabulary/Identifiers.h"
 
@@ -37,30 +38,6 @@ juce::File absoluteHome()
         return {};
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-}
-
-// Files below the folder, hidden ones left out, without entering or counting any symbolic link.
-// False when some folder of the tree cannot be listed: its files are not counted.
-bool countRegularFiles (const juce::File& folder, int& presets, int& total)
-{
-    bool subfoldersComplete = true;
-    const auto listed = listFolder (folder, [&] (const FolderEntry& entry)
-    {
-        if (entry.name.startsWithChar ('.'))
-            return true;
-
-        if (entry.itself.isFolder)
-            subfoldersComplete = countRegularFiles (fileInFolder (folder, entry.name), presets, total) && subfoldersComplete;
-        else if (entry.itself.isFile)
-        {
-            ++total;
-            presets += entry.name.endsWith (ProductStrings::presetExtension) ? 1 : 0;
-        }
-
-        return true;
-    });
-
-    return listed && subfoldersComplete;
 }
 } // namespace
 
@@ -226,10 +203,10 @@ bool countFolderFiles (const juce::File& folder, int& presets, int& others)
     if (! inspect (folder).isFolder)
         return true;
 
-    int total = 0;
-    const auto complete = countRegularFiles (folder, presets, total);
-    others = total - presets;
-    return complete;
+    const auto contents = readFolderContents (folder);
+    presets = contents.presets;
+    others = contents.others;
+    return contents.complete;
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)
