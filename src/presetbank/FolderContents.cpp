@@ -5,6 +5,7 @@
 #include "vocabulary/Identifiers.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace q19p
 {
@@ -42,25 +43,24 @@ bool FolderContents::Entry::operator== (const Entry& other) const noexcept
     return path == other.path && isFolder == other.isFolder && version == other.version;
 }
 
-bool FolderContents::operator== (const FolderContents& other) const
+bool FolderContents::operator== (const FolderContents& other) const noexcept
 {
-    if (complete != other.complete || entries.size() != other.entries.size())
-        return false;
-
-    // Two listings of one folder need not give its entries in the same order.
-    const auto sorted = [] (std::vector<Entry> list)
-    {
-        std::sort (list.begin(), list.end(), [] (const auto& a, const auto& b) { return a.path < b.path; });
-        return list;
-    };
-
-    return sorted (entries) == sorted (other.entries);
+    return complete == other.complete && entries == other.entries;
 }
 
 FolderContents readFolderContents (const juce::File& folder)
 {
     FolderContents contents;
     readEntriesBelow (folder, {}, contents);
+
+    // Two listings of one folder need not give its entries in the same order. Names are compared
+    // only where one inode has several (hard links): a large folder sorts fast.
+    std::sort (contents.entries.begin(), contents.entries.end(), [] (const auto& a, const auto& b)
+    {
+        const auto keyOf = [] (const FolderContents::Entry& e) { return std::tie (e.version.device, e.version.inode); };
+        return keyOf (a) != keyOf (b) ? keyOf (a) < keyOf (b) : a.path < b.path;
+    });
+
     return contents;
 }
 

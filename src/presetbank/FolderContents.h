@@ -24,13 +24,13 @@ struct FolderContents
         bool operator== (const Entry& other) const noexcept;
     };
 
-    std::vector<Entry> entries; // in the order the folders list them
+    std::vector<Entry> entries; // in the order of their device and inode
     int presets = 0;            // the presets and the other regular files among them
     int others = 0;
     bool complete = true; // false when some folder of the tree could not be listed
 
-    bool operator== (const FolderContents& other) const;
-    bool operator!= (const FolderContents& other) const { return ! operator== (other); }
+    bool operator== (const FolderContents& other) const noexcept;
+    bool operator!= (const FolderContents& other) const noexcept { return ! operator== (other); }
 };
 
 // The entries below the folder whose names do not start with a dot (a dot hides an entry from the
