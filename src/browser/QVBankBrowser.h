@@ -9,6 +9,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScanner.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/FolderContents.h"
 #include "presetbank/PresetDetailsCache.h"
 #include "presetbank/PresetRecords.h"
 #include "processor/PluginProcessor.h"
@@ -171,9 +172,11 @@ public:
 
     //============================================================================== deleting
     void deleteSelected();
-    void confirmTrashFolder (const juce::String& folder);
+    /** Asks, after the preamble, whether to move the folder to the Trash, counting what it holds now. */
+    void confirmTrashFolder (const juce::String& folder, const juce::String& preamble = {});
     void trashPreset (const juce::String& path);
-    void trashFolder (const juce::String& folder);
+    /** Takes the folder only while it holds what the question counted; otherwise asks again. */
+    void trashFolder (const juce::String& folder, const q19p::FolderContents& counted);
     /** The loaded preset's file went to the Trash: the processor remembers it as missing. */
     void markLoadedPresetTrashed (const juce::String& path, const juce::String& name);
 

@@ -28,18 +28,17 @@ juce::String plural (int count, const juce::String& noun)
     return juce::String (count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-juce::String folderQuestion (const juce::File& folder)
+juce::String folderQuestion (const juce::File& folder, const q19p::FolderContents& contents)
 {
-    int presets = 0, others = 0;
-    const auto listing = q19p::countFolderFiles (folder, presets, others);
-    const auto readable = listing == q19p::TreeListing::whole;
+    const auto presets = contents.presets, others = contents.others;
+    const auto readable = contents.complete;
 
     auto question = "Move the folder " + quoted (folder.getFileName()) + " to the Trash?\n\n";
 
     // What cannot be listed goes with the folder all the same: the question never calls it empty.
     if (! readable && presets + others == 0)
-        return question + (listing == q19p::TreeListing::none ? "Its contents cannot be read (no permission), so what is inside is unknown;"
-                                                               : "Some of its folders cannot be read (no permission), so what they hold is unknown;")
+        return question + (! contents.readable ? "Its contents cannot be read (no permission), so what is inside is unknown;"
+                                               : "Some of its folders cannot be read (no permission), so what they hold is unknown;")
              + " all of it goes with it. You can put it back from the Trash.";
 
     if (presets + others == 0)
@@ -111,7 +110,7 @@ void QVBankBrowser::deleteSelected()
                 + " is a view, not a folder. Click a preset to delete it, or pick a folder on the left.");
 }
 
-void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
+void QVBankBrowser::confirmTrashFolder (const juce::String& folder, const juce::String& preamble)
 {
     const auto file = BankLists::fileOf (folder);
 
@@ -129,7 +128,9 @@ void QVBankBrowser::confirmTrashFolder (const juce::String& folder)
         return;
     }
 
-    showWarning (folderQuestion (file), [this, folder] { trashFolder (folder); });
+    auto counted = q19p::readFolderContents (file);
+    const auto question = preamble + folderQuestion (file, counted);
+    showWarning (question, [this, folder, counted = std::move (counted)] { trashFolder (folder, counted); });
 }
 
 void QVBankBrowser::trashPreset (const juce::String& path)
@@ -161,7 +162,7 @@ void QVBankBrowser::trashPreset (const juce::String& path)
                 + (favouritesMessage.isEmpty() ? "" : " Its star is still listed: the favorites list could not be saved."));
 }
 
-void QVBankBrowser::trashFolder (const juce::String& folder)
+void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderContents& counted)
 {
     const auto file = BankLists::fileOf (folder);
 
@@ -172,7 +173,10 @@ void QVBankBrowser::trashFolder (const juce::String& folder)
         return;
     }
 
-    if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
+    const q19p::FailureCause cause;
+    const auto outcome = q19p::moveCountedFolderToTrash (file, counted);
+
+    if (outcome == q19p::CountedFolderTrash::failed)
     {
         showStatus (q19p::nameFitsTrashRecord (file)
                         ? trashRefusal ("Could not move that folder to the Trash.", cause)
@@ -181,10 +185,23 @@ void QVBankBrowser::trashFolder (const juce::String& folder)
         return;
     }
 
+    // Something was saved, moved or changed in it since the question counted it (another instance,
+    // the file manager): what the user agreed to is not what it holds, so the question comes again.
+    if (outcome == q19p::CountedFolderTrash::changed)
+    {
+        refreshBank();
+        confirmTrashFolder (folder, "Its contents changed since you were asked, so nothing was moved.\n\n");
+        return;
+    }
+
     const auto favouritesMessage = followTrashedEntry (file);
     showParentOfTrashedFolder (folder);
-    showStatus ("Folder " + quoted (file.getFileName()) + " moved to the Trash."
-                + (favouritesMessage.isEmpty() ? "" : " Its stars are still listed: the favorites list could not be saved."));
+    const auto moved = outcome == q19p::CountedFolderTrash::moved
+                           ? "Folder " + quoted (file.getFileName()) + " moved to the Trash."
+                           : "Folder " + quoted (file.getFileName()) + " went to the Trash although something was saved or changed "
+                             "in it at that moment, and could not be put back: something else took its name. Put it back "
+                             "from the Trash under another name.";
+    showStatus (moved + (favouritesMessage.isEmpty() ? "" : " Its stars are still listed: the favorites list could not be saved."));
 }
 
 void QVBankBrowser::markLoadedPresetTrashed (const juce::String& path, const juce::String& name)

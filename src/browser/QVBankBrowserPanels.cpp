@@ -174,8 +174,9 @@ void QVBankBrowser::showWarning (const juce::String& message, std::function<void
     {
         warningPanel->setVisible (false);
 
-        if (onConfirm)
-            onConfirm();
+        // The answer may ask again, which replaces this handler while it runs: it runs from a copy.
+        if (const auto confirmed = onConfirm)
+            confirmed();
     };
     warningPanel->onCancel = [this] { warningPanel->setVisible (false); };
     warningPanel->show (q19p::readableText (message));

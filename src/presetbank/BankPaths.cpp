@@ -2,6 +2,7 @@
 
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/FolderContents.h"
 #include "presetbank/PresetNames.h"
 #include "presetbank/UserFolders.h"
 #include "vocabulary/Identifiers.h"
@@ -25,31 +26,6 @@ bool isUsablePart (const juce::String& part)
 bool isInsideBank (const juce::File& file, const juce::File& root)
 {
     return root != juce::File() && file.isAChildOf (root) && resolvesInsideBank (file, root);
-}
-
-// Files below the folder, hidden ones left out, without entering or counting any symbolic link.
-// False when the folder cannot be listed; allListed turns false when some folder of the tree
-// cannot: its files are not counted.
-bool countRegularFiles (const juce::File& folder, int& presets, int& total, bool& allListed)
-{
-    const auto listed = listFolder (folder, [&] (const FolderEntry& entry)
-    {
-        if (entry.name.startsWithChar ('.'))
-            return true;
-
-        if (entry.itself.isFolder)
-            countRegularFiles (fileInFolder (folder, entry.name), presets, total, allListed);
-        else if (entry.itself.isFile)
-        {
-            ++total;
-            presets += entry.name.endsWith (ProductStrings::presetExtension) ? 1 : 0;
-        }
-
-        return true;
-    });
-
-    allListed = allListed && listed;
-    return listed;
 }
 } // namespace
 
@@ -215,11 +191,10 @@ TreeListing countFolderFiles (const juce::File& folder, int& presets, int& other
     if (! inspect (folder).isFolder)
         return TreeListing::whole;
 
-    int total = 0;
-    auto allListed = true;
-    const auto listed = countRegularFiles (folder, presets, total, allListed);
-    others = total - presets;
-    return ! listed ? TreeListing::none : (allListed ? TreeListing::whole : TreeListing::partly);
+    const auto contents = readFolderContents (folder);
+    presets = contents.presets;
+    others = contents.others;
+    return ! contents.readable ? TreeListing::none : (contents.complete ? TreeListing::whole : TreeListing::partly);
 }
 
 juce::String checkLoadedPresetLocation (const juce::File& loaded)

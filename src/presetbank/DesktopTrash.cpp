@@ -169,7 +169,7 @@ bool nameFitsTrashRecord (const juce::File& entry)
     return fitsRecord (entry.getFileName());
 }
 
-bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
+bool moveToTrash (const juce::File& entry, const TrashFolder& trash, TrashedEntry* placed)
 {
     const auto source = inspectEntryItself (entry);
     const auto name = entry.getFileName();
@@ -213,7 +213,12 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
         const auto now = inspectEntryItself (entry);
 
         if (isSameEntry (now, source) && renameWithoutReplacing (entry, target))
+        {
+            if (placed != nullptr)
+                *placed = { target, record, written };
+
             return true;
+        }
 
         deleteIfSameInode (record, written);
 
@@ -225,8 +230,17 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash)
     return false;
 }
 
-bool moveToTrash (const juce::File& entry)
+bool moveToTrash (const juce::File& entry, TrashedEntry* placed)
 {
-    return moveToTrash (entry, trashFolderFor (entry));
+    return moveToTrash (entry, trashFolderFor (entry), placed);
+}
+
+bool putBackFromTrash (const TrashedEntry& trashed, const juce::File& original)
+{
+    if (! renameWithoutReplacing (trashed.entry, original))
+        return false;
+
+    deleteIfSameInode (trashed.record, trashed.recordVersion);
+    return true;
 }
 } // namespace q19p

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presetbank/FileOperations.h"
+
 #include <juce_core/juce_core.h>
 
 // The desktop's Trash in the freedesktop.org layout (version 1.0), so that file managers and
@@ -33,13 +35,25 @@ juce::String trashInfoPath (const juce::File& entry, const TrashFolder& trash);
 // and ".trashinfo", and no name on the file system takes more than 255 bytes.
 bool nameFitsTrashRecord (const juce::File& entry);
 
+// Where moveToTrash put an entry: its place in the trash's "files" folder and its ".trashinfo".
+struct TrashedEntry
+{
+    juce::File entry;
+    juce::File record;
+    FileVersion recordVersion;
+};
+
 // Moves the entry itself (a file, a folder with everything in it, or a symbolic link) into the
 // trash folder, under its own name or the first free one of "name.2", "name.3", ... The
 // ".trashinfo" is created first and never replaces one; when the move then fails it is removed
 // again and the disk is as before. A move to another file system, and a name that does not fit a
-// record, are refused.
-bool moveToTrash (const juce::File& entry, const TrashFolder& trash);
+// record, are refused. On success, placed (when given) tells where the entry went.
+bool moveToTrash (const juce::File& entry, const TrashFolder& trash, TrashedEntry* placed = nullptr);
 
 // The same into the trash folder that trashFolderFor chooses.
-bool moveToTrash (const juce::File& entry);
+bool moveToTrash (const juce::File& entry, TrashedEntry* placed = nullptr);
+
+// Moves an entry that moveToTrash put in the Trash back to original, only while nothing stands
+// there, and then removes its record; false, and the entry stays in the Trash, when the name is taken.
+bool putBackFromTrash (const TrashedEntry& trashed, const juce::File& original);
 } // namespace q19p

@@ -79,6 +79,78 @@ bool isStarredPresetMissing (const juce::String& entry)
 {
     return ! inspect (fileFromBankPath (entry)).isFile;
 }
+
+// A move whose stars are stored under both names until it has ended: one line, the old and the new
+// bank path with a tab between them (a bank path holds no control character).
+juce::String moveRecord (const juce::String& oldPath, const juce::String& newPath)
+{
+    return oldPath + "\t" + newPath;
+}
+
+juce::StringArray storedMoves (const juce::PropertySet& settings)
+{
+    return juce::StringArray::fromLines (settings.getValue (SettingsKeys::favouritesMoving));
+}
+
+void storeMoves (juce::PropertySet& settings, const juce::StringArray& moves)
+{
+    if (moves.isEmpty())
+        settings.removeValue (SettingsKeys::favouritesMoving);
+    else
+        settings.setValue (SettingsKeys::favouritesMoving, moves.joinIntoString (ProductStrings::lineBreak));
+}
+
+// The entry under the other name of a recorded move, when it lies under one of them.
+juce::String counterpartIn (const juce::String& entry, const juce::String& oldPath, const juce::String& newPath)
+{
+    if (isSameOrInside (entry, oldPath))
+        return newPath + entry.substring (oldPath.length());
+
+    if (isSameOrInside (entry, newPath))
+        return oldPath + entry.substring (newPath.length());
+
+    return {};
+}
+
+// Of a move cut short, the name that leads nowhere while its counterpart leads to the preset is
+// provably the one the preset does not have: whichever way the move went, that star goes, however
+// many stars the move held. Gives how many went; a move of which neither place can be found (the
+// bank unreachable) stays recorded for a later opening.
+int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites)
+{
+    int removed = 0;
+    juce::StringArray undecided;
+
+    for (const auto& move : storedMoves (settings))
+    {
+        const auto oldPath = move.upToFirstOccurrenceOf ("\t", false, false);
+        const auto newPath = move.fromFirstOccurrenceOf ("\t", false, false);
+
+        if (oldPath.isEmpty() || newPath.isEmpty())
+            continue;
+
+        if (! somethingExistsAt (fileFromBankPath (oldPath)) && ! somethingExistsAt (fileFromBankPath (newPath)))
+        {
+            undecided.add (move);
+            continue;
+        }
+
+        for (int i = favourites.size(); --i >= 0;)
+        {
+            const auto counterpart = counterpartIn (favourites[i], oldPath, newPath);
+
+            if (counterpart.isNotEmpty() && favourites.contains (counterpart) && isStarredPresetMissing (favourites[i])
+                && ! isStarredPresetMissing (counterpart))
+            {
+                favourites.remove (i);
+                ++removed;
+            }
+        }
+    }
+
+    storeMoves (settings, undecided);
+    return removed;
+}
 } // namespace
 
 bool isSameOrInside (const juce::String& entry, const juce::String& bankPath)
@@ -190,20 +262,28 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
         return moved;
     }
 
-    const auto store = [&] (const juce::StringArray& favourites)
+    const auto record = moveRecord (oldPath, newPath);
+    const auto store = [&] (const juce::StringArray& favourites, bool moving)
     {
+        auto moves = storedMoves (settings.values());
+        moves.removeString (record);
+
+        if (moving)
+            moves.add (record);
+
         settings.values().setValue (SettingsKeys::favourites,
                                     parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak)).joinIntoString (ProductStrings::lineBreak));
+        storeMoves (settings.values(), moves);
         return settings.save();
     };
 
-    // The stars are stored under both names before the move and under the new one after it, each
-    // step saved before the next: wherever a process is killed, a star stays on the name the entry
-    // then has, and pruning later takes away the one that leads nowhere.
+    // The stars are stored under both names, with a record of the move, before the move, and under
+    // the new one after it, each step saved before the next: wherever a process is killed, a star
+    // stays on the name the entry then has, and pruning later takes away the one that leads nowhere.
     auto both = before;
     both.addArray (after);
 
-    if (! store (both))
+    if (! store (both, true))
     {
         stars = 0;
         const auto moved = move();
@@ -214,11 +294,11 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     if (! move())
     {
         stars = 0;
-        store (before);
+        store (before, false);
         return false;
     }
 
-    store (after);
+    store (after, false);
     return true;
 }
 
@@ -249,28 +329,30 @@ int pruneMissingFavourites (bool bankIsPresent)
         return 0;
 
     int removed = 0;
-    const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
+    const auto saved = changeGlobalSettings ([&] (juce::PropertySet& settings)
     {
-        removed = 0;
+        auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
+        removed = pruneCutShortMoves (settings, favourites);
         int missing = 0;
 
         for (const auto& entry : favourites)
             missing += isStarredPresetMissing (entry) ? 1 : 0;
 
         // Many missing at once means an unreachable bank, not deletions.
-        if (missing == 0 || (missing >= 2 && 2 * missing >= favourites.size()))
-            return false;
-
-        for (int i = favourites.size(); --i >= 0;)
+        if (missing > 0 && ! (missing >= 2 && 2 * missing >= favourites.size()))
         {
-            if (isStarredPresetMissing (favourites[i]))
+            for (int i = favourites.size(); --i >= 0;)
             {
-                favourites.remove (i);
-                ++removed;
+                if (isStarredPresetMissing (favourites[i]))
+                {
+                    favourites.remove (i);
+                    ++removed;
+                }
             }
         }
 
-        return true;
+        if (removed > 0)
+            settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
     });
 
     return saved ? removed : 0;

@@ -19,6 +19,7 @@ constexpr auto eco = "eco_on";
 constexpr auto tooltip = "tooltip_on";
 constexpr auto wheel = "wheel_on";
 constexpr auto favourites = "favourites";
+constexpr auto favouritesMoving = "favourites_moving"; // the moves whose stars are stored under both names
 } // namespace SettingsKeys
 
 // The default eco mode, read once per process, then kept in step by its writer; any thread may

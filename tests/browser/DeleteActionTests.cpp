@@ -584,7 +584,7 @@ TEST_F (DeleteAction, nothingOutsideTheBankOrBehindALinkIsEverTrashed)
         { "a preset outside the bank", [&] { browser->trashPreset (outside.getChildFile ("X.Q19Preset").getFullPathName()); }, "\"X\"" + presetGone },
         { "a path climbing out of the bank", [&] { browser->trashPreset (root.getFullPathName() + "/../Outside/X.Q19Preset"); }, "\"X\"" + presetGone },
         { "a path written from the home folder", [&] { browser->trashPreset ("~/" + first.getRelativePathFrom (homeFolder())); }, "\"A\"" + presetGone },
-        { "a linked folder", [&] { browser->trashFolder (inBank ("Linked").getFullPathName()); }, "The folder \"Linked\"" + folderGoneAtOk },
+        { "a linked folder", [&] { browser->trashFolder (inBank ("Linked").getFullPathName(), {}); }, "The folder \"Linked\"" + folderGoneAtOk },
         { "the bank root", [&] { browser->confirmTrashFolder (root.getFullPathName()); },
           "That is the preset bank itself, not a folder. Select a folder to delete it." },
         { "a link in the bank goes itself, not what it leads to", [&] { browser->trashPreset (linkedPreset.getFullPathName()); }, trashedPreset },
@@ -658,4 +658,205 @@ TEST_F (DeleteAction, trashCliListsWhatDeleteTookAndPutsItBack)
     EXPECT_EQ (restoreWithTrashCli (second), 0);
     EXPECT_EQ (restoreWithTrashCli (pads), 0);
     EXPECT_EQ (treeOf (root), before);
+}
+
+//============================================================================== another instance saving into the folder
+namespace
+{
+// A second instance with its own processor and browser, saving into the folder that the fixture's
+// instance is asked to delete.
+class DeleteWhileAnotherSaves : public DeleteAction
+{
+protected:
+    void SetUp() override
+    {
+        DeleteAction::SetUp();
+        makePads();
+        showOpen (otherWindow, other);
+    }
+
+    // Two presets, one of them in a folder inside; the other instance may load Warm.
+    void makePads()
+    {
+        pads = makeFolder ("Pads", { "Deep/Soft.Q19Preset" });
+        writePreset ("Pads/Warm.Q19Preset", {});
+    }
+
+    void TearDown() override
+    {
+        otherWindow.removeAllChildren();
+        DeleteAction::TearDown();
+    }
+
+    void showFolderInOther (const juce::File& folder)
+    {
+        other.refreshBank();
+        other.getLists().selectFolder (other.getLists().findFolderIndex (folder.getFullPathName()));
+    }
+
+    void saveInOther (bool saveAs, const juce::String& name = {})
+    {
+        other.openSavePanel (saveAs);
+
+        if (saveAs)
+            other.getSavePanel().nameField.setText (name);
+
+        other.getSavePanel().okButton.triggerClick();
+        dispatchPendingMessages();
+    }
+
+    juce::String otherStatus() { return other.getStatus().getText(); }
+
+    std::unique_ptr<PluginProcessor> otherProcessor = freshProcessor();
+    HeadlessWindow otherWindow { { 0, 0, 1160, 700 } };
+    QVBankBrowser other { *otherProcessor };
+    juce::File pads;
+};
+
+const juce::String askedAgain = "Its contents changed since you were asked, so nothing was moved.\n\n"
+                                "Move the folder \"Pads\" to the Trash?\n\n";
+} // namespace
+
+TEST_F (DeleteWhileAnotherSaves, aPresetTheOtherInstanceReportsSavedIsNeverTakenWithTheFolder)
+{
+    struct Save
+    {
+        const char* what;
+        std::function<void()> prepare; // in the other instance, before the question
+        std::function<void()> save;
+        juce::String saved; // the preset it writes, relative to the folder
+        juce::String question; // what the question counts once it is asked again
+    };
+
+    const Save saves[] = {
+        { "SAVE AS into the folder", [&] { showFolderInOther (pads); }, [&] { saveInOther (true, "Mine"); }, "Mine.Q19Preset",
+          "It contains 3 presets, which go with it. You can put them back from the Trash." },
+        { "SAVE AS into a folder inside it", [&] { showFolderInOther (pads.getChildFile ("Deep")); },
+          [&] { saveInOther (true, "Mine"); }, "Deep/Mine.Q19Preset",
+          "It contains 3 presets, which go with it. You can put them back from the Trash." },
+        { "SAVE over a preset of the folder",
+          [&] {
+              const auto warm = pads.getChildFile ("Warm.Q19Preset").getFullPathName();
+              other.refreshBank();
+              other.getLists().showFolderOf (warm);
+              other.getLoader().loadPresetAt (other.getLists().findFileRow (warm), false);
+              ASSERT_EQ (otherProcessor->getCurrentPresetIdentity().path, warm) << otherStatus();
+              setPlain (*otherProcessor, ParamIDs::trim, 5.0f);
+          },
+          [&] { saveInOther (false); }, "Warm.Q19Preset",
+          "It contains 2 presets, which go with it. You can put them back from the Trash." },
+    };
+
+    enum class Moment
+    {
+        beforeTheOk,    // the other instance saves while the question waits
+        asTheOkMovesIt, // its save lands between the check at OK and the move to the Trash
+        rightAfterTheMove
+    };
+
+    const std::pair<Moment, const char*> moments[] = {
+        { Moment::beforeTheOk, "before the OK" },
+        { Moment::asTheOkMovesIt, "as the OK moves the folder" },
+        { Moment::rightAfterTheMove, "right after the move" },
+    };
+
+    for (const auto& [moment, when] : moments)
+    {
+        for (const auto& s : saves)
+        {
+            SCOPED_TRACE (juce::String (s.what) + ", " + when);
+            s.prepare();
+            highlightFolder (pads);
+            browser->deleteSelected();
+            ASSERT_EQ (warning().getMessage(), "Move the folder \"Pads\" to the Trash?\n\nIt contains 2 presets, which go with it. "
+                                               "You can put them back from the Trash.");
+            bool saved = false;
+            const auto saveOnce = [&] { if (! std::exchange (saved, true)) s.save(); };
+
+            if (moment == Moment::beforeTheOk)
+                saveOnce();
+
+            {
+                const auto at = moment == Moment::asTheOkMovesIt ? q19p::FileStep::rename : q19p::FileStep::folderFlush;
+                const q19p::ScopedFileStepHook otherSaves ([&] (q19p::FileStep step)
+                {
+                    if (step == at)
+                        saveOnce();
+                    return true;
+                });
+                confirm();
+            }
+
+            ASSERT_TRUE (saved);
+            const auto savedFile = pads.getChildFile (s.saved);
+
+            if (otherStatus().startsWith ("Saved "))
+            {
+                // Nothing is taken that the question did not count: the folder stays, and the question comes again.
+                EXPECT_TRUE (savedFile.existsAsFile()) << otherStatus();
+                EXPECT_EQ (otherProcessor->getCurrentPresetIdentity().path, savedFile.getFullPathName());
+                EXPECT_TRUE (trashedNames().isEmpty());
+                EXPECT_TRUE (trashRecords().isEmpty());
+                EXPECT_TRUE (warning().isVisible());
+                EXPECT_EQ (warning().getMessage(), askedAgain + s.question);
+                warning().onCancel();
+            }
+            else
+            {
+                // The folder had gone before the save could land: the other instance says so.
+                EXPECT_EQ (moment, Moment::rightAfterTheMove) << otherStatus();
+                EXPECT_FALSE (otherStatus().containsIgnoreCase ("saved ")) << otherStatus();
+                EXPECT_EQ (status(), "Folder \"Pads\" moved to the Trash.");
+                EXPECT_FALSE (q19p::somethingExistsAt (pads));
+                EXPECT_EQ (trashedNames(), juce::StringArray ({ "Pads" }));
+            }
+
+            q19p::homeTrash().folder.deleteRecursively();
+            pads.deleteRecursively();
+            makePads();
+        }
+    }
+}
+
+TEST_F (DeleteWhileAnotherSaves, theQuestionAskedAgainTakesWhatItCountsOnItsOk)
+{
+    showFolderInOther (pads);
+    highlightFolder (pads);
+    browser->deleteSelected();
+    saveInOther (true, "Mine");
+    ASSERT_TRUE (otherStatus().startsWith ("Saved Mine"));
+
+    confirm();
+    ASSERT_EQ (warning().getMessage(), askedAgain + "It contains 3 presets, which go with it. You can put them back from the Trash.");
+    confirm();
+
+    EXPECT_EQ (status(), "Folder \"Pads\" moved to the Trash.");
+    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+    EXPECT_FALSE (warning().isVisible());
+}
+
+TEST_F (DeleteWhileAnotherSaves, aFolderThatChangedAsItWentAndWhoseNameWasTakenMeanwhileStaysInTheTrashAndSaysSo)
+{
+    showFolderInOther (pads);
+    highlightFolder (pads);
+    browser->deleteSelected();
+
+    {
+        // The other instance's save lands right before the move; right after it, a new folder takes the name.
+        const q19p::ScopedFileStepHook race ([&, saved = false] (q19p::FileStep step) mutable
+        {
+            if (step == q19p::FileStep::rename && ! std::exchange (saved, true))
+                saveInOther (true, "Mine");
+            else if (step == q19p::FileStep::folderFlush && ! q19p::somethingExistsAt (pads))
+                pads.createDirectory();
+            return true;
+        });
+        confirm();
+    }
+
+    EXPECT_EQ (status(), "Folder \"Pads\" went to the Trash although something was saved or changed in it at that moment, "
+                         "and could not be put back: something else took its name. Put it back from the Trash under another name.");
+    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+    EXPECT_EQ (trashRecords(), juce::StringArray ({ "Pads.trashinfo" })) << "it can be put back";
+    EXPECT_TRUE (pads.isDirectory());
 }

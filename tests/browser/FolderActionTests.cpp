@@ -550,7 +550,7 @@ TEST_F (FolderAction, theBrowsersOwnChangesHideTheOldPathsFromSearchAndAreNeverR
         { "a folder moved", [this] { browser->moveFolder (deep.getFullPathName(), folderIndex (keys)); },
           "Moved folder \"Deep\" to \"Keys\", with everything in it.", low },
         { "a preset deleted", [this] { browser->trashPreset (soft.getFullPathName()); }, "Deleted (moved to the Trash).", soft },
-        { "a folder deleted", [this] { browser->trashFolder (keys.getFullPathName()); }, "Folder \"Keys\" moved to the Trash.",
+        { "a folder deleted", [this] { browser->trashFolder (keys.getFullPathName(), q19p::readFolderContents (keys)); }, "Folder \"Keys\" moved to the Trash.",
           keys.getChildFile ("Deep/Low.Q19Preset") },
     };
 

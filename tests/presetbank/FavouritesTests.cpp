@@ -44,6 +44,32 @@ protected:
             writeBytes (inBank (name), envelope ("x"));
     }
 
+    // The move in a forked child that dies before the first step of the file-operations layer for
+    // which diesAt is true, as a host killed at that moment would; true when the child came through
+    // every step.
+    static bool moveInProcessThatDies (const juce::File& from, const juce::File& to, std::function<bool (q19p::FileStep)> diesAt)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            const q19p::ScopedFileStepHook dying ([&] (q19p::FileStep step)
+            {
+                if (diesAt (step))
+                    ::_exit (2);
+
+                return true;
+            });
+            int stars = 0;
+            juce::String message;
+            ::_exit (q19p::moveWithFavourites (from, to, stars, message) ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
     // Makes the settings file impossible to replace: a folder stands where its temporary goes.
     static q19p::ScopedFileStepHook failingWrites()
     {
@@ -196,32 +222,13 @@ TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameE
     } cases[] = {
         { "a starred preset renamed", { "Pads/Warm.Q19Preset" }, "Pads/Warm.Q19Preset", "Pads/Hot.Q19Preset" },
         { "a folder holding every star moved", { "Pads/Warm.Q19Preset", "Pads/Soft.Q19Preset" }, "Pads", "Keys/Pads" },
+        { "a folder holding every star renamed to a longer name", { "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset" }, "Pads", "Pads Old" },
     };
 
-    // The move in a forked child that dies at its killAt-th step of the file-operations layer, as a
-    // host killed at that moment would; true when the child came through every step.
+    // The move dying at its killAt-th step of the file-operations layer.
     const auto moveDyingAtStep = [] (int killAt, const juce::File& from, const juce::File& to)
     {
-        const auto child = ::fork();
-
-        if (child == 0)
-        {
-            int steps = 0;
-            const q19p::ScopedFileStepHook dying ([&] (q19p::FileStep)
-            {
-                if (++steps == killAt)
-                    ::_exit (2);
-
-                return true;
-            });
-            int stars = 0;
-            juce::String message;
-            ::_exit (q19p::moveWithFavourites (from, to, stars, message) ? 0 : 1);
-        }
-
-        int status = 0;
-        ::waitpid (child, &status, 0);
-        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return moveInProcessThatDies (from, to, [killAt, steps = 0] (q19p::FileStep) mutable { return ++steps == killAt; });
     };
 
     for (const auto& c : cases)
@@ -257,11 +264,48 @@ TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameE
             shown.sort (false);
             expected.sort (false);
             EXPECT_EQ (shown, expected) << c.what << ", killed at step " << killAt;
+
+            // No star stays on the name the entry no longer has: a preset saved there later is not starred.
+            juce::StringArray stored;
+
+            for (const auto& entry : q19p::loadFavourites())
+                stored.add (q19p::fileFromBankPath (entry).getFullPathName());
+
+            stored.sort (false);
+            EXPECT_EQ (stored, expected) << c.what << ", killed at step " << killAt;
         }
 
         EXPECT_TRUE (finished) << c.what;
         EXPECT_EQ (q19p::loadFavourites().size(), (int) c.starred.size()) << c.what << ": once done, one entry per star";
     }
+}
+
+TEST_F (Favourites, theStarsOfAMoveCutShortWaitWhileNeitherPlaceCanBeFoundAndGoOnceOneCan)
+{
+    makePresets ({ "Pads/Warm.Q19Preset", "Pads/Soft.Q19Preset", "Keys/Lead.Q19Preset" });
+    storeRaw ("Pads/Warm.Q19Preset\nPads/Soft.Q19Preset");
+
+    // Killed right after the folder's rename: the second flush of a folder, the first being the list's save.
+    ASSERT_FALSE (moveInProcessThatDies (inBank ("Pads"), inBank ("Keys/Pads"),
+                                         [flushes = 0] (q19p::FileStep step) mutable
+                                         { return step == q19p::FileStep::folderFlush && ++flushes == 2; }));
+    ASSERT_TRUE (inBank ("Keys/Pads/Warm.Q19Preset").existsAsFile());
+    const auto both = q19p::loadFavourites();
+    ASSERT_EQ (both.size(), 4);
+
+    // The bank's folder out of reach (a drive not mounted): no place of the move can be found.
+    const auto away = root.getSiblingFile ("Away");
+    away.deleteRecursively();
+    ASSERT_TRUE (root.moveFileTo (away));
+    ASSERT_TRUE (root.createDirectory().wasOk());
+    writeBytes (inBank ("Other.Q19Preset"), envelope ("x"));
+    EXPECT_EQ (q19p::pruneMissingFavourites (true), 0);
+    EXPECT_EQ (q19p::loadFavourites(), both);
+
+    ASSERT_TRUE (root.deleteRecursively());
+    ASSERT_TRUE (away.moveFileTo (root));
+    EXPECT_EQ (q19p::pruneMissingFavourites (true), 2);
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Pads/Warm.Q19Preset", "Keys/Pads/Soft.Q19Preset" }));
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)
