@@ -1,10 +1,13 @@
 #include "presetbank/BankLoader.h"
 
+#include "presetbank/BankIndex.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
+
+#include <cstring>
 
 namespace
 {
@@ -13,6 +16,12 @@ const juce::String pathSeparator = juce::File::getSeparatorString();
 juce::String folderOfPath (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (pathSeparator, false, false);
+}
+
+// Whether folderOfPath (path) is folder, without making a text for each path.
+bool isDirectlyIn (const juce::String& folder, const juce::String& path)
+{
+    return path.startsWith (folder) && path.lastIndexOfChar (juce::File::getSeparatorChar()) == folder.length();
 }
 
 bool isReadablePreset (const juce::String& path)
@@ -216,24 +225,43 @@ int BankLoader::findWalkStart (const juce::StringArray& list, const juce::String
         return -1;
 
     if (current.isEmpty())
-    {
-        for (int i = 0; i < list.size(); ++i)
-            if (lists.fileRows.contains (list[i]) && stemMatchesName (key, list[i]))
-                return i;
-
-        for (int i = 0; i < list.size(); ++i)
-            if (stemMatchesName (key, list[i]))
-                return i;
-
-        return -1;
-    }
+        return firstOfNamePreferringShown (list, key);
 
     // The loaded file is gone: a file of its name in its folder stands in for it.
+    const auto folder = folderOfPath (current);
+
     for (int i = 0; i < list.size(); ++i)
-        if (folderOfPath (list[i]) == folderOfPath (current) && stemMatchesName (key, list[i]))
+        if (isDirectlyIn (folder, list[i]) && stemMatchesName (key, list[i]))
             return i;
 
     return -1;
+}
+
+int BankLoader::firstOfNamePreferringShown (const juce::StringArray& list, const juce::String& key) const
+{
+    // The shown files of the name, gathered once: asking the shown rows about every preset of the
+    // bank took minutes in a bank of 50,000 with a folder of 20,000 shown.
+    PresetPathSet shownOfName;
+
+    for (const auto& row : lists.fileRows)
+        if (stemMatchesName (key, row))
+            shownOfName.insert (row);
+
+    int firstAnywhere = -1;
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (! stemMatchesName (key, list[i]))
+            continue;
+
+        if (shownOfName.count (list[i]) > 0)
+            return i;
+
+        if (firstAnywhere < 0)
+            firstAnywhere = i;
+    }
+
+    return firstAnywhere;
 }
 
 int BankLoader::firstWalkTarget (const juce::StringArray& list, int step) const
@@ -299,8 +327,10 @@ int BankLoader::findStepAnchor (const juce::String& current) const
         return -1;
 
     // A file of the loaded name stands in for a current file that is not shown, in its folder.
+    const auto folder = folderOfPath (current);
+
     for (int i = rows.size(); --i >= 0;)
-        if (stemMatchesName (key, rows[i]) && (current.isEmpty() || folderOfPath (rows[i]) == folderOfPath (current)))
+        if ((current.isEmpty() || isDirectlyIn (folder, rows[i])) && stemMatchesName (key, rows[i]))
             return i;
 
     return -1;
@@ -434,5 +464,37 @@ juce::int64 BankLoader::fileTimeMs (const juce::String& path)
 
 bool BankLoader::stemMatchesName (const juce::String& name, const juce::String& path)
 {
-    return q19p::sanitizeDisplayText (BankLists::stemOf (path)) == name;
+    // This runs for each preset of a list: the stem is looked at where it stands in the path, and
+    // only a name that is not shown as it is on disk is copied to be made safe.
+    auto stemStart = path.getCharPointer(), stemEnd = stemStart;
+    auto hasDot = false;
+
+    for (auto at = path.getCharPointer();;)
+    {
+        const auto here = at;
+        const auto c = at.getAndAdvance();
+
+        if (c == 0)
+        {
+            stemEnd = hasDot ? stemEnd : here;
+            break;
+        }
+
+        if (c == juce::File::getSeparatorChar())
+        {
+            stemStart = at;
+            hasDot = false;
+        }
+        else if (c == '.')
+        {
+            stemEnd = here;
+            hasDot = true;
+        }
+    }
+
+    if (! q19p::isShownAsItIs (stemStart, stemEnd))
+        return q19p::sanitizeDisplayText (BankLists::stemOf (path)) == name;
+
+    const auto bytes = (size_t) (stemEnd.getAddress() - stemStart.getAddress());
+    return name.getNumBytesAsUTF8() == bytes && std::memcmp (name.toRawUTF8(), stemStart.getAddress(), bytes) == 0;
 }

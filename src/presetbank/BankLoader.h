@@ -65,6 +65,8 @@ private:
     void loadWalkedTo (const juce::String& path, const juce::String& lastFailed);
     static juce::String nothingElseReadable (const juce::String& lastFailed);
     int findWalkStart (const juce::StringArray& list, const juce::String& current) const;
+    /** The first preset of list whose name is key that a shown row holds, else the first of that name. */
+    int firstOfNamePreferringShown (const juce::StringArray& list, const juce::String& key) const;
     int firstWalkTarget (const juce::StringArray& list, int step) const;
     /** The shown row a step starts from: the last row of the current file, else of the loaded name. */
     int findStepAnchor (const juce::String& current) const;
