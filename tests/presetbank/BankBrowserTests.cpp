@@ -557,6 +557,32 @@ TEST_F (WalkStarts, findingTheStartOfAStepCopiesNoNameOfTheListedPresets)
     }
 }
 
+TEST_F (WalkStarts, theFirstArrowOfANewInstancePutsInOrderOnlyTheFoldersItPasses)
+{
+    // The allocations of a new instance's first arrow over the bank and more folders of five
+    // presets each, listed but never shown: putting them in order would cost some for each preset.
+    const auto firstArrowWith = [this] (int moreFolders)
+    {
+        TearDown();
+        SetUp();
+
+        for (int folder = 0; folder < moreFolders; ++folder)
+            for (int i = 0; i < 5; ++i)
+                preset ("More " + juce::String (folder) + "/P " + juce::String (i), 1.0f);
+
+        reread();
+        showFolderNamed ("Keys");
+        startWithoutAFile ("Default");
+        const AudioThreadGuard counting;
+        loader->walkBank (1);
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, bassWarm.getFullPathName());
+        return counting.allocations();
+    };
+
+    const auto few = firstArrowWith (2), many = firstArrowWith (32);
+    EXPECT_LT (many, few + 150) << few << " allocations with 10 more presets, " << many << " with 160";
+}
+
 TEST_F (BankBrowsing, descriptionsAreCutToWhatFitsTheHelpLine)
 {
     const auto fitsTwenty = [] (const juce::String& text) { return text.length() <= 20; };
