@@ -2,7 +2,11 @@
 // the rest in 300 folders of 100. Each benchmark times what one click runs on the message thread,
 // delivered through a window's peer as the windowing system delivers it: opening the browser,
 // opening the big folder, loading a preset there (the first load and a later one), starring it,
-// SAVE and SAVE AS into it, and RENAME of a preset there. Goal: every click under 100 ms.
+// SAVE and SAVE AS into it, DELETE and RENAME of a preset there, and the preset bar's arrows from
+// every start: a loaded preset, a new instance (the Default, no file of its own), a loaded preset
+// deleted, renamed or moved by another instance, a search list. The last benchmarks add a folder of
+// 20,000 presets whose names carry accents ("Préset 7 ü"), open it and step from its presets.
+// Goal: every click under 100 ms.
 // The bank lives in a temporary home of this program's own (the bank root is fixed per process),
 // set before anything runs and deleted at exit; generating the bank takes a few seconds.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bank_click_bench
@@ -13,6 +17,7 @@
 #include "presetbank/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
+#include "support/PendingMessages.h"
 
 #include "ScratchHome.h"
 
@@ -91,6 +96,30 @@ const BigBank& bank()
     return generated;
 }
 
+juce::String accentedName (int number)
+{
+    return juce::String::fromUTF8 ("Pr\xc3\xa9set ") + juce::String (number) + juce::String::fromUTF8 (" \xc3\xbc");
+}
+
+// A second folder of 20,000 presets, "Accents", whose names carry accents; made on first use, so that
+// the benchmarks before the first that asks for it run over the bank of 50,000.
+const juce::File& accentedFolder()
+{
+    static const juce::File folder = []
+    {
+        const auto made = bank().inBank ("Accents");
+        const std::filesystem::path path (made.getFullPathName().toStdString());
+        std::filesystem::create_directories (path);
+
+        for (int i = 0; i < bigFolderPresets; ++i)
+            writePreset (path, accentedName (i).toStdString(), i);
+
+        return made;
+    }();
+
+    return folder;
+}
+
 // A processor and its open browser in a window, as the plug-in window places it.
 struct OpenBrowser
 {
@@ -119,8 +148,12 @@ struct OpenBrowser
         click (list, { x < 0 ? area.getCentreX() : x, area.getCentreY() });
     }
 
-    int bigFolderRow() { return browser.getLists().findFolderIndex (bank().inBank ("Big").getFullPathName()) + BankLists::viewRows; }
-    int rowOf (const juce::String& name) { return browser.getLists().findFileRow (bank().inBank ("Big/" + name + ".Q19Preset").getFullPathName()); }
+    int folderRow (const juce::File& folder) { return browser.getLists().findFolderIndex (folder.getFullPathName()) + BankLists::viewRows; }
+    int bigFolderRow() { return folderRow (bank().inBank ("Big")); }
+    int rowOf (const juce::String& name, const juce::String& folder = "Big")
+    {
+        return browser.getLists().findFileRow (bank().inBank (folder + "/" + name + ".Q19Preset").getFullPathName());
+    }
 
     void expect (bool condition, benchmark::State& state, const char* failure)
     {
@@ -129,7 +162,47 @@ struct OpenBrowser
     }
 
     void openBigFolder() { clickRow (browser.getFolderList(), bigFolderRow()); }
+    void openFolder (const juce::File& folder) { clickRow (browser.getFolderList(), folderRow (folder)); }
     void loadRow (int row) { clickRow (browser.getFileList(), row); }
+
+    // A start with no file of its own and only a name, as a new instance has (the Default) or a
+    // session whose preset file is gone; the window gives the browser the name it shows.
+    void startWithoutAFile (const juce::String& name)
+    {
+        processor.setCurrentPresetIdentity ({ {}, name, 0 });
+        browser.setLoadedName (name);
+    }
+
+    // DELETE of the selected preset and OK in the question, as the user clicks them.
+    void deleteSelectedPreset()
+    {
+        click (*browser.getActionButtons()[4]);
+        click (browser.getWarningPanel().okButton);
+    }
+
+    // Waits (two minutes at the most) for a pass of the bank's scanner to be adopted, so that search
+    // has an index.
+    void awaitBankIndex()
+    {
+        auto& scanner = browser.getScanner();
+        const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
+
+        while (scanner.getBankIndex() == nullptr && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            if (! scanner.isPassRunning())
+                scanner.startPass();
+
+            juce::Thread::sleep (20);
+            dispatchPendingMessages();
+        }
+    }
+
+    // Types the text into the search field; the field reports the change by a message.
+    void search (const juce::String& text)
+    {
+        browser.getSearchField().setText (text, true);
+        dispatchPendingMessages();
+    }
 
     const BigBank& generated = bank();
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -326,6 +399,195 @@ void clickRenamesAPresetThere (benchmark::State& state)
 
     b.expect (bank().inBank ("Big/" + name + ".Q19Preset").existsAsFile(), state, "RENAME did not rename");
 }
+
+// DELETE of the loaded preset there: the question's OK.
+void clickDeletesAPresetThere (benchmark::State& state)
+{
+    OpenBrowser b;
+    b.open();
+    b.openBigFolder();
+    static int number = 5000; // the library may run a benchmark more than once in one process
+    juce::String name;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        name = "Preset " + juce::String (number++);
+        b.loadRow (b.rowOf (name));
+        b.click (*b.browser.getActionButtons()[4]);
+        state.ResumeTiming();
+        b.click (b.browser.getWarningPanel().okButton);
+    }
+
+    b.expect (! bank().inBank ("Big/" + name + ".Q19Preset").exists(), state, "DELETE did not delete");
+}
+
+// One arrow click per iteration, from the start that prepare makes while the clock stands.
+template <typename Prepare>
+void timeArrowsFrom (benchmark::State& state, OpenBrowser& b, Prepare&& prepare)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        prepare();
+        const auto before = b.processor.getCurrentPresetIdentity().path;
+        state.ResumeTiming();
+        b.browser.stepPreset (1);
+        state.PauseTiming();
+        const auto after = b.processor.getCurrentPresetIdentity().path;
+        b.expect (after.isNotEmpty() && after != before, state, "the arrow loaded nothing");
+        state.ResumeTiming();
+    }
+}
+
+// A new instance (the Default, no file of its own) whose browser shows the big folder.
+void clickStepsFromANewInstance (benchmark::State& state)
+{
+    bank();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto b = std::make_unique<OpenBrowser>();
+        b->open();
+        b->openBigFolder();
+        b->browser.setOpen (false);
+        b->browser.setLoadedName (b->processor.getCurrentPresetName());
+        b->expect (b->processor.getCurrentPresetIdentity().path.isEmpty(), state, "a new instance has a file");
+        state.ResumeTiming();
+        b->browser.stepPreset (1);
+        state.PauseTiming();
+        b->expect (b->processor.getCurrentPresetIdentity().path.isNotEmpty(), state, "the arrow loaded nothing");
+        b.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The loaded preset deleted with DELETE, then the arrow, the browser still open.
+void clickStepsAfterDeletingTheLoadedPreset (benchmark::State& state)
+{
+    OpenBrowser b;
+    b.open();
+    b.openBigFolder();
+    static int number = 16000;
+
+    timeArrowsFrom (state, b, [&]
+    {
+        b.loadRow (b.rowOf ("Preset " + juce::String (number++)));
+        b.deleteSelectedPreset();
+    });
+}
+
+// Another instance renamed the loaded preset, or moved it to another folder; the browser is closed.
+void stepAfterAnotherInstanceMovedIt (benchmark::State& state, const juce::String& toFolder)
+{
+    OpenBrowser b;
+    static int number = 17000;
+
+    timeArrowsFrom (state, b, [&]
+    {
+        b.open();
+        b.openBigFolder();
+        const auto name = "Preset " + juce::String (number++);
+        b.loadRow (b.rowOf (name));
+        b.browser.setOpen (false);
+        const auto moved = bank().inBank (toFolder + "/Elsewhere " + name + ".Q19Preset");
+        std::filesystem::rename (bank().inBank ("Big/" + name + ".Q19Preset").getFullPathName().toStdString(),
+                                 moved.getFullPathName().toStdString());
+    });
+}
+
+void clickStepsAfterAnotherInstanceRenamedIt (benchmark::State& state)
+{
+    stepAfterAnotherInstanceMovedIt (state, "Big");
+}
+
+void clickStepsAfterAnotherInstanceMovedIt (benchmark::State& state)
+{
+    stepAfterAnotherInstanceMovedIt (state, "Folder 0");
+}
+
+// The arrows in a search list: from a new instance, and after DELETE of the loaded row.
+void clickStepsInASearchListFromANewInstance (benchmark::State& state)
+{
+    OpenBrowser b;
+    b.open();
+    b.awaitBankIndex();
+    b.search ("preset 1");
+    b.expect (b.browser.getLists().categoryMode == BankLists::searchView, state, "no search list");
+
+    timeArrowsFrom (state, b, [&] { b.startWithoutAFile ("Default"); });
+}
+
+void clickStepsInASearchListAfterDeletingTheLoadedPreset (benchmark::State& state)
+{
+    OpenBrowser b;
+    b.open();
+    b.awaitBankIndex();
+    b.search ("preset 1");
+
+    timeArrowsFrom (state, b, [&]
+    {
+        b.loadRow (3);
+        b.deleteSelectedPreset();
+    });
+}
+
+// The first opening of a folder of 20,000 presets in a browser just built: its names are sorted then.
+// A small folder opened before makes the window's own first-click work.
+void openAFolderFirstTime (benchmark::State& state, const juce::File& folder)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto b = std::make_unique<OpenBrowser>();
+        b->open();
+        b->openFolder (bank().inBank ("Folder 0"));
+        state.ResumeTiming();
+        b->openFolder (folder);
+        state.PauseTiming();
+        b->expect (b->browser.getLists().fileRows.size() >= bigFolderPresets - 100, state, "the folder did not open");
+        b.reset();
+        state.ResumeTiming();
+    }
+}
+
+void clickOpensTheBigFolderFirstTime (benchmark::State& state)
+{
+    openAFolderFirstTime (state, bank().inBank ("Big"));
+}
+
+void clickOpensTheAccentedFolderFirstTime (benchmark::State& state)
+{
+    openAFolderFirstTime (state, accentedFolder());
+}
+
+// In the folder of accented names: a session whose file is gone (only its name), and after DELETE.
+void clickStepsFromAnAccentedNameWithoutAFile (benchmark::State& state)
+{
+    accentedFolder();
+    OpenBrowser b;
+    b.open();
+    b.openFolder (accentedFolder());
+    static int number = 100;
+
+    timeArrowsFrom (state, b, [&] { b.startWithoutAFile (accentedName (number++)); });
+}
+
+void clickStepsAfterDeletingAnAccentedPreset (benchmark::State& state)
+{
+    accentedFolder();
+    OpenBrowser b;
+    b.open();
+    b.openFolder (accentedFolder());
+    static int number = 10000;
+
+    timeArrowsFrom (state, b, [&]
+    {
+        b.loadRow (b.rowOf (accentedName (number++), "Accents"));
+        b.deleteSelectedPreset();
+    });
+}
 } // namespace
 
 BENCHMARK (clickOpensThePluginWindowsBrowser)->Unit (benchmark::kMillisecond)->Iterations (3);
@@ -339,4 +601,15 @@ BENCHMARK (clickStarsAPresetThere)->Unit (benchmark::kMillisecond)->Iterations (
 BENCHMARK (clickSavesOverTheLoadedPreset)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickSavesAsANewPresetThere)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (clickRenamesAPresetThere)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (clickDeletesAPresetThere)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (clickStepsFromANewInstance)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsAfterDeletingTheLoadedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsAfterAnotherInstanceRenamedIt)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsAfterAnotherInstanceMovedIt)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsInASearchListFromANewInstance)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (clickStepsInASearchListAfterDeletingTheLoadedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickOpensTheBigFolderFirstTime)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickOpensTheAccentedFolderFirstTime)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsFromAnAccentedNameWithoutAFile)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (clickStepsAfterDeletingAnAccentedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_MAIN();

@@ -260,16 +260,6 @@ void BankLists::updateSelectionText (int row)
 }
 
 //==============================================================================
-juce::StringArray BankLists::allBankPresets()
-{
-    juce::StringArray presets;
-
-    for (const auto& folder : folders)
-        presets.addArray (listings.presetsIn (folder));
-
-    return presets;
-}
-
 BankLists::BankPlace BankLists::placeOf (const juce::String& path)
 {
     const auto folder = folders.indexOf (parentOf (path));
@@ -278,6 +268,29 @@ BankLists::BankPlace BankLists::placeOf (const juce::String& path)
         return {};
 
     return { folder, listings.presetsIn (folders[folder]).indexOf (path) };
+}
+
+BankLists::BankPlace BankLists::firstPlaceWhere (const std::function<bool (const juce::String&)>& matches)
+{
+    for (int folder = 0; folder < folders.size(); ++folder)
+        if (listings.anyPresetIn (folders[folder], matches))
+            return firstPlaceIn (folder, matches);
+
+    return {};
+}
+
+BankLists::BankPlace BankLists::firstPlaceIn (int folder, const std::function<bool (const juce::String&)>& matches)
+{
+    if (! juce::isPositiveAndBelow (folder, folders.size()))
+        return {};
+
+    const auto& presets = listings.presetsIn (folders[folder]);
+
+    for (int row = 0; row < presets.size(); ++row)
+        if (matches (presets[row]))
+            return { folder, row };
+
+    return {};
 }
 
 BankLists::BankPlace BankLists::stepFrom (BankPlace place, int direction)

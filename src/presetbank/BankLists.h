@@ -96,9 +96,6 @@ public:
     /** Sets selectionText for a preset row: tags, role and description (cleared for no row). */
     void updateSelectionText (int row);
 
-    /** The preset files of the whole bank in folder order. */
-    juce::StringArray allBankPresets();
-
     /** A preset's place in the whole bank: its folder's index in folders and its row in the list
         of that folder's presets. */
     struct BankPlace
@@ -108,10 +105,17 @@ public:
 
         bool isValid() const noexcept { return folder >= 0 && row >= 0; }
         bool operator== (const BankPlace& other) const noexcept { return folder == other.folder && row == other.row; }
+        /** Earlier in the bank's folder order. */
+        bool operator< (const BankPlace& other) const noexcept { return folder < other.folder || (folder == other.folder && row < other.row); }
     };
 
     /** The place of a preset that a listed folder holds; invalid when none does. */
     BankPlace placeOf (const juce::String& path);
+    /** The first place in the bank's folder order whose preset matches; only the folder of that
+        place is put in order. Invalid when none matches. */
+    BankPlace firstPlaceWhere (const std::function<bool (const juce::String& path)>& matches);
+    /** The first place of the folder folders[folder] whose preset matches; invalid when none does. */
+    BankPlace firstPlaceIn (int folder, const std::function<bool (const juce::String& path)>& matches);
     /** The place after (+1) or before (-1) place in the bank's folder order, wrapping around at
         both ends: only the folders on the way are put in order. Invalid when the bank holds no preset. */
     BankPlace stepFrom (BankPlace place, int direction);

@@ -6,6 +6,8 @@
 #include "presetbank/PresetFile.h"
 #include "presetbank/PresetNames.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::String pathSeparator = juce::File::getSeparatorString();
@@ -13,6 +15,12 @@ const juce::String pathSeparator = juce::File::getSeparatorString();
 juce::String folderOfPath (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (pathSeparator, false, false);
+}
+
+// Whether folderOfPath (path) is folder, without making a text for each path.
+bool isDirectlyIn (const juce::String& folder, const juce::String& path)
+{
+    return path.startsWith (folder) && path.lastIndexOfChar (juce::File::getSeparatorChar()) == folder.length();
 }
 
 bool isReadablePreset (const juce::String& path)
@@ -118,56 +126,51 @@ void BankLoader::loadPresetAt (int row, bool closeAfter)
 //==============================================================================
 void BankLoader::walkBank (int step)
 {
-    // From the current preset where its folder lists it, the walk goes through the folders around
-    // it only, not through the whole bank's list.
-    if (const auto current = loadTarget.getCurrentPresetIdentity().path; current.isNotEmpty())
+    // The walk goes from place to place in the bank's folder order: only the folders it passes
+    // through are put in order, never the whole bank's list.
+    const auto direction = step < 0 ? -1 : 1;
+    const auto current = loadTarget.getCurrentPresetIdentity().path;
+
+    if (current.isNotEmpty())
     {
         if (const auto start = lists.placeOf (current); start.isValid())
         {
-            walkFrom (start, step < 0 ? -1 : 1);
+            walkFrom (start, direction);
             return;
         }
     }
 
-    const auto list = lists.allBankPresets();
-    const auto n = list.size();
+    const auto first = lists.firstPlaceWhere ([] (const juce::String&) { return true; });
 
-    if (n == 0)
+    if (! first.isValid())
     {
         status ("The bank has no presets.");
         return;
     }
 
-    if (n == 1)
-    {
-        status (q19p::isDefaultPresetFile (list[0]) ? "Only the Default is in the bank." : "No other preset in the bank.");
-        return;
-    }
-
-    const auto start = findWalkStart (list, loadTarget.getCurrentPresetIdentity().path);
-    const auto target = start >= 0 ? start + step : firstWalkTarget (list, step);
-    juce::String lastFailed;
-
-    if (const auto found = firstReadable (list, start, target, step < 0 ? -1 : 1, lastFailed); found >= 0)
-        loadWalkedTo (list[found], lastFailed);
+    if (const auto start = findWalkStart (current); start.isValid())
+        walkFrom (start, direction);
+    else if (lists.stepFrom (first, 1) == first)
+        status (onlyPresetMessage (lists.pathAt (first)));
     else
-        status (nothingElseReadable (lastFailed));
+        walkThrough (firstWalkTarget (first, direction), {}, direction);
 }
 
 void BankLoader::walkFrom (BankLists::BankPlace start, int direction)
 {
-    auto target = lists.stepFrom (start, direction);
+    if (const auto target = lists.stepFrom (start, direction); target == start)
+        status (onlyPresetMessage (lists.pathAt (start)));
+    else
+        walkThrough (target, start, direction);
+}
 
-    if (target == start)
-    {
-        status (q19p::isDefaultPresetFile (lists.pathAt (start)) ? "Only the Default is in the bank." : "No other preset in the bank.");
-        return;
-    }
-
+void BankLoader::walkThrough (BankLists::BankPlace target, BankLists::BankPlace end, int direction)
+{
+    const auto firstTarget = target;
     juce::String lastFailed;
 
-    // Back at the start, every other preset was tried.
-    for (; target.isValid() && ! (target == start); target = lists.stepFrom (target, direction))
+    // Back at the end, or at the first target after a whole round, every other preset was tried.
+    do
     {
         const auto path = lists.pathAt (target);
 
@@ -178,9 +181,16 @@ void BankLoader::walkFrom (BankLists::BankPlace start, int direction)
         }
 
         lastFailed = path;
+        target = lists.stepFrom (target, direction);
     }
+    while (target.isValid() && ! (target == end) && ! (target == firstTarget));
 
     status (nothingElseReadable (lastFailed));
+}
+
+juce::String BankLoader::onlyPresetMessage (const juce::String& path)
+{
+    return q19p::isDefaultPresetFile (path) ? "Only the Default is in the bank." : "No other preset in the bank.";
 }
 
 void BankLoader::loadWalkedTo (const juce::String& path, const juce::String& lastFailed)
@@ -204,44 +214,42 @@ juce::String BankLoader::nothingElseReadable (const juce::String& lastFailed)
                                    : juce::String ("No other preset in the bank can be read.");
 }
 
-int BankLoader::findWalkStart (const juce::StringArray& list, const juce::String& current) const
+BankLists::BankPlace BankLoader::findWalkStart (const juce::String& current) const
 {
-    if (current.isNotEmpty())
-        if (const auto index = list.indexOf (current); index >= 0)
-            return index;
-
     const auto key = q19p::sanitizeDisplayText (loadedName);
 
     if (key.isEmpty())
-        return -1;
+        return {};
 
-    if (current.isEmpty())
-    {
-        for (int i = 0; i < list.size(); ++i)
-            if (lists.fileRows.contains (list[i]) && stemMatchesName (key, list[i]))
-                return i;
-
-        for (int i = 0; i < list.size(); ++i)
-            if (stemMatchesName (key, list[i]))
-                return i;
-
-        return -1;
-    }
+    const auto ofName = [&key] (const juce::String& path) { return stemMatchesName (key, path); };
 
     // The loaded file is gone: a file of its name in its folder stands in for it.
-    for (int i = 0; i < list.size(); ++i)
-        if (folderOfPath (list[i]) == folderOfPath (current) && stemMatchesName (key, list[i]))
-            return i;
+    if (current.isNotEmpty())
+        return lists.firstPlaceIn (lists.findFolderIndex (folderOfPath (current)), ofName);
 
-    return -1;
+    // The first shown file of the name in the bank's order, else the first of the name anywhere.
+    BankLists::BankPlace shown;
+
+    for (const auto& row : lists.fileRows)
+        if (ofName (row))
+            if (const auto place = lists.placeOf (row); place.isValid() && (! shown.isValid() || place < shown))
+                shown = place;
+
+    return shown.isValid() ? shown : lists.firstPlaceWhere (ofName);
 }
 
-int BankLoader::firstWalkTarget (const juce::StringArray& list, int step) const
+BankLists::BankPlace BankLoader::firstWalkTarget (BankLists::BankPlace first, int direction) const
 {
+    // Where the walk goes without a start: the remembered neighbour in its direction, else the
+    // preset beside the other one, else the end of the bank.
     const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
-    const auto previous = sameView && prevPath.isNotEmpty() ? list.indexOf (prevPath) : -1;
-    const auto next = sameView && nextPath.isNotEmpty() ? list.indexOf (nextPath) : -1;
-    return targetFromNeighbours (previous, next, list.size(), step);
+    const auto previous = sameView && prevPath.isNotEmpty() ? lists.placeOf (prevPath) : BankLists::BankPlace();
+    const auto next = sameView && nextPath.isNotEmpty() ? lists.placeOf (nextPath) : BankLists::BankPlace();
+
+    if (direction < 0)
+        return previous.isValid() ? previous : lists.stepFrom (next.isValid() ? next : first, -1);
+
+    return next.isValid() ? next : (previous.isValid() ? lists.stepFrom (previous, 1) : first);
 }
 
 //==============================================================================
@@ -300,8 +308,10 @@ int BankLoader::findStepAnchor (const juce::String& current) const
         return -1;
 
     // A file of the loaded name stands in for a current file that is not shown, in its folder.
+    const auto folder = folderOfPath (current);
+
     for (int i = rows.size(); --i >= 0;)
-        if (stemMatchesName (key, rows[i]) && (current.isEmpty() || folderOfPath (rows[i]) == folderOfPath (current)))
+        if ((current.isEmpty() || isDirectlyIn (folder, rows[i])) && stemMatchesName (key, rows[i]))
             return i;
 
     return -1;
@@ -435,5 +445,37 @@ juce::int64 BankLoader::fileTimeMs (const juce::String& path)
 
 bool BankLoader::stemMatchesName (const juce::String& name, const juce::String& path)
 {
-    return q19p::sanitizeDisplayText (BankLists::stemOf (path)) == name;
+    // This runs for each preset of a list: the stem is looked at where it stands in the path, and
+    // only a name that is not shown as it is on disk is copied to be made safe.
+    auto stemStart = path.getCharPointer(), stemEnd = stemStart;
+    auto hasDot = false;
+
+    for (auto at = path.getCharPointer();;)
+    {
+        const auto here = at;
+        const auto c = at.getAndAdvance();
+
+        if (c == 0)
+        {
+            stemEnd = hasDot ? stemEnd : here;
+            break;
+        }
+
+        if (c == juce::File::getSeparatorChar())
+        {
+            stemStart = at;
+            hasDot = false;
+        }
+        else if (c == '.')
+        {
+            stemEnd = here;
+            hasDot = true;
+        }
+    }
+
+    if (! q19p::isShownAsItIs (stemStart, stemEnd))
+        return q19p::sanitizeDisplayText (BankLists::stemOf (path)) == name;
+
+    const auto bytes = (size_t) (stemEnd.getAddress() - stemStart.getAddress());
+    return name.getNumBytesAsUTF8() == bytes && std::memcmp (name.toRawUTF8(), stemStart.getAddress(), bytes) == 0;
 }

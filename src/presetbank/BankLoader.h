@@ -61,11 +61,17 @@ public:
 private:
     /** The walk from the current preset's place, one preset at a time in direction (+1 or -1). */
     void walkFrom (BankLists::BankPlace start, int direction);
+    /** Loads the first readable preset from target on in direction, before end (an invalid end:
+        one whole round). */
+    void walkThrough (BankLists::BankPlace target, BankLists::BankPlace end, int direction);
+    static juce::String onlyPresetMessage (const juce::String& path);
     /** Shows the folder of a walk's readable preset and loads it; lastFailed names a skipped one. */
     void loadWalkedTo (const juce::String& path, const juce::String& lastFailed);
     static juce::String nothingElseReadable (const juce::String& lastFailed);
-    int findWalkStart (const juce::StringArray& list, const juce::String& current) const;
-    int firstWalkTarget (const juce::StringArray& list, int step) const;
+    /** Where the walk starts when the current file is not in the bank: a file of the loaded name. */
+    BankLists::BankPlace findWalkStart (const juce::String& current) const;
+    /** Where the walk without a start goes first; first is the bank's first place. */
+    BankLists::BankPlace firstWalkTarget (BankLists::BankPlace first, int direction) const;
     /** The shown row a step starts from: the last row of the current file, else of the loaded name. */
     int findStepAnchor (const juce::String& current) const;
     void status (const juce::String& text) const;

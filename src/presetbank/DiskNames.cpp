@@ -125,6 +125,11 @@ bool holdsRawBytes (const juce::String& text)
     return false;
 }
 
+bool isRawByte (juce::juce_wchar c)
+{
+    return c >= firstRawByte && c <= lastRawByte;
+}
+
 juce::String readableText (const juce::String& text)
 {
     if (! holdsRawBytes (text))

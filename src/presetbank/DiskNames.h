@@ -23,6 +23,9 @@ std::string bytesOfText (const juce::String& text);
 // Whether the text holds a byte that is not text.
 bool holdsRawBytes (const juce::String& text);
 
+// Whether the character stands for a byte that is not text.
+bool isRawByte (juce::juce_wchar c);
+
 // The text as it is shown and stored: each byte that is not text stands as "?", a character no
 // name typed in the browser may hold.
 juce::String readableText (const juce::String& text);

@@ -53,6 +53,18 @@ const juce::StringArray& FolderListings::presetsIn (const juce::String& folder)
     return listing.shownPresets;
 }
 
+bool FolderListings::anyPresetIn (const juce::String& folder, const std::function<bool (const juce::String&)>& matches)
+{
+    auto& listing = listingOf (folder);
+
+    if (listing.ordered)
+        return std::any_of (listing.shownPresets.begin(), listing.shownPresets.end(), matches);
+
+    const auto prefix = juce::File::addTrailingSeparator (folder);
+    return std::any_of (listing.names.begin(), listing.names.end(),
+                        [&] (const std::string& name) { return matches (prefix + q19p::textOfName (name.data(), name.size())); });
+}
+
 void FolderListings::collectSubfoldersBelow (const juce::String& root, juce::StringArray& out)
 {
     // The map keeps its elements where they are as it grows: listing a sub-folder moves no listing.

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     /** The preset files directly in the folder (a link counts as what it leads to), in preset order
         with a Default moved to the top. */
     const juce::StringArray& presetsIn (const juce::String& folder);
+
+    /** Whether matches holds for one of the folder's preset files (full paths); a folder whose
+        presets are not in order yet is not put in order for this. */
+    bool anyPresetIn (const juce::String& folder, const std::function<bool (const juce::String&)>& matches);
 
     /** Appends every sub-folder below root, each parent before its children. */
     void collectSubfoldersBelow (const juce::String& root, juce::StringArray& out);

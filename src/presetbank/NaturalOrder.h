@@ -6,12 +6,14 @@
 #include <string_view>
 
 // The order of juce::String::compareNatural ignoring case, with each text prepared once, for sorting
-// many names. Most names are plain: ASCII whose letters upper-case to ASCII and whose numbers do not
-// start with 0. A plain name gets a key of bytes whose plain order is the natural order: a run of white
-// space, a punctuation character, a number and a letter each become a token that sorts as
-// compareNatural sorts them (end < space < punctuation < number < letter; numbers by value, letters
-// ignoring case). Two names of which one is not plain are compared by compareNatural itself, so the
-// order is compareNatural's for every pair.
+// many names. Most names are plain: no number in them starts with 0, and they hold no control
+// character and no digit beyond ASCII. A plain name gets a key of bytes whose plain order is the
+// natural order: a run of white space, a number, and every other character each become a token that
+// sorts as compareNatural sorts them: end < space < a character that is no letter < number < letter;
+// numbers by value, characters by the code point the locale upper-cases them to (as UTF-8 bytes, whose
+// order is that of code points).
+// Two names of which one is not plain are compared by compareNatural itself, so the order is
+// compareNatural's for every pair.
 class NaturalKey
 {
 public:

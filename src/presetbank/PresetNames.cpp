@@ -54,6 +54,9 @@ bool isDroppedFromDisplay (juce::juce_wchar c)
         || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
+// The bytes a shown name may take.
+constexpr size_t maxShownBytes = 1024;
+
 juce::String firstBytesOf (const juce::String& text, size_t maxBytes)
 {
     juce::String kept;
@@ -314,15 +317,38 @@ juce::String applyRoleSentence (const juce::String& description, bool hasRole, i
     return t.isEmpty() ? roleSentence (role) : roleSentence (role) + " " + t;
 }
 
+bool isShownAsItIs (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end)
+{
+    if (end.getAddress() - start.getAddress() > (std::ptrdiff_t) maxShownBytes)
+        return false;
+
+    juce::juce_wchar first = 0, last = 0;
+
+    for (auto at = start; at.getAddress() < end.getAddress();)
+    {
+        last = at.getAndAdvance();
+        first = first == 0 ? last : first;
+
+        if (isDroppedFromDisplay (last) || isRawByte (last))
+            return false;
+    }
+
+    return ! (juce::CharacterFunctions::isWhitespace (first) || juce::CharacterFunctions::isWhitespace (last));
+}
+
 juce::String sanitizeDisplayText (const juce::String& text)
 {
+    // Names are compared through this for each preset of a list: most need no change.
+    if (const auto start = text.getCharPointer(); isShownAsItIs (start, start.findTerminatingNull()))
+        return text;
+
     juce::String kept;
 
     for (auto c : readableText (text))
         if (! isDroppedFromDisplay (c))
             kept += juce::String::charToString (c);
 
-    return firstBytesOf (kept.trim(), 1024);
+    return firstBytesOf (kept.trim(), maxShownBytes);
 }
 
 SaveOverCheck checkSaveOver (const juce::String& loadedPath, juce::int64 loadedLastWriteMs,

@@ -51,6 +51,10 @@ juce::String applyRoleSentence (const juce::String& description, bool hasRole, i
 // trimmed, at most 1024 bytes of whole characters.
 juce::String sanitizeDisplayText (const juce::String& text);
 
+// Whether sanitizeDisplayText keeps the UTF-8 text from start up to end as it is; looks at each
+// character once and copies nothing.
+bool isShownAsItIs (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end);
+
 // Where SAVE or SAVE AS goes: the target (empty when refused), the loaded file to rename after
 // writing it (empty when nothing is renamed), and the message (empty when the save may go ahead).
 struct SaveOverCheck

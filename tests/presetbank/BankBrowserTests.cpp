@@ -7,6 +7,7 @@
 #include "presetbank/BankLoader.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
+#include "support/AudioThreadGuard.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,199 @@ TEST_F (BankBrowsing, theWalkWithoutACurrentFileStartsAtTheShownFileOfTheLoadedN
     EXPECT_EQ (processor->getCurrentPresetIdentity().path, keysZ.getFullPathName())
         << "the Warm shown in the list is the start, not the first Warm of the bank";
     juce::ignoreUnused (keysWarm);
+}
+
+namespace
+{
+const juce::String accented = juce::String::fromUTF8 ("Pr\xc3\xa9set 2 \xc3\xbc");
+
+// A bank of a few folders for the starts of the walk: Default; Bass/Warm; Keys/Préset 2 ü, Keys/Warm,
+// Keys/Z; Pads/A, with Keys shown.
+class WalkStarts : public BankBrowsing
+{
+protected:
+    void SetUp() override
+    {
+        BankBrowsing::SetUp();
+        bassWarm = preset ("Bass/Warm", 1.0f);
+        keysAccented = preset ("Keys/" + accented, 2.0f);
+        keysWarm = preset ("Keys/Warm", 3.0f);
+        keysZ = preset ("Keys/Z", 4.0f);
+        padsA = preset ("Pads/A", 5.0f);
+        reread();
+        showFolderNamed ("Keys");
+    }
+
+    // A start with no file of its own, only a name: a new instance, a deleted or missing preset.
+    void startWithoutAFile (const juce::String& name)
+    {
+        processor->setCurrentPresetIdentity ({ {}, name, 0 });
+        loader->loadedName = name;
+    }
+
+    // The loaded Keys/Warm moved away by another instance (to another name or folder): the processor
+    // still names its old path, and the bank is read again.
+    void loadKeysWarmThenMoveIt (const juce::String& relativeTarget)
+    {
+        loader->loadPresetAt (rowOf (keysWarm), false);
+        ASSERT_TRUE (keysWarm.moveFileTo (inBank (relativeTarget + ".Q19Preset")));
+        reread();
+    }
+
+    juce::File bassWarm, keysAccented, keysWarm, keysZ, padsA;
+};
+} // namespace
+
+TEST_F (WalkStarts, aStartWithoutItsFileGoesOnFromTheSamePresetFromEveryStart)
+{
+    const auto deleteLoaded = [this] (const juce::File& loaded)
+    {
+        loader->loadPresetAt (rowOf (loaded), false);
+        ASSERT_TRUE (loaded.deleteFile());
+        processor->forgetCurrentPresetFile();
+        reread();
+    };
+
+    const struct
+    {
+        const char* start;
+        std::function<void()> make;
+        std::function<juce::File()> next;
+    } cases[] = {
+        { "a new instance: the Default, no file of its own", [this] { startWithoutAFile ("Default"); }, [this] { return bassWarm; } },
+        { "a name shown in the folder and found elsewhere too", [this] { startWithoutAFile ("Warm"); }, [this] { return keysZ; } },
+        { "a name found only in another folder", [this] { showFolderNamed ("Pads"); startWithoutAFile ("Warm"); },
+          [this] { return keysAccented; } },
+        { "a name with accents", [this] { startWithoutAFile (accented); }, [this] { return keysWarm; } },
+        { "after DELETE of the loaded preset", [=] { deleteLoaded (keysZ); }, [this] { return padsA; } },
+        { "after DELETE of a loaded preset whose name another folder holds", [=] { deleteLoaded (keysWarm); },
+          [this] { return keysAccented; } },
+        { "after DELETE of a loaded preset with accents", [=] { deleteLoaded (keysAccented); }, [this] { return keysWarm; } },
+        { "after another instance renamed the loaded preset", [this] { loadKeysWarmThenMoveIt ("Keys/Hot"); },
+          [this] { return keysZ; } },
+        { "after another instance moved the loaded preset", [this] { loadKeysWarmThenMoveIt ("Pads/Warm"); },
+          [this] { return keysZ; } },
+        { "a missing file whose folder holds a file of its name",
+          [this]
+          {
+              processor->setCurrentPresetIdentity ({ inBank ("Keys/Old.Q19Preset").getFullPathName(), "Warm", 0 });
+              loader->loadedName = "Warm";
+          },
+          [this] { return keysZ; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        c.make();
+        loader->walkBank (1);
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, c.next().getFullPathName()) << c.start;
+    }
+}
+
+TEST_F (WalkStarts, aStepInASearchListWithoutTheLoadedFileGoesOnFromTheLastRowOfItsName)
+{
+    const struct
+    {
+        juce::String name;
+        juce::File next;
+    } cases[] = { { "Warm", keysAccented }, { accented, keysZ } };
+
+    for (const auto& c : cases)
+    {
+        lists.showSearchResult ({ keysZ.getFullPathName(), bassWarm.getFullPathName(), keysAccented.getFullPathName() }, 3);
+        startWithoutAFile (c.name);
+        loader->stepInView (1);
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, c.next.getFullPathName()) << c.name;
+    }
+}
+
+TEST_F (WalkStarts, findingTheStartOfAStepCopiesNoNameOfTheListedPresets)
+{
+    // One copy of each preset's name (or of its folder's) would add an allocation per preset.
+    const auto allocationsOfAStep = [this] (const std::function<void()>& start, const std::function<void()>& step)
+    {
+        start();
+        step(); // the folders on the way are put in order once
+        start();
+        const AudioThreadGuard counting;
+        step();
+        return counting.allocations();
+    };
+
+    const struct
+    {
+        const char* start;
+        std::function<void()> make, step;
+    } cases[] = {
+        { "a name no file has, as after DELETE",
+          [this]
+          {
+              showFolderNamed ("Keys");
+              startWithoutAFile ("Gone");
+          },
+          [this] { loader->walkBank (1); } },
+        { "a file gone from the shown folder, as after a rename by another instance",
+          [this]
+          {
+              showFolderNamed ("Keys");
+              processor->setCurrentPresetIdentity ({ inBank ("Keys/Gone.Q19Preset").getFullPathName(), "Gone", 0 });
+              loader->loadedName = "Gone";
+          },
+          [this] { loader->walkBank (1); } },
+        { "a name no row has in a search list",
+          [this]
+          {
+              lists.showSearchResult (lists.listPresetsInFolder (inBank ("Keys").getFullPathName()), 0);
+              startWithoutAFile ("Gone");
+          },
+          [this] { loader->stepInView (1); } },
+    };
+
+    constexpr int addedPresets = 150;
+
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        const auto small = allocationsOfAStep (c.make, c.step);
+
+        for (int i = 0; i < addedPresets; ++i)
+            preset ("Keys/More " + juce::String (i), 1.0f);
+
+        reread();
+        showFolderNamed ("Keys");
+        const auto large = allocationsOfAStep (c.make, c.step);
+        EXPECT_LT (large, small + addedPresets) << c.start << ": " << small << " allocations with 6 presets, " << large
+                                                << " with " << 6 + addedPresets;
+    }
+}
+
+TEST_F (WalkStarts, theFirstArrowOfANewInstancePutsInOrderOnlyTheFoldersItPasses)
+{
+    // The allocations of a new instance's first arrow over the bank and more folders of five
+    // presets each, listed but never shown: putting them in order would cost some for each preset.
+    const auto firstArrowWith = [this] (int moreFolders)
+    {
+        TearDown();
+        SetUp();
+
+        for (int folder = 0; folder < moreFolders; ++folder)
+            for (int i = 0; i < 5; ++i)
+                preset ("More " + juce::String (folder) + "/P " + juce::String (i), 1.0f);
+
+        reread();
+        showFolderNamed ("Keys");
+        startWithoutAFile ("Default");
+        const AudioThreadGuard counting;
+        loader->walkBank (1);
+        EXPECT_EQ (processor->getCurrentPresetIdentity().path, bassWarm.getFullPathName());
+        return counting.allocations();
+    };
+
+    const auto few = firstArrowWith (2), many = firstArrowWith (32);
+    EXPECT_LT (many, few + 150) << few << " allocations with 10 more presets, " << many << " with 160";
 }
 
 TEST_F (BankBrowsing, descriptionsAreCutToWhatFitsTheHelpLine)

@@ -1,4 +1,5 @@
 #include "presetbank/NaturalOrder.h"
+#include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +58,15 @@ TEST (NaturalOrder, ordersEveryPairAsJuceNaturalComparisonIgnoringCase)
         { "Lead 2", "Lead 10" }, { "a", "B" }, { "B", "B C" }, { "Preset 19", "Preset 123" }, { "x 105", "x 1005" },
         { "a b", "ab" }, { "a", "a " }, { "a ", "a b" }, { "  b", "a" }, { "a-b", "a b" }, { "a1", "aB" },
         { "a_", "aa" }, { "File 007", "File 7" }, { "v1.10", "v1.9" }, { "", "" }, { "", " " }, { "Z", "z" },
+        { "Pr\xc3\xa9set 2 \xc3\xbc", "Pr\xc3\xa9set 10 \xc3\xbc" }, { "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89" },
+        { "Z", "\xc3\x89" }, { "caf\xc3\xa9", "cafe" }, { "a\xc2\xb7" "b", "a-b" }, { "\xe2\x80\x83" "x", "x" },
     };
 
     for (const auto& [a, b] : examples)
-        EXPECT_EQ (naturalOrder (a, b), sign (juce::String (a).compareNatural (b, false))) << a << " | " << b;
+    {
+        const auto x = juce::String::fromUTF8 (a), y = juce::String::fromUTF8 (b);
+        EXPECT_EQ (naturalOrder (x, y), sign (x.compareNatural (y, false))) << a << " | " << b;
+    }
 
     expectTheOrderOfJuceForRandomPairs (50000);
 }
@@ -97,4 +103,24 @@ TEST (NaturalOrder, followsTheLocaleThatUpperCasesLetters)
     }
 
     std::setlocale (LC_CTYPE, saved.toRawUTF8());
+}
+
+TEST (NaturalOrder, namesBeyondAsciiCompareByTheirKeysWithoutMakingTexts)
+{
+    // Each comparison that made two texts cost a folder of 20,000 such names twice the sorting time of
+    // plain ones.
+    const std::pair<const char*, const char*> examples[] = {
+        { "Pr\xc3\xa9set 2 \xc3\xbc.Q19Preset", "Pr\xc3\xa9set 10 \xc3\xbc.Q19Preset" },
+        { "\xc3\xa9t\xc3\xa9.Q19Preset", "\xc3\x89T\xc3\x89.Q19Preset" },
+        { "Na\xc3\xafve \xe2\x80\x94 Bass.Q19Preset", "Na\xc3\xafve Bass.Q19Preset" },
+    };
+
+    for (const auto& [a, b] : examples)
+    {
+        const NaturalKey x (a, std::string_view (a).size() - 10), y (b, std::string_view (b).size() - 10);
+        const AudioThreadGuard counting;
+        x.compare (y);
+        x.comparePrefixes (y);
+        EXPECT_EQ (counting.allocations(), 0u) << a << " | " << b;
+    }
 }
