@@ -1,5 +1,6 @@
 #include "browser/BrowserPanels.h"
 
+#include "gui-shared/ColourContrast.h"
 #include "gui-shared/GuiPalette.h"
 #include "presetbank/PresetNames.h"
 
@@ -13,6 +14,7 @@ int roundedLength (float length)
     return (int) std::nearbyint (length);
 }
 
+constexpr float informationFontHeight = 12.0f, informationLineHeight = 14.0f;
 constexpr int tagLimit = 12;
 
 void placeButtonPair (juce::Rectangle<int> row, juce::Button& ok, juce::Button& cancel, int width, int gap)
@@ -71,6 +73,12 @@ QVBankBrowser::SavePanel::~SavePanel()
     cancelButton.setLookAndFeel (nullptr);
 }
 
+juce::Colour QVBankBrowser::SavePanel::secondaryTextColour()
+{
+    const auto& palette = GuiPalette::get();
+    return ColourContrast::brightenedOver (palette[24], palette[3]);
+}
+
 int QVBankBrowser::SavePanel::scaled (float k) const noexcept
 {
     return roundedLength (k * scale());
@@ -106,7 +114,7 @@ void QVBankBrowser::SavePanel::updateDescriptionCounter()
 {
     const auto left = q19p::descriptionLimit (descriptionCameWith) - descriptionField.getText().trim().length();
     descriptionCounter.setText (juce::String (left), juce::dontSendNotification);
-    descriptionCounter.setColour (juce::Label::textColourId, GuiPalette::get()[left < 0 ? 48 : 24]);
+    descriptionCounter.setColour (juce::Label::textColourId, left < 0 ? GuiPalette::get()[48] : secondaryTextColour());
 }
 
 void QVBankBrowser::SavePanel::updateTagsCounter()
@@ -117,7 +125,7 @@ void QVBankBrowser::SavePanel::updateTagsCounter()
 
     const auto count = items.size();
     tagsCounter.setText (juce::String (count) + " / " + juce::String (tagLimit), juce::dontSendNotification);
-    tagsCounter.setColour (juce::Label::textColourId, GuiPalette::get()[count > tagLimit ? 48 : 24]);
+    tagsCounter.setColour (juce::Label::textColourId, count > tagLimit ? GuiPalette::get()[48] : secondaryTextColour());
 }
 
 juce::Rectangle<int> QVBankBrowser::SavePanel::getHelpArea() const
@@ -205,7 +213,7 @@ juce::Rectangle<int> QVBankBrowser::SavePanel::getInformationArea() const
     const auto top = above->getBottom() + scaled (4);
     const auto bottom = getHelpArea().getY() - scaled (2);
 
-    if (bottom - top < scaled (10))
+    if (bottom - top < scaled (informationLineHeight))
         return {};
 
     return { px, top, getWidth() - 2 * px, bottom - top };
@@ -214,8 +222,18 @@ juce::Rectangle<int> QVBankBrowser::SavePanel::getInformationArea() const
 void QVBankBrowser::SavePanel::setNameFixed (bool fixed)
 {
     nameField.setReadOnly (fixed);
+    updateOkLook();
     resized();
     repaint();
+}
+
+void QVBankBrowser::SavePanel::updateOkLook()
+{
+    const auto hasName = nameField.isReadOnly() || nameField.getText().trim().isNotEmpty();
+    auto* look = hasName ? &okLook : &cancelLook;
+
+    if (&okButton.getLookAndFeel() != look)
+        okButton.setLookAndFeel (look);
 }
 
 bool QVBankBrowser::SavePanel::showsPadlock() const
@@ -237,7 +255,7 @@ void QVBankBrowser::SavePanel::paint (juce::Graphics& g)
                             6.0f * s, 2.5f * s);
 
     const auto help = getHelpArea();
-    g.setColour (palette[24]);
+    g.setColour (secondaryTextColour());
     g.setFont (juce::Font (12.0f * s));
 
     if (help.getHeight() == scaled (16))
@@ -258,10 +276,11 @@ void QVBankBrowser::SavePanel::paintInformation (juce::Graphics& g) const
     if (informationText.isEmpty() || area.isEmpty())
         return;
 
-    g.setColour (GuiPalette::get()[24]);
-    g.setFont (juce::Font (10.0f * scale()));
+    // As large as the help line and never squeezed: as many whole lines as the area holds.
+    g.setColour (secondaryTextColour());
+    g.setFont (juce::Font (informationFontHeight * scale()));
     g.drawFittedText (informationText, area, juce::Justification::topLeft,
-                      juce::jmax (1, area.getHeight() / juce::jmax (1, scaled (12))), 0.85f);
+                      juce::jmax (1, area.getHeight() / juce::jmax (1, scaled (informationLineHeight))), 1.0f);
 }
 
 void QVBankBrowser::SavePanel::paintPadlock (juce::Graphics& g) const
@@ -285,6 +304,9 @@ void QVBankBrowser::SavePanel::paintPadlock (juce::Graphics& g) const
 
 void QVBankBrowser::SavePanel::visibilityChanged()
 {
+    if (isVisible())
+        updateOkLook();
+
     if (onVisibilityChanged)
         onVisibilityChanged (isVisible());
 }

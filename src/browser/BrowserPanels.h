@@ -17,6 +17,11 @@ public:
     SavePanel();
     ~SavePanel() override;
 
+    /** The colour of the panel's secondary texts (labels, counters, help and information): the
+        palette's muted text, brightened as far as it takes to read on the panel.
+    */
+    static juce::Colour secondaryTextColour();
+
     /** Shows a text in the panel's own help line; a text too wide for one line gets two. */
     void setHelpText (const juce::String& text);
     const juce::String& getHelpText() const noexcept { return panelHelpText; }
@@ -40,6 +45,10 @@ public:
     bool showsPadlock() const;
     /** Makes the name fixed (read-only, with the padlock beside a narrower field) or editable. */
     void setNameFixed (bool fixed);
+    /** OK is filled as the panel's action while the name is fixed or not empty; without a name
+        it is only outlined, as CANCEL is.
+    */
+    void updateOkLook();
 
     void resized() override;
     void paint (juce::Graphics&) override;

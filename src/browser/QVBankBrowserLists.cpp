@@ -1,5 +1,6 @@
 #include "browser/QVBankBrowser.h"
 
+#include "gui-shared/ColourContrast.h"
 #include "gui-shared/GuiPalette.h"
 #include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
@@ -48,10 +49,11 @@ void QVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
         g.drawRect (0, 0, width, height, juce::jmax (1, nearest (0.1f * h)));
     }
 
-    const auto colour = row == 0 ? palette[48]
-                      : selected ? palette[23]
-                      : row == searchRow && bankLists.categoryMode == BankLists::searchView ? palette[48]
-                                                                                           : palette[24];
+    // Favorites, and Search while it shows results, are lit in the accent, as bright as the row's
+    // fill needs for the name to read.
+    const auto fill = selected ? palette[5].overlaidWith (palette[53]) : palette[5];
+    const auto lit = row == 0 || (row == searchRow && bankLists.categoryMode == BankLists::searchView);
+    const auto colour = lit ? ColourContrast::brightenedOver (palette[48], fill) : selected ? palette[23] : palette[24];
     const auto indent = row >= BankLists::viewRows ? bankLists.folderDepth (folder) * nearest (0.55f * h) : 0;
     const auto x = nearest (0.4f * h) + indent;
 

@@ -42,7 +42,11 @@ void QVBankBrowser::wirePanels()
     savePanel->onBroughtToFront = [this] { placeScrimBehindPanel(); };
     savePanel->cancelButton.onClick = [this] { hideSavePanel(); };
     // A refusal is about the name as it was: typing another takes it away.
-    savePanel->nameField.onTextChange = [this] { dismissPanelStatus(); };
+    savePanel->nameField.onTextChange = [this]
+    {
+        dismissPanelStatus();
+        savePanel->updateOkLook();
+    };
     addChildComponent (*savePanel);
 
     warningPanel->onVisibilityChanged = [this] (bool shown)
@@ -69,7 +73,7 @@ void QVBankBrowser::applyPanelColours()
     const auto& palette = GuiPalette::get();
 
     for (auto* label : { &savePanel->nameLabel, &savePanel->descriptionLabel, &savePanel->tagsLabel })
-        label->setColour (juce::Label::textColourId, palette[24]);
+        label->setColour (juce::Label::textColourId, SavePanel::secondaryTextColour());
 
     for (auto* field : { &savePanel->nameField, &savePanel->descriptionField, &savePanel->tagsField })
     {

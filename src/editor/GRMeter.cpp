@@ -8,6 +8,8 @@ constexpr int numberRampSteps = 220;   // floor (44100 x 0.005)
 constexpr int stepsPerTick = 101;      // a new reading is reached at the third tick
 constexpr float smallestReading = 0.001f;
 const juce::Colour numberColour (0xFF32CD32);
+// A dark keyline round the digits: they read on the gold bar as on the empty box.
+const juce::Colour keylineColour (0xFF0B0D0E);
 } // namespace
 
 GRMeter::GRMeter (std::function<float()> valueSource, Pictures::Blob strip, float skewToUse)
@@ -69,8 +71,18 @@ void GRMeter::paint (juce::Graphics& g)
 {
     frames.draw (g, frameFor (rawValue));
 
-    g.setFont (font);
+    const auto area = getLocalBounds().toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, juce::String (shownNumber.getCurrentValue(), 1), 0.0f, 0.0f, area.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::Justification::centred);
+
+    juce::Path digits;
+    glyphs.createPath (digits);
+    g.setColour (keylineColour);
+    g.strokePath (digits, juce::PathStrokeType (juce::jmax (1.5f, 0.1f * font.getHeight()), juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
     g.setColour (numberColour);
-    g.drawText (juce::String (shownNumber.getCurrentValue(), 1), getLocalBounds(), juce::Justification::centred, true);
+    g.fillPath (digits);
 }
 } // namespace meters

@@ -99,6 +99,18 @@ void HelpLine::setHoverKey (const juce::String& key)
     refreshHoverHint();
 }
 
+void HelpLine::offerWhileOff (bool mouseOnStrip)
+{
+    const auto text = mouseOnStrip && ! isEnabled()
+                          ? helpTextFor (HelpKeys::helpStrip, [this] (const juce::String& name) { return answer (name, false); })
+                          : juce::String();
+    if (text != offer)
+    {
+        offer = text;
+        window.repaintStrip();
+    }
+}
+
 void HelpLine::setMenuHint (const juce::String& rowHint)
 {
     menuHint = rowHint;
@@ -129,6 +141,8 @@ float HelpLine::answer (const juce::String& name, bool showingValue)
 {
     if (name == HelpKeys::helpIsLive)
         return showingValue ? 1.0f : 0.0f;
+    if (name == HelpKeys::helpLineOn)
+        return isEnabled() ? 1.0f : 0.0f;
     return window.probe (name);
 }
 
@@ -257,14 +271,16 @@ void HelpLine::resetHelpLine()
 //============================================================================== Drawing
 bool HelpLine::hasText() const
 {
-    return isTimedMessageActive() || isEnabled();
+    return isTimedMessageActive() || isEnabled() || offer.isNotEmpty();
 }
 
 juce::String HelpLine::textToDraw() const
 {
     if (lineActive)
         return shown;
-    return isTimedMessageActive() ? timedMessage : hint;
+    if (isTimedMessageActive())
+        return timedMessage;
+    return offer.isNotEmpty() ? offer : hint;
 }
 
 float HelpLine::opacity() const

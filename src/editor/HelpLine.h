@@ -73,6 +73,10 @@ public:
     /** Stores the key under the mouse whether the line is on or not. */
     void storeHoverKey (const juce::String& key) { hoverKey = key; }
     const juce::String& getHoverKey() const noexcept { return hoverKey; }
+    /** While the line is off, the strip under the mouse says how to turn it on; elsewhere, or
+        with the line on, this says nothing.
+    */
+    void offerWhileOff (bool mouseOnStrip);
     /** The hint of the menu row under the mouse (empty for none). */
     void setMenuHint (const juce::String& hint);
     void refreshHoverHint();
@@ -121,6 +125,7 @@ private:
     juce::uint32 lastClickTime = 0;
     int clickGuard = clickGuardMs;
     juce::String menuHint;
+    juce::String offer;
     juce::String timedMessage;
     juce::uint32 timedExpiry = 0;
     bool timedPending = false;

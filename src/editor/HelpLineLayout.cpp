@@ -81,7 +81,7 @@ juce::StringArray textsForFontFit (const juce::StringArray& parameterIds)
     juce::StringArray keys { "tt_ab", "tt_abcopy", "tt_menu", "tt_openmenu", "tt_preset", "tt_helpstrip", "tt_satin",
                              "tt_satout", "tt_routedi", "tt_routemid", "tt_routeside", "tt_mixdry", "tt_mixwet", "tt_gr",
                              "tt_inpeak", "tt_lufs", "tt_outpeak", "tt_inmeter", "tt_outmeter", "tt_inrmsl", "tt_inrmsr",
-                             "tt_inrmspk", "tt_outrmsl", "tt_outrmsr", "tt_outrmspk", "tt_rmslabel", "tt_triad", "tt_eco" };
+                             "tt_inrmspk", "tt_outrmsl", "tt_outrmsr", "tt_outrmspk", "tt_rmslabel", "tt_triad", "tt_eco", "tt_gccdiff" };
     keys.addArray (parameterIds);
 
     juce::StringArray texts;

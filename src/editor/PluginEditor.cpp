@@ -683,6 +683,9 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
     if (const auto* panel = meterPanelOf (component))
         return panel->tooltipKeyAt (panel->getLocalPoint (this, mousePosition).toInt());
 
+    if (component == &gui && gui.getGccTextBox().contains (gui.getLocalPoint (this, mousePosition).toInt()))
+        return HelpKeys::gccDifference;
+
     for (const auto* c = component; c != nullptr && c != this; c = c->getParentComponent())
         if (c != &gui && c->getName().isNotEmpty())
             return c->getName();
@@ -692,23 +695,22 @@ juce::String PluginEditor::helpKeyFor (const juce::Component* component) const
 
 void PluginEditor::hoverTick()
 {
+    // While a button is held the key stays the pressed control's: its value text keeps up with a
+    // drag and gives way to the normal text a second after the value stops changing.
+    const auto buttonHeld = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const auto onStrip = ! buttonHeld && (under == this || under == &gui) && ! browser->isVisible() && ! menu.isVisible()
+                         && ! about.isOpen() && helpStripBounds().contains (mousePosition);
+
     if (HelpLine::isEnabled())
     {
-        // While a button is held the key stays the pressed control's: its value text keeps up
-        // with a drag and gives way to the normal text a second after the value stops changing.
-        if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-        {
-            const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-            helpLine.storeHoverKey (helpKeyFor (under));
-
-            if ((under == this || under == &gui) && ! browser->isVisible() && ! menu.isVisible() && ! about.isOpen()
-                && helpStripBounds().contains (mousePosition))
-                helpLine.storeHoverKey (HelpKeys::helpStrip);
-        }
+        if (! buttonHeld)
+            helpLine.storeHoverKey (onStrip ? HelpKeys::helpStrip : helpKeyFor (under));
 
         helpLine.refreshHoverHint();
     }
 
+    helpLine.offerWhileOff (onStrip);
     helpLine.refreshHelpLine();
 }
 

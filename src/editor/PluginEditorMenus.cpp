@@ -74,7 +74,7 @@ InlineMenu::Pages PluginEditor::gearMenuPages() const
         { manualsPageLink, "Manuals", true, false, "Lists the one-page summary and the user guides." },
         choice (modKeysId, "Mod Keys"),
         { signalPathId, "Signal Path", true, false, "Shows the order of the stages, at the default settings." },
-        choice (helpLineId, helpLineOn ? "Tooltip is ON" : "Tooltip is OFF", true, helpLineOn),
+        choice (helpLineId, helpLineOn ? "Help line is ON" : "Help line is OFF", true, helpLineOn),
         choice (mouseWheelId, wheelOn ? "Mouse Wheel is ON" : "Mouse Wheel is OFF", true, wheelOn),
         choice (presetFolderId, "Open Preset Folder"),
         choice (defaultSizeId, "Set Default Size"),

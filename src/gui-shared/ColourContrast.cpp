@@ -29,4 +29,11 @@ juce::Colour darkenedUnder (juce::Colour fill, juce::Colour text, float wanted) 
         fill = fill.darker (0.05f);
     return fill;
 }
+
+juce::Colour brightenedOver (juce::Colour text, juce::Colour fill, float wanted) noexcept
+{
+    for (int step = 0; step < 100 && ratio (text, fill) < wanted; ++step)
+        text = text.brighter (0.05f);
+    return text;
+}
 } // namespace ColourContrast

@@ -14,4 +14,7 @@ float ratio (juce::Colour a, juce::Colour b) noexcept;
 
 /** The fill made darker, step by step, until the text reads on it at `wanted` at least. */
 juce::Colour darkenedUnder (juce::Colour fill, juce::Colour text, float wanted = readable) noexcept;
+
+/** The text made brighter, step by step, until it reads on the fill at `wanted` at least. */
+juce::Colour brightenedOver (juce::Colour text, juce::Colour fill, float wanted = readable) noexcept;
 } // namespace ColourContrast

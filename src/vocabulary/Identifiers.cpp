@@ -90,6 +90,8 @@ const juce::String menu { "tt_menu" };
 const juce::String openMenu { "tt_openmenu" };
 const juce::String preset { "tt_preset" };
 const juce::String helpStrip { "tt_helpstrip" };
+const juce::String helpLineOn { "tt_helplineon" };
+const juce::String gccDifference { "tt_gccdiff" };
 const juce::String abSlot { "tt_abslot" };
 const juce::String hostBypass { "tt_hostbypass" };
 const juce::String satIn { "tt_satin" };

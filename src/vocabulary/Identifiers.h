@@ -96,6 +96,8 @@ extern const juce::String menu;
 extern const juce::String openMenu;
 extern const juce::String preset;
 extern const juce::String helpStrip;
+extern const juce::String helpLineOn;
+extern const juce::String gccDifference;
 extern const juce::String abSlot;
 extern const juce::String hostBypass;
 extern const juce::String satIn;

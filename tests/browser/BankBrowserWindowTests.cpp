@@ -7,6 +7,7 @@
 #include "browser/QVBankBar.h"
 #include "browser/QVBankBrowser.h"
 #include "editor/PluginEditor.h"
+#include "gui-shared/ColourContrast.h"
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/InlineMenu.h"
 #include "presetbank/Favourites.h"
@@ -319,6 +320,35 @@ TEST_F (BankBrowserWindow, aStarredRowsStarIsLitInAWarmColourAndAnEmptyOneIsHoll
     EXPECT_EQ (starred.getAlpha(), 255);
     EXPECT_GT ((int) starred.getRed() - (int) starred.getBlue(), 128) << starred.toString();
     EXPECT_EQ (starCentre (first).getAlpha(), 0) << "an empty star is only an outline";
+}
+
+TEST_F (BankBrowserWindow, theLitRowsOfTheFolderListReadOnTheirFillSelectedOrNot)
+{
+    juce::String message;
+    ASSERT_TRUE (q19p::toggleFavourite (third, message)) << message;
+    browser->getLists().reloadFavourites();
+    browser->getSearchField().setText ("B", true);
+    dispatchPendingMessages();
+    ASSERT_EQ (browser->getLists().categoryMode, BankLists::searchView);
+
+    // The strongest contrast of the row's text to its fill, as the list paints the row.
+    const auto textContrast = [this] (int row, bool selected)
+    {
+        juce::Image shown (juce::Image::RGB, 300, 24, false);
+        juce::Graphics g (shown);
+        g.fillAll (GuiPalette::get()[5]);
+        browser->getFolderList().getModel()->paintListBoxItem (row, g, 300, 24, selected);
+        const auto fill = shown.getPixelAt (1, 1);
+        auto strongest = 1.0f;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                strongest = std::max (strongest, ColourContrast::ratio (fill, shown.getPixelAt (x, y)));
+        return strongest;
+    };
+
+    for (const int row : { 0, QVBankBrowser::searchRow })
+        for (const bool selected : { false, true })
+            EXPECT_GE (textContrast (row, selected), ColourContrast::readable) << "row " << row << (selected ? ", selected" : "");
 }
 
 TEST_F (BankBrowserWindow, typingInTheSearchFieldListsTheMatchesAndSpacesAloneLeaveTheSearch)

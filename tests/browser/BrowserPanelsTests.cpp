@@ -30,6 +30,12 @@ protected:
         dispatchPendingMessages();
     }
 
+    // Word 24 is the panel's muted text, brightened as far as it takes to read on the panel.
+    static juce::Colour counterColour (int wordIndex)
+    {
+        return wordIndex == 24 ? ColourContrast::brightenedOver (word (24), word (3)) : word (wordIndex);
+    }
+
     QVBankBrowser::SavePanel panel;
 };
 
@@ -106,7 +112,7 @@ TEST_F (SavePanelForm, theDescriptionCounterCountsDownFrom200AndTurnsRedBelowZer
         panel.descriptionField.setText (c.before, false);
         typeInto (panel.descriptionField, c.typed);
         EXPECT_EQ (panel.descriptionCounter.getText(), c.shown);
-        EXPECT_EQ (panel.descriptionCounter.findColour (juce::Label::textColourId), word (c.word)) << c.shown;
+        EXPECT_EQ (panel.descriptionCounter.findColour (juce::Label::textColourId), counterColour (c.word)) << c.shown;
     }
 }
 
@@ -125,7 +131,7 @@ TEST_F (SavePanelForm, theTagsCounterCountsTheNamedItemsAndTurnsRedAboveTwelve)
         panel.tagsField.clear();
         typeInto (panel.tagsField, c.typed);
         EXPECT_EQ (panel.tagsCounter.getText(), c.shown) << c.typed;
-        EXPECT_EQ (panel.tagsCounter.findColour (juce::Label::textColourId), word (c.word)) << c.typed;
+        EXPECT_EQ (panel.tagsCounter.findColour (juce::Label::textColourId), counterColour (c.word)) << c.typed;
     }
 }
 
@@ -159,6 +165,44 @@ TEST_F (SavePanelForm, theInformationTextStartsBelowTheLowestVisibleField)
 
     panel.setSize (480, 160);
     EXPECT_TRUE (panel.getInformationArea().isEmpty()) << "no room for a line: no text";
+}
+
+TEST_F (SavePanelForm, theInformationTextReadsOnThePanelAtTheSizeOfItsHelpLine)
+{
+    // The panel as the default window shows it, the browser open; only the name field above.
+    panel.setSize (470, 270);
+    for (auto* part : { static_cast<juce::Component*> (&panel.descriptionLabel), static_cast<juce::Component*> (&panel.descriptionField),
+                        static_cast<juce::Component*> (&panel.tagsLabel), static_cast<juce::Component*> (&panel.tagsField),
+                        static_cast<juce::Component*> (&panel.roleToggle) })
+        part->setVisible (false);
+    panel.setInformationText ("The new folder goes inside the top of the bank. Right-click a folder to create one inside that folder instead.");
+
+    const auto area = panel.getInformationArea();
+    const auto shown = panel.createComponentSnapshot (panel.getLocalBounds()).getClippedImage (area);
+    const auto fill = word (3);
+    const auto contrastAt = [&] (int x, int y) { return ColourContrast::ratio (fill, shown.getPixelAt (x, y)); };
+
+    auto strongest = 1.0f;
+    auto firstColumn = shown.getWidth();
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            strongest = std::max (strongest, contrastAt (x, y));
+            if (contrastAt (x, y) >= 2.0f)
+                firstColumn = std::min (firstColumn, x);
+        }
+    EXPECT_GE (strongest, ColourContrast::readable);
+
+    // The leading capital T: its rows are the capital height.
+    int top = shown.getHeight(), bottom = -1;
+    for (int y = 0; y < juce::jmin (shown.getHeight(), 20); ++y)
+        for (int x = firstColumn; x < firstColumn + 5; ++x)
+            if (contrastAt (x, y) >= 2.0f)
+            {
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    EXPECT_GE (bottom - top + 1, 6) << "capital height in pixels";
 }
 
 //==============================================================================
@@ -420,4 +464,32 @@ TEST_F (BrowserPanels, okIsDrawnAsTheActionWithItsTextReadableOnIt)
             << "it stands apart from CANCEL";
         EXPECT_TRUE (ok->isEnabled());
     }
+}
+
+TEST_F (BrowserPanels, okIsFilledAsTheActionOnlyWhileTheNameIsNotEmpty)
+{
+    browser->openSavePanel (true);
+    auto& panel = savePanel();
+    auto& ok = panel.okButton;
+    const auto filled = [&ok]
+    {
+        // Inside the button, left of its text.
+        const auto inside = ok.createComponentSnapshot (ok.getLocalBounds()).getPixelAt (6, ok.getHeight() / 2);
+        return inside.getAlpha() == 255 && inside == ok.findColour (juce::TextButton::buttonColourId);
+    };
+
+    EXPECT_FALSE (filled()) << "no name yet";
+    panel.nameField.insertTextAtCaret ("Warm");
+    dispatchPendingMessages();
+    EXPECT_TRUE (filled());
+    panel.nameField.setText ("   ", true);
+    dispatchPendingMessages();
+    EXPECT_FALSE (filled()) << "spaces are no name";
+
+    browser->hideSavePanel();
+    browser->getLoader().loadPresetAt (0, false);
+    browser->openSavePanel (false);
+    ASSERT_TRUE (panel.isVisible());
+    EXPECT_TRUE (filled()) << "SAVE keeps the loaded preset's name";
+    EXPECT_TRUE (ok.isEnabled());
 }

@@ -169,7 +169,7 @@ TEST_F (GearMenuWindow, MainPageShowsTheSwitchesAsTheyStandAtEachOpening)
                           { -101, "Manuals", true, false, "Lists the one-page summary and the user guides." },
                           { 31, "Mod Keys", true, false, "Shows the key and click moves for the controls." },
                           { 29, "Signal Path", true, false, "Shows the order of the stages, at the default settings." },
-                          { 28, helpOn ? "Tooltip is ON" : "Tooltip is OFF", true, helpOn, "Shows a help line for the part under the mouse." },
+                          { 28, helpOn ? "Help line is ON" : "Help line is OFF", true, helpOn, "Shows a help line for the part under the mouse." },
                           { 32, wheelOn ? "Mouse Wheel is ON" : "Mouse Wheel is OFF", true, wheelOn, "Lets the mouse wheel turn the knobs and faders." },
                           { 17, "Open Preset Folder", true, false, "Shows your saved files in the file browser." },
                           { 18, "Set Default Size", true, false, "New instances open at this size." } },
@@ -337,7 +337,7 @@ TEST_F (GearMenuWindow, TheSwitchesReachTheSettingsFileAndEveryWindow)
     EXPECT_EQ (stored->getValue (SettingsKeys::wheel), "0");
 
     const auto& page = gearPage (second);
-    EXPECT_EQ (page[4].text, "Tooltip is OFF");
+    EXPECT_EQ (page[4].text, "Help line is OFF");
     EXPECT_FALSE (page[4].ticked);
     EXPECT_EQ (page[5].text, "Mouse Wheel is OFF");
 }

@@ -578,6 +578,48 @@ TEST_F (HelpLineWindow, TheStripExplainsItselfAndAClickOnItSwitchesTheLine)
     EXPECT_TRUE (GuiSettings::helpLineEnabled()) << "only a plain left click switches";
 }
 
+TEST_F (HelpLineWindow, WhileTheLineIsOffTheStripOffersItUnderTheMouseOnly)
+{
+    auto& editor = open();
+    auto& line = editor.getHelpLine();
+    ASSERT_FALSE (GuiSettings::helpLineEnabled()) << "off, as on a fresh install";
+
+    host.moveMouse (centreOf (editor, *editor.getControlSurface().findSlider ("dihp")));
+    tick (editor);
+    EXPECT_FALSE (line.hasText()) << "hovering a control shows nothing";
+
+    host.moveMouse (stripPoint (editor));
+    tick (editor);
+    EXPECT_TRUE (line.hasText());
+    EXPECT_EQ (line.textToDraw(), "The help line is off. Click here to turn it on.");
+
+    host.click (stripPoint (editor));
+    tick (editor);
+    EXPECT_TRUE (GuiSettings::helpLineEnabled());
+    EXPECT_EQ (line.getHint(), "Click here to turn these help lines off.");
+
+    clock += 1000;
+    host.click (stripPoint (editor));
+    tick (editor);
+    EXPECT_EQ (line.textToDraw(), "The help line is off. Click here to turn it on.") << "off again, it says how to get it back";
+
+    host.moveMouse (centreOf (editor, *editor.getControlSurface().findSlider ("dihp")));
+    tick (editor);
+    EXPECT_FALSE (line.hasText());
+}
+
+TEST_F (HelpLineWindow, TheGccNumberExplainsItself)
+{
+    auto& editor = open();
+    GuiSettings::setHelpLineEnabled (true);
+    auto& surface = editor.getControlSurface();
+
+    host.moveMouse (editor.getLocalArea (&surface, surface.getGccTextBox()).getCentre());
+    tick (editor);
+    EXPECT_EQ (editor.getHelpLine().getHoverKey(), "tt_gccdiff");
+    EXPECT_EQ (editor.getHelpLine().getHint(), "How many dB GCC would move MAIN OUT. Click GCC to apply.");
+}
+
 TEST_F (HelpLineWindow, AClickOnTheStripWhileTheBrowserIsOpenOnlyClosesTheBrowser)
 {
     auto& editor = open();

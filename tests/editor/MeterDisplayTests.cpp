@@ -497,6 +497,23 @@ TEST (GainReductionStrip, NumberGlidesToANewReadingByTheThirdTickAndRepaintsOnly
     window.removeChildComponent (&strip);
 }
 
+TEST (GainReductionStrip, ItsNumberReadsOnTheFullBarAtTheDefaultWidth)
+{
+    // Far past the strip's 12 dB the bar is full behind the number.
+    meters::GRMeter strip ([] { return 28.0f; }, Pictures::get (Pictures::Id::gainReduction), 0.9f);
+    HeadlessWindow window ({ 0, 0, 58, 19 });
+    window.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 58, 19); // 116 x 38 design units in a 580-pixel-wide window
+    makePicturesNow();
+    for (int tick = 0; tick < 3; ++tick)
+        strip.timerCallback (0);
+    ASSERT_NEAR (strip.getShownNumber(), 28.0f, 1.0e-3);
+
+    const auto shown = overBackdrop (paintOnce (strip).canvas, juce::Colour (0xff232323));
+    EXPECT_GE (weakestEdgeContrast (shown, juce::Colour (0xFF32CD32)), ColourContrast::readable);
+    window.removeChildComponent (&strip);
+}
+
 //============================================================================== Activity glow
 TEST (ActivityGlowAmount, StartsAboveTheStagesThresholdsAndFadesWithin680Milliseconds)
 {

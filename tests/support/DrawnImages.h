@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/DrawnStrip.h"
+#include "gui-shared/ColourContrast.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,4 +89,45 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+/** A painting laid over an opaque backdrop, as the window shows it over its faceplate. */
+inline juce::Image overBackdrop (const juce::Image& painted, juce::Colour backdrop)
+{
+    juce::Image shown (juce::Image::RGB, painted.getWidth(), painted.getHeight(), false);
+    juce::Graphics g (shown);
+    g.fillAll (backdrop);
+    g.drawImageAt (painted, 0, 0);
+    return shown;
+}
+
+/** How well a text of one colour reads where it is drawn: for every pixel of about that colour,
+    the highest contrast to any pixel within two pixels of it, and the lowest of those over the
+    text. 0 when no pixel has the text's colour.
+*/
+inline float weakestEdgeContrast (const juce::Image& shown, juce::Colour text)
+{
+    const auto isText = [text] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - text.getRed()) + std::abs (c.getGreen() - text.getGreen())
+                   + std::abs (c.getBlue() - text.getBlue()) < 24;
+    };
+
+    auto weakest = -1.0f;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+        {
+            if (! isText (shown.getPixelAt (x, y)))
+                continue;
+
+            auto strongest = 1.0f;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (shown.getBounds().contains (x + dx, y + dy))
+                        strongest = std::max (strongest, ColourContrast::ratio (text, shown.getPixelAt (x + dx, y + dy)));
+
+            weakest = weakest < 0.0f ? strongest : std::min (weakest, strongest);
+        }
+
+    return std::max (weakest, 0.0f);
 }

@@ -138,11 +138,17 @@ void knobScale (juce::Graphics& g, const juce::String& name, const Controls::Law
                     major ? 1.3f : 0.9f);
         if (major)
         {
-            // The number's box keeps the same gap to the tick's end at every angle.
+            // The number's box keeps the same gap to the tick's end at every angle. Main Out's top
+            // number starts level with its tick's end instead, clear of DELTA's legend below it.
             const auto font = Canvas::medium (numberSize);
             const float w = font.getStringWidthFloat (mark.label), h = numberSize * 0.75f;
             const float distance = outer + 3.5f + 0.5f * (w * std::abs (std::sin (angle)) + h * std::abs (std::cos (angle)));
-            const auto box = juce::Rectangle<float> (w + 8.0f, numberSize * 1.2f).withCentre (c.getPointOnCircumference (distance, angle));
+            auto box = juce::Rectangle<float> (w + 8.0f, numberSize * 1.2f).withCentre (c.getPointOnCircumference (distance, angle));
+            if (name == "outvol" && mark.label == "+12")
+            {
+                const auto end = c.getPointOnCircumference (outer, angle);
+                box.setPosition (end.x - 1.0f, end.y - 0.5f * box.getHeight());
+            }
             Canvas::engrave (g, mark.label, box, font, iceWhite.withAlpha (0.88f));
         }
     }

@@ -100,20 +100,31 @@ void GridMeterProcessor::tick (juce::uint32 now) noexcept
         resetRamps();
 
     // In the order the block loop measures: the input, then the output.
+    std::array<float, numRamps> taken {};
     for (int ramp : { inputRms0, inputRms1, inputPeak0, inputPeak1, outputRms0, outputRms1, outputPeak0, outputPeak1 })
-        takeLevel (ramp, now);
+        taken[(size_t) ramp] = takeLevel (ramp, now);
 
-    // Each tick moves the ramps by a tenth of a second of samples.
+    // Each tick moves the ramps by a tenth of a second of samples. A falling ramp never shows less
+    // than the level just measured, so a steady tone does not dip as its hold runs out.
     const int advance = (int) ((float) sampleRate.load() * 0.1);
-    for (auto& ramp : ramps)
+    for (size_t i = 0; i < ramps.size(); ++i)
+    {
+        auto& ramp = ramps[i];
         ramp.skip (advance);
+        if (taken[i] > ramp.getCurrentValue())
+        {
+            ramp.setCurrentAndTargetValue (taken[i]);
+            ramp.setTargetValue (idleLevel);
+        }
+    }
 }
 
-void GridMeterProcessor::takeLevel (int ramp, juce::uint32 now) noexcept
+float GridMeterProcessor::takeLevel (int ramp, juce::uint32 now) noexcept
 {
     const auto level = newestLevels[(size_t) ramp].exchange (noLevel);
     if (level != noLevel)
         hold (ramp, level, now);
+    return level;
 }
 
 // A higher level is shown at once and restarts its channel's hold; once the hold has run out the

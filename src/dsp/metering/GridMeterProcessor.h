@@ -58,7 +58,8 @@ private:
     void resetRamps() noexcept;
     void publishLevels (const juce::AudioBuffer<double>& block, int firstRmsRamp, int firstPeakRamp) noexcept;
     void publish (int ramp, double linearLevel) noexcept;
-    void takeLevel (int ramp, juce::uint32 now) noexcept;
+    // The level published since the last tick (noLevel for none), after holding it.
+    float takeLevel (int ramp, juce::uint32 now) noexcept;
     void hold (int ramp, float level, juce::uint32 now) noexcept;
     double channelValue (int point, int type, int channel) const noexcept;
 

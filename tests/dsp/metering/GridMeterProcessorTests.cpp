@@ -97,6 +97,31 @@ TEST_F (GridMeter, HoldsTheHighestLevelForASecondThenFallsToIdleInOneSecondForRm
     }
 }
 
+TEST_F (GridMeter, ASteadyToneKeepsItsHeldLevelsWhenTheHoldRunsOut)
+{
+    // 997 Hz is no divisor of the rate: each 50 ms tick sees a slightly different crest sample.
+    const double amplitude = 0.5, truePeak = decibels (amplitude), trueRms = decibels (amplitude / std::sqrt (2.0));
+    ToneSource tone (997.0, meterRate, { amplitude, amplitude });
+    float lowestPeak = 0.0f, lowestRms = 0.0f;
+
+    // Time runs in 10 ms steps: a block of audio each, the meter's tick every 50 ms, and the
+    // window's meters reading every 40 ms and its read-outs every 30 ms, as their timers do.
+    for (int ms = 10; ms <= 5000; ms += 10)
+    {
+        meter.measureOutput (tone.next (441));
+        if (ms % 50 == 0)
+            tickAfter (50);
+        if (ms > 100 && (ms % 40 == 0 || ms % 30 == 0))
+        {
+            lowestPeak = std::min (lowestPeak, read (output, peak, 0));
+            lowestRms = std::min (lowestRms, combined (output, rms));
+        }
+    }
+
+    EXPECT_NEAR (lowestPeak, truePeak, 0.02);
+    EXPECT_NEAR (lowestRms, trueRms, 0.02);
+}
+
 TEST_F (GridMeter, ARisingLevelRestartsTheHoldOfAllFourMetersOfItsChannelOnly)
 {
     meter.measureInput (sine ({ 0.1, 0.1 }));
