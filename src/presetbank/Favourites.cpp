@@ -1,5 +1,6 @@
 #include "presetbank/Favourites.h"
 
+#include "presetbank/BankIndex.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
@@ -39,9 +40,10 @@ const juce::String& cannotStarReason (const juce::File& preset)
 juce::StringArray parseFavourites (const juce::String& stored)
 {
     juce::StringArray favourites;
+    PresetPathSet seen; // a list of many stars is read at every re-read and star click
 
     for (const auto& line : juce::StringArray::fromLines (stored))
-        if (line.trim().isNotEmpty() && ! favourites.contains (line))
+        if (line.trim().isNotEmpty() && seen.insert (line).second)
             favourites.add (line);
 
     return favourites;
@@ -135,11 +137,14 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
             continue;
         }
 
+        // A star removed below is missing, so it is never the present counterpart of another.
+        const PresetPathSet listed (favourites.begin(), favourites.end());
+
         for (int i = favourites.size(); --i >= 0;)
         {
             const auto counterpart = counterpartIn (favourites[i], oldPath, newPath);
 
-            if (counterpart.isNotEmpty() && favourites.contains (counterpart) && isStarredPresetMissing (favourites[i])
+            if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (favourites[i])
                 && ! isStarredPresetMissing (counterpart))
             {
                 favourites.remove (i);
