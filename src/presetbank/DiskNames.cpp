@@ -68,10 +68,26 @@ bool mayHoldSurrogates (const juce::String& text)
 juce::String textOfName (const char* bytes, size_t numBytes)
 {
     const auto* text = reinterpret_cast<const unsigned char*> (bytes);
-    std::string decoded;
+    size_t wellFormed = 0;
+
+    // Most names are text already: their bytes are their UTF-8, with nothing to decode.
+    while (wellFormed < numBytes)
+    {
+        const auto length = sequenceLengthAt (text + wellFormed, numBytes - wellFormed);
+
+        if (length == 0)
+            break;
+
+        wellFormed += length;
+    }
+
+    if (wellFormed == numBytes)
+        return juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));
+
+    std::string decoded (bytes, wellFormed);
     decoded.reserve (numBytes);
 
-    for (size_t i = 0; i < numBytes;)
+    for (size_t i = wellFormed; i < numBytes;)
     {
         if (const auto length = sequenceLengthAt (text + i, numBytes - i); length > 0)
         {

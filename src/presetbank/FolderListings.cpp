@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <string_view>
 #include <unordered_set>
 
@@ -142,31 +143,45 @@ void FolderListings::listAgain (const juce::String& folder, Listing& listing)
 void FolderListings::putInOrder (const juce::String& folder, Listing& listing)
 {
     const auto prefix = juce::File::addTrailingSeparator (folder);
-    const std::unordered_set<std::string_view> current (listing.names.begin(), listing.names.end());
-    const std::unordered_set<std::string_view> before (listing.orderedNames.begin(), listing.orderedNames.end());
     listing.ordered = true;
 
-    // The presets still there keep their order; new ones are sorted and put in their places.
+    // The presets still there keep their order; new ones are sorted and put in their places. A
+    // folder ordered for the first time keeps none and has every name new.
     std::vector<int> kept;
-    juce::StringArray fresh;
+    std::vector<size_t> freshNames;
 
-    for (size_t i = 0; i < listing.orderedNames.size(); ++i)
-        if (current.count (listing.orderedNames[i]) > 0)
-            kept.push_back ((int) i);
+    if (listing.orderedNames.empty())
+    {
+        freshNames.resize (listing.names.size());
+        std::iota (freshNames.begin(), freshNames.end(), size_t { 0 });
+    }
+    else
+    {
+        const std::unordered_set<std::string_view> current (listing.names.begin(), listing.names.end());
+        const std::unordered_set<std::string_view> before (listing.orderedNames.begin(), listing.orderedNames.end());
 
-    for (const auto& name : listing.names)
-        if (before.count (name) == 0)
-            fresh.add (prefix + q19p::textOfName (name.data(), name.size()));
+        for (size_t i = 0; i < listing.orderedNames.size(); ++i)
+            if (current.count (listing.orderedNames[i]) > 0)
+                kept.push_back ((int) i);
 
-    if (fresh.isEmpty() && kept.size() == listing.orderedNames.size())
+        for (size_t i = 0; i < listing.names.size(); ++i)
+            if (before.count (listing.names[i]) == 0)
+                freshNames.push_back (i);
+    }
+
+    if (freshNames.empty() && kept.size() == listing.orderedNames.size())
         return;
 
-    sortPathsOfOneFolder (fresh);
+    juce::StringArray freshPaths;
+    freshPaths.ensureStorageAllocated ((int) freshNames.size());
+
+    for (const auto index : freshNames)
+        freshPaths.add (prefix + q19p::textOfName (listing.names[index].data(), listing.names[index].size()));
 
     juce::StringArray presets;
     std::vector<std::string> names;
-    presets.ensureStorageAllocated ((int) (kept.size()) + fresh.size());
-    names.reserve (kept.size() + (size_t) fresh.size());
+    presets.ensureStorageAllocated ((int) (kept.size() + freshNames.size()));
+    names.reserve (kept.size() + freshNames.size());
     auto next = kept.begin();
 
     const auto takeKeptUpTo = [&] (std::vector<int>::iterator end)
@@ -179,15 +194,17 @@ void FolderListings::putInOrder (const juce::String& folder, Listing& listing)
     };
 
     // A few comparisons for each new name: a binary search among the kept ones.
-    for (const auto& path : fresh)
+    for (const auto fresh : presetPathOrderOfOneFolder (freshPaths))
     {
+        const auto& path = freshPaths.getReference (fresh);
+
         takeKeptUpTo (std::upper_bound (next, kept.end(), path, [&] (const juce::String& a, int b)
         {
             return comparePresetPaths (a, listing.presets[b]) < 0;
         }));
 
         presets.add (path);
-        names.push_back (q19p::bytesOfText (path.substring (prefix.length())));
+        names.push_back (listing.names[freshNames[(size_t) fresh]]);
     }
 
     takeKeptUpTo (kept.end());

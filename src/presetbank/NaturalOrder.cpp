@@ -51,6 +51,12 @@ Character characterAt (std::string_view text, size_t index)
 
 void appendUtf8 (std::string& key, juce::juce_wchar c)
 {
+    if (c < 0x80)
+    {
+        key.push_back ((char) c);
+        return;
+    }
+
     char bytes[5] = {};
     juce::CharPointer_UTF8 out (bytes);
     out.write (c);

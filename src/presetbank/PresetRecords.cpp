@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -87,75 +88,109 @@ int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringA
     return partsA.size() < partsB.size() ? -1 : (partsA.size() > partsB.size() ? 1 : 0);
 }
 
-void sortPresetPaths (juce::StringArray& paths)
+namespace
 {
-    std::vector<std::pair<juce::StringArray, int>> keyed;
-    keyed.reserve (static_cast<size_t> (paths.size()));
-
-    for (int i = 0; i < paths.size(); ++i)
-        keyed.emplace_back (presetPathParts (paths[i]), i);
-
-    std::stable_sort (keyed.begin(), keyed.end(),
-                      [] (const auto& a, const auto& b) { return comparePresetPathParts (a.first, b.first) < 0; });
-
+juce::StringArray inOrder (const juce::StringArray& paths, const std::vector<int>& order)
+{
     juce::StringArray sorted;
     sorted.ensureStorageAllocated (paths.size());
 
-    for (const auto& entry : keyed)
-        sorted.add (paths[entry.second]);
+    for (const auto index : order)
+        sorted.add (paths[index]);
 
-    paths = std::move (sorted);
+    return sorted;
 }
 
-void sortPathsOfOneFolder (juce::StringArray& paths)
+// Whether the name ends with the preset extension in any letter case, as endsWithIgnoreCase says,
+// without asking the locale about names whose end is plain ASCII.
+bool hasPresetExtension (const juce::String& path, std::string_view name)
 {
     const auto& extension = ProductStrings::presetExtension;
-    const auto extensionBytes = static_cast<size_t> (extension.getNumBytesAsUTF8());
+    const std::string_view wanted (extension.toRawUTF8());
+
+    if (name.size() < wanted.size())
+        return path.endsWithIgnoreCase (extension);
+
+    const auto end = name.substr (name.size() - wanted.size());
+
+    if (std::any_of (end.begin(), end.end(), [] (char c) { return (unsigned char) c >= 0x80; }))
+        return path.endsWithIgnoreCase (extension);
+
+    return std::equal (end.begin(), end.end(), wanted.begin(), [] (char a, char b)
+    {
+        return a == b || juce::CharacterFunctions::compareIgnoreCase ((juce::juce_wchar) (unsigned char) a, (juce::juce_wchar) (unsigned char) b) == 0;
+    });
+}
+} // namespace
+
+std::vector<int> presetPathOrder (const juce::StringArray& paths)
+{
+    std::vector<juce::StringArray> parts;
+    parts.reserve (static_cast<size_t> (paths.size()));
+
+    for (const auto& path : paths)
+        parts.push_back (presetPathParts (path));
+
+    std::vector<int> order ((size_t) paths.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (int a, int b) { return comparePresetPathParts (parts[(size_t) a], parts[(size_t) b]) < 0; });
+    return order;
+}
+
+void sortPresetPaths (juce::StringArray& paths)
+{
+    paths = inOrder (paths, presetPathOrder (paths));
+}
+
+std::vector<int> presetPathOrderOfOneFolder (const juce::StringArray& paths)
+{
+    const auto extensionBytes = static_cast<size_t> (ProductStrings::presetExtension.getNumBytesAsUTF8());
 
     struct Named
     {
         NaturalKey key; // the name, its prefix the name without the extension
         bool isPreset;
-        int index;
     };
 
     std::vector<Named> named;
     named.reserve (static_cast<size_t> (paths.size()));
 
-    for (int i = 0; i < paths.size(); ++i)
+    for (const auto& path : paths)
     {
-        const std::string_view path (paths[i].toRawUTF8());
-        const auto name = path.substr (path.rfind ('/') + 1);
+        const std::string_view text (path.toRawUTF8());
+        const auto name = text.substr (text.rfind ('/') + 1);
 
         // A name with a backslash is two components to comparePresetPaths.
         if (name.find ('\\') != std::string_view::npos)
-        {
-            sortPresetPaths (paths);
-            return;
-        }
+            return presetPathOrder (paths);
 
-        const auto isPreset = paths[i].endsWithIgnoreCase (extension) && name.size() >= extensionBytes;
-        named.push_back ({ NaturalKey (name, isPreset ? name.size() - extensionBytes : name.size()), isPreset, i });
+        const auto isPreset = hasPresetExtension (path, name) && name.size() >= extensionBytes;
+        named.push_back ({ NaturalKey (name, isPreset ? name.size() - extensionBytes : name.size()), isPreset });
     }
 
     // As comparePresetPaths: two preset files by their names without the extension first. A merge
-    // sort never reads outside its range, whatever the order of unusual names.
-    std::stable_sort (named.begin(), named.end(), [] (const Named& a, const Named& b)
+    // sort never reads outside its range, whatever the order of unusual names; it moves indices,
+    // not keys.
+    std::vector<int> order (named.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(), [&] (int indexA, int indexB)
     {
+        const auto& a = named[(size_t) indexA];
+        const auto& b = named[(size_t) indexB];
+
         if (a.isPreset && b.isPreset)
-            if (const auto order = a.key.comparePrefixes (b.key); order != 0)
-                return order < 0;
+            if (const auto prefixOrder = a.key.comparePrefixes (b.key); prefixOrder != 0)
+                return prefixOrder < 0;
 
         return a.key.compare (b.key) < 0;
     });
+    return order;
+}
 
-    juce::StringArray sorted;
-    sorted.ensureStorageAllocated (paths.size());
-
-    for (const auto& entry : named)
-        sorted.add (paths[entry.index]);
-
-    paths = std::move (sorted);
+void sortPathsOfOneFolder (juce::StringArray& paths)
+{
+    paths = inOrder (paths, presetPathOrderOfOneFolder (paths));
 }
 
 juce::String followRenamedPath (const juce::String& path, const juce::File& oldFile, const juce::File& newFile)

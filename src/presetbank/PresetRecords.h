@@ -70,6 +70,10 @@ juce::StringArray presetPathParts (const juce::String& path);
 // comparePresetPaths on paths split once beforehand, for sorting many paths.
 int comparePresetPathParts (const juce::StringArray& partsA, const juce::StringArray& partsB);
 
+// The indices of the paths in comparePresetPaths' order, splitting each path once; a merge sort, so
+// paths that compare equal keep their places.
+std::vector<int> presetPathOrder (const juce::StringArray& paths);
+
 // Sorts paths into comparePresetPaths' order, splitting each path once. A merge sort: that order is
 // not transitive for every set of names, and std::sort may then read outside its range.
 void sortPresetPaths (juce::StringArray& paths);
@@ -77,6 +81,9 @@ void sortPresetPaths (juce::StringArray& paths);
 // Sorts the paths of entries of one folder into comparePresetPaths' order, preparing each name once
 // (NaturalKey): a folder of many thousands of presets sorts in a few milliseconds.
 void sortPathsOfOneFolder (juce::StringArray& paths);
+
+// The indices of the paths of entries of one folder in the order sortPathsOfOneFolder gives them.
+std::vector<int> presetPathOrderOfOneFolder (const juce::StringArray& paths);
 
 // The limiter release of data written before the release law changed.
 float migrateLimiterRelease (bool limiterOn, bool hasValue, double oldValue);
