@@ -45,7 +45,9 @@ click_at 300 12                    # the preset bar opens the browser on the ban
 # rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
 # with the width, from the browser's top at y 28.
 wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
-wait_for 100 wider_than "$narrow_width" || fail "opening the browser did not widen the window"
+# A click that reached a window still busy with its first pictures may be lost: one more, then give up.
+wait_for 100 wider_than "$narrow_width" || { click_at 300 12; wait_for 100 wider_than "$narrow_width"; } \
+  || fail "opening the browser did not widen the window"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
 click_browser() { click_at "$(($1 * plugin_width / 720))" "$((28 + ($2 - 28) * plugin_width / 720))"; }

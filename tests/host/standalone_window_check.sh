@@ -59,6 +59,9 @@ click_preset_name() {
   xdotool mousemove $((X + border + 300 * plugin_height / 559)) $((Y + HEIGHT - border - plugin_height + 12 * plugin_height / 559)) click 1
 }
 width_is_not() { measure; [ "$WIDTH" -ne "$1" ]; }
+# True once the window has kept its size and place for half a second: a window that grows may move
+# back onto the display after its size changed, and a click aimed before that would miss.
+settled() { local first; first=$(geometry); sleep 0.5; [ "$(geometry)" = "$first" ]; }
 
 start_standalone "$2"
 check "the window opens on the display" on_screen "$(geometry)"
@@ -82,11 +85,12 @@ for round in 1 2; do
   narrow=$WIDTH
   click_preset_name
   wait_for 100 width_is_not "$narrow" || fail "the preset bar did not open the browser (round $round)"
+  wait_for 20 settled || fail "the window kept moving after the browser opened (round $round)"
   check "the browser opens on the display (round $round)" on_screen "$(geometry)"
   wide=$WIDTH
   click_preset_name
   wait_for 100 width_is_not "$wide" || fail "the preset bar did not close the browser (round $round)"
-  sleep 0.5
+  wait_for 20 settled || fail "the window kept moving after the browser closed (round $round)"
   check "closing the browser gives back the window's size (round $round)" '[ "$(size)" = "$before" ]' \
     "$(geometry), $before before"
 done
