@@ -129,15 +129,23 @@ TEST (ExternalLauncher, TheProgramGetsOnlyTheStandardDescriptorsRunsInItsOwnSess
     const auto child = newestChild ("sleep");
     ASSERT_GT (child, 0);
 
-    juce::StringArray descriptors;
-    for (const auto& entry : std::filesystem::directory_iterator ((processEntry (child).getFullPathName() + "/fd").toStdString()))
-        descriptors.add (entry.path().filename().string());
-    descriptors.sort (true);
+    const auto descriptorsOfChild = [child]
+    {
+        juce::StringArray descriptors;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator ((processEntry (child).getFullPathName() + "/fd").toStdString(), error))
+            descriptors.add (entry.path().filename().string());
+        descriptors.sort (true);
+        return descriptors;
+    };
     juce::StringArray standard; // those of the test's own standard descriptors that are open
     for (const auto fd : { 0, 1, 2 })
         if (fcntl (fd, F_GETFD) != -1)
             standard.add (juce::String (fd));
-    EXPECT_EQ (descriptors, standard);
+    // Just after its start the program's loader holds a descriptor of its own for a moment (the
+    // libraries it maps); one inherited from the caller stays open for the program's whole life.
+    runMessagesUntil ([&] { return descriptorsOfChild() == standard; });
+    EXPECT_EQ (descriptorsOfChild(), standard);
     EXPECT_EQ (getsid (child), child) << "a session of its own";
     ::close (descriptor);
 
