@@ -90,6 +90,15 @@ juce::Image layerFrameFor (const PngFrameReader& reader, size_t layer)
     return image;
 }
 
+// The test hook of the background thread running this code; none on any other thread.
+thread_local const PictureStore::WorkerStepHook* thisThreadsStepHook = nullptr;
+
+void reachWorkerStep (PictureStore::WorkerStep step)
+{
+    if (thisThreadsStepHook != nullptr && *thisThreadsStepHook)
+        (*thisThreadsStepHook) (step);
+}
+
 // Waits for a frame another thread is making: a few milliseconds at most for a frame on its own.
 void waitUntilMade (const StripFrames& frames, int index)
 {
@@ -208,7 +217,7 @@ private:
 /** The making of one request's frames, shared by the background threads and anyone who needs a
     frame at once. A thread claims a frame by moving its state from toMake to beingMade.
 */
-struct PictureStore::Job : public std::enable_shared_from_this<Job>
+struct PictureStore::Job
 {
     Job (std::shared_ptr<const Source> s, const std::shared_ptr<StripFrames>& t)
         : source (std::move (s)), target (t), frameCount ((int) t->frames.size())
@@ -219,6 +228,26 @@ struct PictureStore::Job : public std::enable_shared_from_this<Job>
     const std::weak_ptr<StripFrames> target;   // released frames end the job
     const int frameCount;
     std::atomic<int> nextFrame { 0 };          // the first frame no background thread has taken up
+
+    bool hasFramesToTakeUp() const
+    {
+        const auto frames = target.lock();
+        return nextFrame.load() < frameCount && frames != nullptr && ! frames->isComplete();
+    }
+
+    /** The next frame on this thread, or every frame when they cannot be read one by one. */
+    void takeUpNext (PictureStore& store)
+    {
+        if (source->framesStandAlone())
+        {
+            if (const auto frame = nextFrame.fetch_add (1); frame < frameCount)
+                store.makeFrameOf (*this, frame);
+        }
+        else if (nextFrame.exchange (frameCount) == 0)
+        {
+            store.makeFrameOf (*this, -1);
+        }
+    }
 };
 
 //==============================================================================
@@ -234,6 +263,7 @@ public:
        #if JUCE_LINUX
         ::setpriority (PRIO_PROCESS, (id_t) ::syscall (SYS_gettid), backgroundNiceness);
        #endif
+        thisThreadsStepHook = &store.workerStepHook;
         store.workerLoop();
     }
 
@@ -371,7 +401,8 @@ void PictureStore::makeNow (const StripFrames& frames, int index)
 }
 
 // Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
-// another thread has claimed it, and marks it made. The last frame made finishes the job.
+// another thread has claimed it, and marks it made. The thread that counts the last frame made has
+// the message thread tell the strips waiting for them.
 void PictureStore::makeFrameOf (Job& job, int index)
 {
     const auto target = job.target.lock();
@@ -404,15 +435,18 @@ void PictureStore::makeFrameOf (Job& job, int index)
     for (const auto frame : claimed)
     {
         target->states[(size_t) frame].store (StripFrames::made, std::memory_order_release);
+        reachWorkerStep (WorkerStep::frameMarkedMade);
         if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount)
-        {
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                done.push_back (job.shared_from_this());
-            }
             triggerAsyncUpdate();
-        }
     }
+
+    reachWorkerStep (WorkerStep::frameDone);
+}
+
+void PictureStore::setWorkerStepHook (WorkerStepHook hook)
+{
+    jassert (workers.empty());
+    workerStepHook = std::move (hook);
 }
 
 //==============================================================================
@@ -430,72 +464,76 @@ void PictureStore::startWorkers()
     }
 }
 
-// The first job in the queue that still has frames to take up; jobs taken up whole leave it.
-std::shared_ptr<PictureStore::Job> PictureStore::nextQueuedJob()
+// Takes up the first job in the queue that still has frames to make; jobs taken up whole leave it.
+// A thread counts itself busy until it has let go of the job and its frames.
+void PictureStore::workerLoop()
 {
     std::unique_lock<std::mutex> guard (lock);
     for (;;)
     {
         workAvailable.wait (guard, [this] { return stopping || ! queue.empty(); });
         if (stopping)
-            return {};
+            return;
 
         auto job = queue.front();
-        if (job->nextFrame.load() < job->frameCount && ! job->target.expired())
-            return job;
-
-        queue.pop_front();
-    }
-}
-
-void PictureStore::workerLoop()
-{
-    while (auto job = nextQueuedJob())
-    {
-        if (job->source->framesStandAlone())
+        if (! job->hasFramesToTakeUp())
         {
-            if (const auto frame = job->nextFrame.fetch_add (1); frame < job->frameCount)
-                makeFrameOf (*job, frame);
+            queue.pop_front();
+            continue;
         }
-        else if (job->nextFrame.exchange (job->frameCount) == 0)
-        {
-            makeFrameOf (*job, -1);
-        }
+
+        ++busyWorkers;
+        guard.unlock();
+        job->takeUpNext (*this);
+        job = nullptr;
+        guard.lock();
+
+        if (--busyWorkers == 0)
+            workersIdle.notify_all();
     }
 }
 
 void PictureStore::handleAsyncUpdate()
 {
-    std::vector<std::shared_ptr<Job>> finished;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        finished.swap (done);
-    }
-
-    for (const auto& job : finished)
-    {
-        const auto target = job->target.lock();
-        if (target == nullptr)
-            continue;
-
-        const auto found = held.find (target->request);
-        if (found == held.end() || found->second.job != job)
-            continue;
-
-        found->second.job = nullptr;
-        const auto waiters = std::exchange (found->second.waiters, {});
-        const Frames frames = target;
-        for (const auto& waiter : waiters)
-            if (auto* strip = waiter.get())
-                strip->framesComplete (frames);
-    }
+    const auto finished = finishCompleteJobs();
 
     // The frames the strips have just let go of for complete ones, and sizes passed through.
     releaseUnheld (juce::Time::getMillisecondCounter());
     queueNewJobs();
 
-    if (! finished.empty())
+    if (finished)
         returnFreedMemory();
+}
+
+// Ends the jobs whose frames are all made and tells the strips waiting for them; true when any ended.
+bool PictureStore::finishCompleteJobs()
+{
+    std::vector<std::pair<Frames, std::vector<juce::WeakReference<DrawnStrip>>>> complete;
+    for (auto& [request, entry] : held)
+    {
+        if (entry.job != nullptr && entry.frames->isComplete())
+        {
+            entry.job = nullptr;
+            complete.emplace_back (entry.frames, std::exchange (entry.waiters, {}));
+        }
+    }
+
+    for (const auto& [frames, waiters] : complete)
+        for (const auto& waiter : waiters)
+            if (auto* strip = waiter.get())
+                strip->framesComplete (frames);
+
+    return ! complete.empty();
+}
+
+// Once every frame is made: the background threads take up nothing more, and those still busy
+// with a frame finish counting it and let go of the frames it was made into.
+void PictureStore::waitUntilWorkersLetGo()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    queue.erase (std::remove_if (queue.begin(), queue.end(), [] (const auto& job) { return ! job->hasFramesToTakeUp(); }),
+                 queue.end());
+    workersIdle.wait (guard, [this] { return busyWorkers == 0; });
 }
 
 void PictureStore::finishPending()
@@ -512,6 +550,8 @@ void PictureStore::finishPending()
         for (int frame = 0; frame < (int) frames->frames.size(); ++frame)
             makeNow (*frames, frame);
 
+    pending.clear();
+    waitUntilWorkersLetGo();
     handleAsyncUpdate();
     cancelPendingUpdate();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,16 @@ public:
 
     static constexpr juce::uint32 keepMs = 30 * 1000;
 
+    /** The moments of a background thread's work where a test may hold it up, to show that what
+        the store promises holds whatever the threads' timing: just after a frame is marked made,
+        and when a thread is done with a frame but still holds the frames it made it into.
+    */
+    enum class WorkerStep { frameMarkedMade, frameDone };
+    using WorkerStepHook = std::function<void (WorkerStep)>;
+
+    /** Called on the background threads at each step; set before the first picture is asked for. */
+    void setWorkerStepHook (WorkerStepHook);
+
 private:
     class Source;
     struct Job;
@@ -126,20 +137,22 @@ private:
     void timerCallback() override;
     void startWorkers();
     void queueNewJobs();
-    std::shared_ptr<Job> nextQueuedJob();
     void workerLoop();
     void makeFrameOf (Job&, int index);
+    bool finishCompleteJobs();
+    void waitUntilWorkersLetGo();
 
     std::map<StripRequest, Held> held;
 
-    // Shared with the background threads, behind `lock`.
+    // Shared between the message thread and the background threads, behind `lock`.
     mutable std::mutex lock;
-    std::condition_variable workAvailable;
+    std::condition_variable workAvailable, workersIdle;
     std::deque<std::shared_ptr<Job>> queue;
-    std::vector<std::shared_ptr<Job>> done;
+    int busyWorkers = 0;   // background threads between taking up a job and letting go of it
     bool stopping = false;
 
     std::vector<std::unique_ptr<Worker>> workers;
+    WorkerStepHook workerStepHook;   // read by the background threads, which start after it is set
 
     JUCE_DECLARE_NON_COPYABLE (PictureStore)
 };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 // Every test starts with an empty store, as the first window of a session does.
@@ -215,6 +218,39 @@ TEST_F (DrawnPictures, FramesOfASizeLeftForAnotherAreReleasedAtOnce)
         strip.setArea ({ 0.0f, 0.0f, width, width * 112.0f / 109.0f });
         makePicturesNow();
         EXPECT_EQ (store().getBytesHeld(), strip.getFrames()->bytes) << "only the size drawn now, at " << width;
+    }
+}
+
+// The background threads held up where their timing once mattered: just after marking a frame
+// made, and while still holding the frames of a size they finished.
+TEST_F (DrawnPictures, FinishingMakesEveryFrameTellsEveryStripAndLetsGoOfSizesLeftWhateverTheThreadsTiming)
+{
+    for (const auto heldUpAt : { PictureStore::WorkerStep::frameMarkedMade, PictureStore::WorkerStep::frameDone })
+    {
+        SCOPED_TRACE (heldUpAt == PictureStore::WorkerStep::frameMarkedMade ? "frame marked made" : "frame done");
+        PictureStore::deleteInstance();
+        store().setWorkerStepHook ([heldUpAt] (PictureStore::WorkerStep step)
+        {
+            if (step == heldUpAt)
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        });
+
+        DrawnStrip strip ({ knobStrip() }, 160);
+        strip.setArea ({ 0.0f, 0.0f, 55.0f, 56.5f });
+        makePicturesNow();
+        auto told = 0;
+        strip.onNewFrames = [&told] { ++told; };
+
+        for (const auto width : { 66.0f, 80.0f, 110.0f })
+        {
+            strip.setArea ({ 0.0f, 0.0f, width, width * 112.0f / 109.0f });
+            const auto toldBefore = told;
+            makePicturesNow();
+            EXPECT_EQ (store().getNumPending(), 0) << width;
+            EXPECT_TRUE (strip.isUpToDate()) << width;
+            EXPECT_EQ (told, toldBefore + 1) << "the strip is told before finishing returns, at " << width;
+            EXPECT_EQ (store().getBytesHeld(), strip.getFrames()->bytes) << "only the size drawn now, at " << width;
+        }
     }
 }
 
