@@ -6,6 +6,7 @@
 #include "presetbank/TrashTestSupport.h"
 
 #include "browser/QVBankBar.h"
+#include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 
@@ -859,4 +860,58 @@ TEST_F (DeleteWhileAnotherSaves, aFolderThatChangedAsItWentAndWhoseNameWasTakenM
     EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
     EXPECT_EQ (trashRecords(), juce::StringArray ({ "Pads.trashinfo" })) << "it can be put back";
     EXPECT_TRUE (pads.isDirectory());
+}
+
+TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysWhatHappenedAndSavedOnlyOnceItIsBack)
+{
+    // The fixture's instance deletes Pads the moment the other one lists the bank after its write,
+    // and puts it back (it now holds a preset its question did not count) at the other's nth
+    // listing after that: 0 never.
+    const auto saveWhileTrashed = [&] (const juce::String& name, int backAtListing)
+    {
+        showFolderInOther (pads);
+        q19p::TrashedEntry trashed;
+        int listings = 0;
+        bool wrote = false, deleterActs = false; // the deleter's own steps pass
+        const q19p::ScopedFileStepHook deleting ([&] (q19p::FileStep step)
+        {
+            wrote = wrote || step == q19p::FileStep::folderFlush;
+
+            if (deleterActs || ! wrote || step != q19p::FileStep::list)
+                return true;
+
+            deleterActs = true;
+
+            if (listings++ == 0)
+            {
+                EXPECT_TRUE (q19p::moveToTrash (pads, &trashed));
+            }
+            else if (listings == backAtListing)
+            {
+                EXPECT_TRUE (q19p::putBackFromTrash (trashed, pads));
+            }
+
+            deleterActs = false;
+            return true;
+        });
+        saveInOther (true, name);
+        return listings;
+    };
+
+    // Away for the rest of the save: no "Saved", and what happened.
+    const auto listingsWhileAway = saveWhileTrashed ("Mine", 0);
+    EXPECT_EQ (otherStatus(), "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment "
+                              "(deleted or moved by another instance, or outside Q19) and took the preset with it: it is NOT "
+                              "in the bank now.");
+    EXPECT_FALSE (otherStatus().containsIgnoreCase ("saved"));
+    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+
+    q19p::homeTrash().folder.deleteRecursively();
+    makePads();
+
+    // Back when the save looks at its folder again, the last listing it made: the preset is listed and saved.
+    saveWhileTrashed ("Mine too", listingsWhileAway);
+    EXPECT_EQ (otherStatus(), "Saved Mine too (tone preset)");
+    EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
+    EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
 }
