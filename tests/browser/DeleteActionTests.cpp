@@ -915,3 +915,48 @@ TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysW
     EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
     EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
 }
+
+TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidToBeGone)
+{
+    const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
+
+    struct Case
+    {
+        const char* name;
+        juce::File entry;
+        std::function<void()> choose;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", second, [&] { selectPreset (second); }, "\"B\"" + presetGone },
+        { "a folder", pads, [&] { highlightFolder (pads); }, "The folder \"Pads\"" + folderGoneAtOk },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+
+        {
+            // The other instance's DELETE moves it as this one writes the Trash's record of it.
+            bool moved = false;
+            const q19p::ScopedFileStepHook otherDeletes ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::open && ! std::exchange (moved, true))
+                {
+                    EXPECT_TRUE (q19p::moveToTrash (c.entry));
+                }
+
+                return true;
+            });
+            confirm();
+        }
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_EQ (trashedNames(), juce::StringArray (c.entry.getFileName())) << "in the Trash once";
+        EXPECT_EQ (trashRecords(), juce::StringArray (c.entry.getFileName() + ".trashinfo")) << "no record of a move that failed";
+        q19p::homeTrash().folder.deleteRecursively();
+    }
+}
