@@ -151,6 +151,11 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         return;
     }
 
+    // The arrows go on from the loaded preset's neighbours in the view it is deleted from.
+    if (pluginProcessor.getCurrentPresetIdentity().path == path)
+        if (const auto row = lists.findFileRow (path); row >= 0)
+            loader.rememberNeighbours (row);
+
     if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
     {
         // Another instance deleting it too may have moved it first: what failed then is its move.
@@ -217,6 +222,11 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
         confirmTrashFolder (folder, "Its contents changed since you were asked, so nothing was moved.\n\n");
         return;
     }
+
+    // The arrows from a loaded preset inside go on from the presets around the folder, found
+    // while the lists still hold it.
+    if (isSameOrInside (pluginProcessor.getCurrentPresetIdentity().path, file))
+        loader.rememberNeighboursAround (folder);
 
     const auto favouritesMessage = followTrashedEntry (file);
     showParentOfTrashedFolder (folder);
