@@ -136,18 +136,35 @@ void QVBankBrowser::confirmTrashFolder (const juce::String& folder, const juce::
 void QVBankBrowser::trashPreset (const juce::String& path)
 {
     const auto file = BankLists::fileOf (path);
-
-    if (! q19p::inspect (file).isFile || ! q19p::isStrictlyInsideBank (file))
+    const auto isGone = [&file] { return ! q19p::inspect (file).isFile || ! q19p::isStrictlyInsideBank (file); };
+    const auto sayGone = [this, &path]
     {
         showStatus (quoted (BankLists::stemOf (path))
                     + " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.");
         scanner.excludePath (path);
         refreshBank();
+    };
+
+    if (isGone())
+    {
+        sayGone();
         return;
     }
 
+    // The arrows go on from the loaded preset's neighbours in the view it is deleted from.
+    if (pluginProcessor.getCurrentPresetIdentity().path == path)
+        if (const auto row = lists.findFileRow (path); row >= 0)
+            loader.rememberNeighbours (row);
+
     if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
     {
+        // Another instance deleting it too may have moved it first: what failed then is its move.
+        if (isGone())
+        {
+            sayGone();
+            return;
+        }
+
         showStatus (q19p::nameFitsTrashRecord (file)
                         ? trashRefusal ("Could not move that preset to the Trash.", cause)
                         : "Could not move that preset to the Trash: its file name is too long for the Trash to record. "
@@ -166,10 +183,15 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
 {
     const auto file = BankLists::fileOf (folder);
 
-    if (! isTrashableFolder (file))
+    const auto sayGone = [this, &file, &folder]
     {
         showStatus (folderGone (file, "It was NOT moved to the Trash, and no stars were changed."));
         showParentOfTrashedFolder (folder);
+    };
+
+    if (! isTrashableFolder (file))
+    {
+        sayGone();
         return;
     }
 
@@ -178,6 +200,13 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
 
     if (outcome == q19p::CountedFolderTrash::failed)
     {
+        // Another instance deleting it too may have moved it first: what failed then is its move.
+        if (! isTrashableFolder (file))
+        {
+            sayGone();
+            return;
+        }
+
         showStatus (q19p::nameFitsTrashRecord (file)
                         ? trashRefusal ("Could not move that folder to the Trash.", cause)
                         : "Could not move that folder to the Trash: its name is too long for the Trash to record. "
@@ -193,6 +222,11 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
         confirmTrashFolder (folder, "Its contents changed since you were asked, so nothing was moved.\n\n");
         return;
     }
+
+    // The arrows from a loaded preset inside go on from the presets around the folder, found
+    // while the lists still hold it.
+    if (isSameOrInside (pluginProcessor.getCurrentPresetIdentity().path, file))
+        loader.rememberNeighboursAround (folder);
 
     const auto favouritesMessage = followTrashedEntry (file);
     showParentOfTrashedFolder (folder);

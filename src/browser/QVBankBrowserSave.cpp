@@ -25,6 +25,24 @@ q19p::FileVersion loadedVersion (const juce::File& loaded, juce::int64 loadedTim
     version.lastWriteMs = loadedTime;
     return version;
 }
+
+bool canBeListed (const juce::File& folder)
+{
+    return q19p::listFolderKinds (folder, [] (const q19p::NamedEntry&) { return true; });
+}
+
+// What took a preset away right after its write, as the disk shows it now.
+juce::String takenAwayAfterWrite (const juce::File& target, const juce::String& name)
+{
+    const auto written = "The preset " + quoted (name) + " was written into " + quoted (target.getParentDirectory().getFileName());
+
+    if (! q19p::inspect (target.getParentDirectory()).isFolder)
+        return written + ", but that folder was moved away at that moment (deleted or moved by another instance, or outside "
+                         "Q19) and took the preset with it: it is NOT in the bank now.";
+
+    return written + ", but the preset was moved away at that moment (deleted or moved by another instance, or outside Q19): "
+                     "it is NOT in the bank now.";
+}
 } // namespace
 
 //==============================================================================
@@ -170,11 +188,27 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     hideSavePanel();
     refreshBank();
 
-    // SAVE AS writes into the folder shown, so its new row is missing only when that folder could not be listed.
-    const auto listed = selectFileRowByPath (target.getFullPathName()) || ! saveAs;
+    // SAVE AS writes into the folder shown, so its new row is missing only when that folder could
+    // not be listed, or when the preset was taken away as the lists were read.
+    auto listed = selectFileRowByPath (target.getFullPathName()) || ! saveAs;
+
+    // A folder that can be listed now and holds the preset was away only for a moment (another
+    // instance moved it to the Trash and back): read again, it shows the preset.
+    if (! listed && canBeListed (folderOfTarget) && q19p::inspect (target).isFile)
+    {
+        refreshBank();
+        listed = lists.showFolderOf (target.getFullPathName()) && selectFileRowByPath (target.getFullPathName());
+    }
 
     if (onPresetLoaded)
         onPresetLoaded (loader.loadedName);
+
+    // "Saved" is said only of a preset that is in the bank.
+    if (! listed && ! q19p::inspect (target).isFile)
+    {
+        showStatus (takenAwayAfterWrite (target, shownName));
+        return;
+    }
 
     const auto defaultFile = q19p::getDefaultPresetFile();
     const auto keptDefault = ! saveAs && renameFrom == juce::File() && ! q19p::samePath (target, defaultFile)

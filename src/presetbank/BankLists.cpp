@@ -8,6 +8,8 @@
 #include "presetbank/PresetRecords.h"
 #include "vocabulary/Identifiers.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::String separator = juce::File::getSeparatorString();
@@ -268,6 +270,21 @@ BankLists::BankPlace BankLists::placeOf (const juce::String& path)
         return {};
 
     return { folder, listings.presetsIn (folders[folder]).indexOf (path) };
+}
+
+BankLists::BankPlace BankLists::placeFor (const juce::String& path)
+{
+    const auto folder = folders.indexOf (parentOf (path));
+
+    if (folder < 0)
+        return {};
+
+    // A few comparisons: the presets after a Default at the top are in path order.
+    const auto& presets = listings.presetsIn (folders[folder]);
+    const auto headedByDefault = ! presets.isEmpty() && stemOf (presets[0]).equalsIgnoreCase ("Default");
+    const auto after = std::upper_bound (presets.begin() + (headedByDefault ? 1 : 0), presets.end(), path,
+                                         [] (const juce::String& a, const juce::String& b) { return comparePresetPaths (a, b) < 0; });
+    return { folder, (int) std::distance (presets.begin(), after) };
 }
 
 BankLists::BankPlace BankLists::firstPlaceWhere (const std::function<bool (const juce::String&)>& matches)

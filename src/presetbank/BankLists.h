@@ -111,6 +111,10 @@ public:
 
     /** The place of a preset that a listed folder holds; invalid when none does. */
     BankPlace placeOf (const juce::String& path);
+    /** Where a preset that its listed folder does not hold would stand there: at the row of the
+        first of the folder's presets after it, one past the last when none is. Invalid when no
+        listed folder is its folder. */
+    BankPlace placeFor (const juce::String& path);
     /** The first place in the bank's folder order whose preset matches; only the folder of that
         place is put in order. Invalid when none matches. */
     BankPlace firstPlaceWhere (const std::function<bool (const juce::String& path)>& matches);

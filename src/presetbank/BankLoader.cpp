@@ -129,7 +129,7 @@ void BankLoader::walkBank (int step)
     // The walk goes from place to place in the bank's folder order: only the folders it passes
     // through are put in order, never the whole bank's list.
     const auto direction = step < 0 ? -1 : 1;
-    const auto current = loadTarget.getCurrentPresetIdentity().path;
+    const auto current = loadedPresetPath();
 
     if (current.isNotEmpty())
     {
@@ -153,7 +153,7 @@ void BankLoader::walkBank (int step)
     else if (lists.stepFrom (first, 1) == first)
         status (onlyPresetMessage (lists.pathAt (first)));
     else
-        walkThrough (firstWalkTarget (first, direction), {}, direction);
+        walkThrough (firstWalkTarget (current, first, direction), {}, direction);
 }
 
 void BankLoader::walkFrom (BankLists::BankPlace start, int direction)
@@ -238,13 +238,18 @@ BankLists::BankPlace BankLoader::findWalkStart (const juce::String& current) con
     return shown.isValid() ? shown : lists.firstPlaceWhere (ofName);
 }
 
-BankLists::BankPlace BankLoader::firstWalkTarget (BankLists::BankPlace first, int direction) const
+BankLists::BankPlace BankLoader::firstWalkTarget (const juce::String& gone, BankLists::BankPlace first, int direction) const
 {
     // Where the walk goes without a start: the remembered neighbour in its direction, else the
-    // preset beside the other one, else the end of the bank.
+    // preset beside the other one, else the one beside the place where the gone file stood in its
+    // folder (a window opened after it went remembers no neighbours), else the end of the bank.
     const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
     const auto previous = sameView && prevPath.isNotEmpty() ? lists.placeOf (prevPath) : BankLists::BankPlace();
     const auto next = sameView && nextPath.isNotEmpty() ? lists.placeOf (nextPath) : BankLists::BankPlace();
+
+    if (! previous.isValid() && ! next.isValid() && gone.isNotEmpty())
+        if (const auto place = lists.placeFor (gone); place.isValid())
+            return direction < 0 ? lists.stepFrom (place, -1) : lists.stepFrom ({ place.folder, place.row - 1 }, 1);
 
     if (direction < 0)
         return previous.isValid() ? previous : lists.stepFrom (next.isValid() ? next : first, -1);
@@ -263,7 +268,7 @@ void BankLoader::stepInView (int step)
         return;
     }
 
-    const auto anchor = findStepAnchor (loadTarget.getCurrentPresetIdentity().path);
+    const auto anchor = findStepAnchor (loadedPresetPath());
     auto target = anchor + step;
 
     if (anchor >= 0)
@@ -353,6 +358,33 @@ void BankLoader::rememberNeighbours (int row)
     walkContext = walkKey();
 }
 
+void BankLoader::rememberNeighboursAround (const juce::String& folder)
+{
+    const auto& folders = lists.folders;
+    const auto first = folders.indexOf (folder);
+
+    if (lists.categoryMode != BankLists::folderView || first < 1)
+        return;
+
+    // The folders inside it follow it in the folder list.
+    const auto inside = juce::File::addTrailingSeparator (folder);
+    auto last = first;
+
+    while (last + 1 < folders.size() && folders[last + 1].startsWith (inside))
+        ++last;
+
+    // Only a bank with nothing outside the folder leads back into it.
+    const auto outside = [this, &inside] (BankLists::BankPlace place)
+    {
+        const auto path = lists.pathAt (place);
+        return path.startsWith (inside) ? juce::String() : path;
+    };
+
+    prevPath = outside (lists.stepFrom ({ first, 0 }, -1));
+    nextPath = outside (lists.stepFrom ({ (last + 1) % folders.size(), -1 }, 1));
+    walkContext = walkKey();
+}
+
 juce::String BankLoader::walkKey() const
 {
     if (lists.categoryMode == BankLists::favouritesView)
@@ -367,6 +399,17 @@ juce::String BankLoader::walkKey() const
 juce::String BankLoader::noPresetMessage() const
 {
     return lists.fileRows.isEmpty() ? "No preset here to load." : "Select a preset first.";
+}
+
+juce::String BankLoader::loadedPresetPath() const
+{
+    if (const auto current = loadTarget.getCurrentPresetIdentity().path; current.isNotEmpty())
+        return current;
+
+    // A preset deleted here leaves no current file, only the missing one: the step goes on from
+    // its place like a step from a file deleted outside, never from a file of its name elsewhere.
+    const auto missing = loadTarget.getMissingPresetPath();
+    return missing == juce::File() ? juce::String() : missing.getFullPathName();
 }
 
 void BankLoader::status (const juce::String& text) const

@@ -30,6 +30,9 @@ public:
     juce::String viewTitle() const;
     /** Remembers the neighbours of the loaded row for a later step from a vanished file. */
     void rememberNeighbours (int row);
+    /** In the folder view, remembers the presets before and after a listed folder with everything
+        in it, for a step from a loaded preset inside it once the folder has gone. */
+    void rememberNeighboursAround (const juce::String& folder);
     /** The view the remembered neighbours belong to: "walk", "*" or "?" and the search text. */
     juce::String walkKey() const;
     /** What Return says when no row is selected. */
@@ -70,10 +73,13 @@ private:
     static juce::String nothingElseReadable (const juce::String& lastFailed);
     /** Where the walk starts when the current file is not in the bank: a file of the loaded name. */
     BankLists::BankPlace findWalkStart (const juce::String& current) const;
-    /** Where the walk without a start goes first; first is the bank's first place. */
-    BankLists::BankPlace firstWalkTarget (BankLists::BankPlace first, int direction) const;
+    /** Where the walk without a start goes first; gone is the loaded preset's file that is not in
+        the bank (or empty), first the bank's first place. */
+    BankLists::BankPlace firstWalkTarget (const juce::String& gone, BankLists::BankPlace first, int direction) const;
     /** The shown row a step starts from: the last row of the current file, else of the loaded name. */
     int findStepAnchor (const juce::String& current) const;
+    /** The loaded preset's file: the current one, else the one that went missing while loaded. */
+    juce::String loadedPresetPath() const;
     void status (const juce::String& text) const;
 
     PresetTarget& loadTarget;

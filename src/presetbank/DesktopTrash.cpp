@@ -3,6 +3,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/DiskNames.h"
 #include "presetbank/FileOperations.h"
+#include "presetbank/UserFolders.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -125,7 +126,8 @@ TrashFolder homeTrash()
     if (const auto dataHome = absoluteFolderFromVariable ("XDG_DATA_HOME"); dataHome != juce::File())
         return { fileInFolder (dataHome, "Trash"), {} };
 
-    if (const auto home = absoluteFolderFromVariable ("HOME"); home != juce::File())
+    // The home the bank and the settings are found in: HOME, or the account's when HOME is not set.
+    if (const auto home = userHomeFolder(); home != juce::File())
         return { fileInFolder (home, ".local/share/Trash"), {} };
 
     return {};

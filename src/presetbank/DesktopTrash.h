@@ -17,7 +17,8 @@ struct TrashFolder
     juce::File topDirectory; // the mount's top folder that the recorded paths are relative to; empty: absolute paths
 };
 
-// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash; an empty folder when neither gives an absolute path.
+// $XDG_DATA_HOME/Trash, or .local/share/Trash in the user's home (userHomeFolder); an empty folder
+// when neither gives an absolute path.
 TrashFolder homeTrash();
 
 // The trash of a mount for one user: topDirectory/.Trash-<uid>.

@@ -19,4 +19,7 @@ public:
     virtual void applyPreset (const PresetData& preset, const juce::String& name) = 0;
     virtual void setCurrentPreset (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs) = 0;
     virtual PresetIdentity getCurrentPresetIdentity() = 0;
+    // The loaded preset's file that has gone (deleted here, or gone before a session was restored)
+    // while its name is still the current one; the empty file when there is none.
+    virtual juce::File getMissingPresetPath() = 0;
 };

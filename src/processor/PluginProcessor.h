@@ -213,7 +213,7 @@ public:
     // Records a loaded file that has gone, with the name and time it had (0: no time recorded).
     void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
     // That file, while the current name is still the one it had.
-    juce::File getMissingPresetPath();
+    juce::File getMissingPresetPath() override;
     std::map<juce::String, float> getBaselineValues();
     // Counts preset loads and session restores; a replacement read before either is refused.
     int getBaselineGeneration();

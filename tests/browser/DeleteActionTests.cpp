@@ -6,6 +6,7 @@
 #include "presetbank/TrashTestSupport.h"
 
 #include "browser/QVBankBar.h"
+#include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 
@@ -859,4 +860,303 @@ TEST_F (DeleteWhileAnotherSaves, aFolderThatChangedAsItWentAndWhoseNameWasTakenM
     EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
     EXPECT_EQ (trashRecords(), juce::StringArray ({ "Pads.trashinfo" })) << "it can be put back";
     EXPECT_TRUE (pads.isDirectory());
+}
+
+TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysWhatHappenedAndSavedOnlyOnceItIsBack)
+{
+    // The fixture's instance deletes Pads the moment the other one lists the bank after its write,
+    // and puts it back (it now holds a preset its question did not count) at the other's nth
+    // listing after that: 0 never.
+    const auto saveWhileTrashed = [&] (const juce::String& name, int backAtListing)
+    {
+        showFolderInOther (pads);
+        q19p::TrashedEntry trashed;
+        int listings = 0;
+        bool wrote = false, deleterActs = false; // the deleter's own steps pass
+        const q19p::ScopedFileStepHook deleting ([&] (q19p::FileStep step)
+        {
+            wrote = wrote || step == q19p::FileStep::folderFlush;
+
+            if (deleterActs || ! wrote || step != q19p::FileStep::list)
+                return true;
+
+            deleterActs = true;
+
+            if (listings++ == 0)
+            {
+                EXPECT_TRUE (q19p::moveToTrash (pads, &trashed));
+            }
+            else if (listings == backAtListing)
+            {
+                EXPECT_TRUE (q19p::putBackFromTrash (trashed, pads));
+            }
+
+            deleterActs = false;
+            return true;
+        });
+        saveInOther (true, name);
+        return listings;
+    };
+
+    // Away for the rest of the save: no "Saved", and what happened.
+    const auto listingsWhileAway = saveWhileTrashed ("Mine", 0);
+    EXPECT_EQ (otherStatus(), "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment "
+                              "(deleted or moved by another instance, or outside Q19) and took the preset with it: it is NOT "
+                              "in the bank now.");
+    EXPECT_FALSE (otherStatus().containsIgnoreCase ("saved"));
+    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+
+    q19p::homeTrash().folder.deleteRecursively();
+    makePads();
+
+    // Back when the save looks at its folder again, the last listing it made: the preset is listed and saved.
+    saveWhileTrashed ("Mine too", listingsWhileAway);
+    EXPECT_EQ (otherStatus(), "Saved Mine too (tone preset)");
+    EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
+    EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
+}
+
+TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidToBeGone)
+{
+    const auto pads = makeFolder ("Pads", { "Warm.Q19Preset" });
+
+    struct Case
+    {
+        const char* name;
+        juce::File entry;
+        std::function<void()> choose;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        { "a preset", second, [&] { selectPreset (second); }, "\"B\"" + presetGone },
+        { "a folder", pads, [&] { highlightFolder (pads); }, "The folder \"Pads\"" + folderGoneAtOk },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.choose();
+        browser->deleteSelected();
+
+        {
+            // The other instance's DELETE moves it as this one writes the Trash's record of it.
+            bool moved = false;
+            const q19p::ScopedFileStepHook otherDeletes ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::open && ! std::exchange (moved, true))
+                {
+                    EXPECT_TRUE (q19p::moveToTrash (c.entry));
+                }
+
+                return true;
+            });
+            confirm();
+        }
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_EQ (trashedNames(), juce::StringArray (c.entry.getFileName())) << "in the Trash once";
+        EXPECT_EQ (trashRecords(), juce::StringArray (c.entry.getFileName() + ".trashinfo")) << "no record of a move that failed";
+        q19p::homeTrash().folder.deleteRecursively();
+    }
+}
+
+//============================================================================== the arrows after DELETE
+namespace
+{
+// The plug-in window over a bank of two folders of the same names, Bass and Keys, each holding Init
+// and Preset 1 to 5, and Pads after them; its bar's arrows and its browser, as a user reaches them.
+class ArrowAfterDelete : public DeleteAction
+{
+protected:
+    void SetUp() override
+    {
+        DeleteAction::SetUp();
+
+        for (const auto* folder : { "Bass", "Keys" })
+            for (const auto* name : { "Init", "Preset 1", "Preset 2", "Preset 3", "Preset 4", "Preset 5" })
+                writePreset (juce::String (folder) + "/" + name + ".Q19Preset", {});
+
+        writePreset ("Pads/Soft.Q19Preset", {});
+        openWindow();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        DeleteAction::TearDown();
+    }
+
+    // A plug-in window over the instance, as a host opens it: its browser closed until it is opened.
+    void openWindow (bool browserOpen = true)
+    {
+        editor.reset();
+        editor = std::make_unique<PluginEditor> (*processor);
+        editor->getBankBrowser()->setOpen (browserOpen);
+    }
+
+    QVBankBrowser& shown() { return *editor->getBankBrowser(); }
+    BankLists& shownLists() { return shown().getLists(); }
+    juce::File keys (const juce::String& name) { return inBank ("Keys/" + name + ".Q19Preset"); }
+    juce::File bass (const juce::String& name) { return inBank ("Bass/" + name + ".Q19Preset"); }
+
+    void showFolderOf (const juce::File& preset)
+    {
+        shown().refreshBank();
+        ASSERT_TRUE (shownLists().showFolderOf (preset.getFullPathName()));
+    }
+
+    // A click on its row: the preset loads and stays selected.
+    void loadRow (const juce::File& preset)
+    {
+        const auto row = shownLists().findFileRow (preset.getFullPathName());
+        ASSERT_GE (row, 0) << preset.getFullPathName();
+        shown().getLoader().loadPresetAt (row, false);
+        ASSERT_EQ (loadedPath(), preset.getFullPathName());
+    }
+
+    // DELETE on the selected row, or on the highlighted folder, and OK.
+    void deleteAndConfirm()
+    {
+        shown().deleteSelected();
+        auto& question = shown().getWarningPanel();
+        ASSERT_TRUE (question.isVisible()) << shown().getStatus().getText();
+        question.onOk();
+    }
+
+    void highlightShownFolder (const juce::File& folder)
+    {
+        shown().refreshBank();
+        const auto index = shownLists().findFolderIndex (folder.getFullPathName());
+        shownLists().selectFolder (index);
+        shownLists().selectFolderRow (index + BankLists::viewRows);
+        shownLists().folderIsTarget = true;
+    }
+
+    // A press of one of the bar's arrows, where the bar draws it.
+    void pressArrow (int step)
+    {
+        auto& bar = *editor->getPresetBar();
+        const auto area = step < 0 ? bar.getLeftArrowArea() : bar.getRightArrowArea();
+        const auto at = area.getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        bar.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
+                         0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar, now, at, now, 1, false });
+    }
+
+    std::unique_ptr<PluginEditor> editor;
+};
+} // namespace
+
+TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighboursNeverFromAPresetOfItsNameElsewhere)
+{
+    struct Case
+    {
+        const char* what;
+        int step;
+        std::function<void()> loadAndDelete;
+        std::function<juce::File()> expected;
+    };
+
+    juce::File expectedRow; // a view's row after or before the deleted one, as the view showed it
+    const auto loadFromFolderAndDelete = [this] (const juce::String& name)
+    {
+        showFolderOf (keys (name));
+        loadRow (keys (name));
+        deleteAndConfirm();
+    };
+    // Loads Keys/Preset 3 from a view of starred or found presets and deletes it there; expectedRow
+    // becomes the row beside it in the step's direction.
+    const auto loadFromViewAndDelete = [this, &expectedRow] (int step, const std::function<void()>& showView)
+    {
+        showView();
+        const auto rows = shownLists().fileRows;
+        const auto row = rows.indexOf (keys ("Preset 3").getFullPathName());
+        ASSERT_GE (row, 0) << rows.joinIntoString ("\n");
+        expectedRow = juce::File (rows[(row + step + rows.size()) % rows.size()]);
+        loadRow (keys ("Preset 3"));
+        deleteAndConfirm();
+    };
+    const auto favourites = [this]
+    {
+        for (const auto& name : { "Preset 2", "Preset 3", "Preset 4" })
+        {
+            star (bass (name));
+            star (keys (name));
+        }
+
+        shown().refreshBank();
+        shownLists().showFavourites();
+    };
+    const auto searchForPresets = [this]
+    {
+        scanBankOf (shown());
+        shown().getSearchField().setText ("Preset", true);
+        dispatchPendingMessages(); // the field reports its change by a message
+        ASSERT_EQ (shownLists().categoryMode, BankLists::searchView);
+    };
+
+    const auto deleteKeysFolder = [&]
+    {
+        showFolderOf (keys ("Preset 3"));
+        loadRow (keys ("Preset 3"));
+        highlightShownFolder (inBank ("Keys"));
+        deleteAndConfirm();
+    };
+    const auto deleteThenOpenANewWindow = [&]
+    {
+        loadFromFolderAndDelete ("Preset 3");
+        openWindow (false);
+    };
+
+    const Case cases[] = {
+        { "the right arrow", 1, [&] { loadFromFolderAndDelete ("Preset 3"); }, [&] { return keys ("Preset 4"); } },
+        { "the left arrow", -1, [&] { loadFromFolderAndDelete ("Preset 3"); }, [&] { return keys ("Preset 2"); } },
+        { "the last row, right", 1, [&] { loadFromFolderAndDelete ("Preset 5"); }, [&] { return inBank ("Pads/Soft.Q19Preset"); } },
+        { "the first row, left", -1, [&] { loadFromFolderAndDelete ("Init"); }, [&] { return bass ("Preset 5"); } },
+        { "a folder the delete emptied", -1,
+          [&]
+          {
+              writePreset ("Lone/Preset 3.Q19Preset", {});
+              showFolderOf (inBank ("Lone/Preset 3.Q19Preset"));
+              loadRow (inBank ("Lone/Preset 3.Q19Preset"));
+              deleteAndConfirm();
+          },
+          [&] { return keys ("Preset 5"); } },
+        { "the favourites list", 1, [&] { loadFromViewAndDelete (1, favourites); }, [&] { return expectedRow; } },
+        { "the favourites list, left", -1, [&] { loadFromViewAndDelete (-1, favourites); }, [&] { return expectedRow; } },
+        { "a search list", 1, [&] { loadFromViewAndDelete (1, searchForPresets); }, [&] { return expectedRow; } },
+        { "a folder DELETE that took it, right", 1,
+          deleteKeysFolder,
+          [&] { return inBank ("Pads/Soft.Q19Preset"); } },
+        { "a folder DELETE that took it, left", -1,
+          deleteKeysFolder,
+          [&] { return bass ("Preset 5"); } },
+        { "a new window", 1,
+          deleteThenOpenANewWindow,
+          [&] { return keys ("Preset 4"); } },
+        { "a new window, left", -1,
+          deleteThenOpenANewWindow,
+          [&] { return keys ("Preset 2"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        c.loadAndDelete();
+        ASSERT_EQ (processor->getCurrentPresetPath(), juce::File()) << shown().getStatus().getText();
+
+        pressArrow (c.step);
+
+        const auto expected = c.expected();
+        EXPECT_EQ (loadedPath(), expected.getFullPathName());
+
+        if (shownLists().categoryMode == BankLists::folderView)
+        {
+            EXPECT_EQ (shownLists().folders[shownLists().currentFolder], expected.getParentDirectory().getFullPathName())
+                << "the browser shows the folder it went to";
+        }
+    }
 }

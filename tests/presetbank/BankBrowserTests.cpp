@@ -433,11 +433,13 @@ protected:
 
 TEST_F (WalkStarts, aStartWithoutItsFileGoesOnFromTheSamePresetFromEveryStart)
 {
+    // As DELETE leaves the processor: no current file, the deleted one missing under its name.
     const auto deleteLoaded = [this] (const juce::File& loaded)
     {
         loader->loadPresetAt (rowOf (loaded), false);
         ASSERT_TRUE (loaded.deleteFile());
         processor->forgetCurrentPresetFile();
+        processor->setMissingPresetPath (loaded, processor->getCurrentPresetName());
         reread();
     };
 
@@ -454,7 +456,7 @@ TEST_F (WalkStarts, aStartWithoutItsFileGoesOnFromTheSamePresetFromEveryStart)
         { "a name with accents", [this] { startWithoutAFile (accented); }, [this] { return keysWarm; } },
         { "after DELETE of the loaded preset", [=] { deleteLoaded (keysZ); }, [this] { return padsA; } },
         { "after DELETE of a loaded preset whose name another folder holds", [=] { deleteLoaded (keysWarm); },
-          [this] { return keysAccented; } },
+          [this] { return keysZ; } },
         { "after DELETE of a loaded preset with accents", [=] { deleteLoaded (keysAccented); }, [this] { return keysWarm; } },
         { "after another instance renamed the loaded preset", [this] { loadKeysWarmThenMoveIt ("Keys/Hot"); },
           [this] { return keysZ; } },

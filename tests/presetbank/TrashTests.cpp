@@ -5,7 +5,10 @@
 #include "presetbank/TrashTestSupport.h"
 
 #include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace banktest;
@@ -299,6 +302,60 @@ TEST_F (DesktopTrash, aMountsTrashRecordsPathsFromItsTopAndIsNeverALinkNorAnothe
     ASSERT_TRUE (q19p::moveToTrash (entry, q19p::topDirectoryTrash (top)));
     expectRecord (trashLink.getChildFile ("info/A b.Q19Preset.trashinfo"), "Pads/A%20b.Q19Preset");
     EXPECT_EQ (permissionsOf (trashLink), 0700);
+}
+
+TEST_F (DesktopTrash, withoutHomeTheTrashIsTheOneInTheAccountsHomeWhereTheBankIs)
+{
+    const auto* account = ::getpwuid (::getuid());
+
+    if (account == nullptr || ! q19p::inspect (juce::File (account->pw_dir)).isFolder)
+        GTEST_SKIP() << "needs an account with a home folder";
+
+    const std::string accountHome (account->pw_dir);
+
+    // The account's home, hidden behind a small disk of its own in a child with a private view of
+    // the mounts: the real home is never touched, and nothing of it outlives the child. Each check
+    // that fails exits with its own number.
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", accountHome.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit (77);
+
+        ::unsetenv ("HOME");
+        ::unsetenv ("XDG_DATA_HOME");
+        ::unsetenv ("XDG_CONFIG_HOME");
+
+        const juce::File home (accountHome);
+        const auto bankRoot = q19p::computeBankRoot();
+        const auto entry = q19p::fileInFolder (bankRoot, "A.Q19Preset");
+        const auto bytes = envelope ("a");
+
+        if (bankRoot != home.getChildFile ("Documents/Orvane/Q19 Zarith/Presets"))
+            ::_exit (1);
+
+        if (! q19p::createBankFolder (bankRoot).wasOk() || ! q19p::writeNewFile (entry, bytes.getData(), bytes.getSize()))
+            ::_exit (2);
+
+        if (q19p::homeTrash().folder != home.getChildFile (".local/share/Trash"))
+            ::_exit (3);
+
+        if (! q19p::moveToTrash (entry) || ! home.getChildFile (".local/share/Trash/files/A.Q19Preset").existsAsFile())
+            ::_exit (4);
+
+        ::_exit (home.getChildFile (".Trash-" + juce::String ((juce::int64) ::getuid())).exists() ? 5 : 0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+
+    if (WEXITSTATUS (status) == 77)
+        GTEST_SKIP() << "needs the right to mount a disk in a private view of the mounts";
+
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
 
 //============================================================================== with trash-cli
