@@ -406,10 +406,20 @@ juce::String BankLoader::loadedPresetPath() const
     if (const auto current = loadTarget.getCurrentPresetIdentity().path; current.isNotEmpty())
         return current;
 
-    // A preset deleted here leaves no current file, only the missing one: the step goes on from
-    // its place like a step from a file deleted outside, never from a file of its name elsewhere.
-    const auto missing = loadTarget.getMissingPresetPath();
-    return missing == juce::File() ? juce::String() : missing.getFullPathName();
+    // A preset deleted here, or gone before its session was restored, leaves no current file, only
+    // the missing one: the step goes on from its place like a step from a file deleted outside,
+    // never from a file of its name elsewhere. Only where the bank no longer has its folder and
+    // this view remembers no neighbours (a session from another bank) is its name all there is to go by.
+    const auto missing = loadTarget.getMissingPresetPath().getFullPathName();
+    if (missing.isEmpty() || (lists.findFolderIndex (folderOfPath (missing)) < 0 && ! remembersNeighboursOfThisView()))
+        return {};
+
+    return missing;
+}
+
+bool BankLoader::remembersNeighboursOfThisView() const
+{
+    return walkContext.isNotEmpty() && walkContext == walkKey() && (prevPath.isNotEmpty() || nextPath.isNotEmpty());
 }
 
 void BankLoader::status (const juce::String& text) const

@@ -80,6 +80,7 @@ private:
     int findStepAnchor (const juce::String& current) const;
     /** The loaded preset's file: the current one, else the one that went missing while loaded. */
     juce::String loadedPresetPath() const;
+    bool remembersNeighboursOfThisView() const;
     void status (const juce::String& text) const;
 
     PresetTarget& loadTarget;

@@ -462,6 +462,20 @@ TEST_F (WalkStarts, aStartWithoutItsFileGoesOnFromTheSamePresetFromEveryStart)
           [this] { return keysZ; } },
         { "after another instance moved the loaded preset", [this] { loadKeysWarmThenMoveIt ("Pads/Warm"); },
           [this] { return keysZ; } },
+        { "a restored session whose file is gone with its folder: its name, as shown",
+          [this]
+          {
+              startWithoutAFile ("Warm");
+              processor->setMissingPresetPath (inBank ("Strings/Warm.Q19Preset"), "Warm");
+          },
+          [this] { return keysZ; } },
+        { "a restored session whose file is gone from a folder the bank has: its place there",
+          [this]
+          {
+              startWithoutAFile ("Cold");
+              processor->setMissingPresetPath (inBank ("Bass/Cold.Q19Preset"), "Cold");
+          },
+          [this] { return bassWarm; } },
         { "a missing file whose folder holds a file of its name",
           [this]
           {
