@@ -20,7 +20,7 @@ const juce::String bankRootIsNoFolder = "That is the preset bank itself, not a f
 
 juce::String folderGone (const juce::File& folder, const juce::String& consequence)
 {
-    return "The folder " + quoted (folder.getFileName()) + " is gone (renamed, moved or deleted outside Q19). " + consequence;
+    return "The folder " + quoted (folder.getFileName()) + " is gone (renamed, moved or deleted by another instance, or outside Q19). " + consequence;
 }
 
 juce::String plural (int count, const juce::String& noun)
@@ -140,7 +140,7 @@ void QVBankBrowser::trashPreset (const juce::String& path)
     const auto sayGone = [this, &path]
     {
         showStatus (quoted (BankLists::stemOf (path))
-                    + " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.");
+                    + " is already gone (deleted or moved by another instance, or outside Q19). It was NOT moved to the Trash.");
         scanner.excludePath (path);
         refreshBank();
     };

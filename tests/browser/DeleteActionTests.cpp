@@ -23,8 +23,8 @@ namespace
 const juce::KeyPress deleteKey (juce::KeyPress::deleteKey), backspace (juce::KeyPress::backspaceKey),
     enterKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
 
-const juce::String presetGone = " is already gone (deleted or moved outside Q19). It was NOT moved to the Trash.";
-const juce::String folderGoneAtOk = " is gone (renamed, moved or deleted outside Q19). It was NOT moved to the Trash, "
+const juce::String presetGone = " is already gone (deleted or moved by another instance, or outside Q19). It was NOT moved to the Trash.";
+const juce::String folderGoneAtOk = " is gone (renamed, moved or deleted by another instance, or outside Q19). It was NOT moved to the Trash, "
                                     "and no stars were changed.";
 const juce::String trashedPreset = "Deleted (moved to the Trash).";
 const juce::String starStays = " Its star is still listed: the favorites list could not be saved.";
@@ -227,7 +227,7 @@ TEST_F (DeleteAction, aFolderThatIsGoneBeforeTheQuestionIsNotAskedAbout)
 
     browser->deleteSelected();
     EXPECT_FALSE (warning().isVisible());
-    EXPECT_EQ (status(), "The folder \"Gone\" is gone (renamed, moved or deleted outside Q19). Nothing was deleted.");
+    EXPECT_EQ (status(), "The folder \"Gone\" is gone (renamed, moved or deleted by another instance, or outside Q19). Nothing was deleted.");
     EXPECT_EQ (lists().findFolderIndex (gone.getFullPathName()), -1) << "the lists were re-read";
     EXPECT_TRUE (browser->getScanner().isExcluded (gone.getChildFile ("P.Q19Preset").getFullPathName())) << "search stops listing it";
 }
