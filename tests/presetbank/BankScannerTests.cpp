@@ -2,7 +2,7 @@
 
 #include "presetbank/BankScanner.h"
 #include "presetbank/PresetFile.h"
-#include "support/PendingMessages.h"
+#include "support/WaitUntil.h"
 
 #include <optional>
 
@@ -37,15 +37,7 @@ protected:
 
     q19p::BankScanner::Adoption awaitAdoption()
     {
-        const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! adopted.has_value() && juce::Time::getMillisecondCounter() < giveUp)
-        {
-            dispatchPendingMessages();
-            juce::Thread::sleep (1);
-        }
-
-        EXPECT_TRUE (adopted.has_value()) << "the pass never arrived";
+        EXPECT_TRUE (runMessagesUntil ([this] { return adopted.has_value(); })) << "the pass never arrived";
         return adopted.value_or (q19p::BankScanner::Adoption {});
     }
 
@@ -128,11 +120,7 @@ TEST_F (BankScannerPasses, ANoBankScannerFindsNothingAndCreatesNothing)
     noBank.onPassAdopted = [&result] (const auto& adoption) { result = adoption; };
     ASSERT_TRUE (noBank.startPass());
 
-    while (! result.has_value())
-    {
-        dispatchPendingMessages();
-        juce::Thread::sleep (1);
-    }
+    ASSERT_TRUE (runMessagesUntil ([&result] { return result.has_value(); }));
 
     EXPECT_FALSE (result->installed);
     EXPECT_EQ (result->fingerprint, 0);
