@@ -27,10 +27,12 @@ protected:
         BankFixture::TearDown();
     }
 
-    // Runs one pass to its end and returns what its adoption said.
+    // Runs one pass to its end and returns what its adoption said. The thread of the last pass may
+    // still be on its way out after its result arrived: no pass starts until it has ended.
     q19p::BankScanner::Adoption pass()
     {
         adopted.reset();
+        EXPECT_TRUE (waitUntil ([this] { return ! scanner->isPassRunning(); }));
         EXPECT_TRUE (scanner->startPass());
         return awaitAdoption();
     }
