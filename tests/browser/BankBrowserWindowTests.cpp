@@ -11,6 +11,7 @@
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/InlineMenu.h"
 #include "presetbank/Favourites.h"
+#include "support/WaitUntil.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -625,32 +626,31 @@ TEST_F (BankBrowserWindow, aPresetTheIndexDoesNotHoldAsItIsNowIsDescribedOnHover
         return browser->hoverTextAt (files.getPosition() + files.getRowPosition (rowOf (file), false).getCentre());
     };
 
-    // The first look names the preset at once; its file is read in the background and the details
-    // follow as soon as the read has come back.
+    // The first look names each preset at once: its file is read in the background, and neither
+    // that read nor a pass of the bank can come back before the messages run, so the message thread
+    // has not waited for the disk when the name alone is shown.
+    const auto firstLooksNameOnly = [&hoverOnce] (std::initializer_list<juce::File> files)
+    {
+        for (const auto& file : files)
+            EXPECT_EQ (hoverOnce (file), file.getFileNameWithoutExtension()) << "the message thread never waits for the file";
+    };
+
+    // The details follow once the read has come back.
     const auto settledHoverText = [&hoverOnce] (const juce::File& file)
     {
-        auto text = hoverOnce (file);
-        EXPECT_EQ (text, file.getFileNameWithoutExtension()) << "the message thread never waits for the file";
-
-        for (const auto until = juce::Time::getMillisecondCounter() + 10000;
-             text == file.getFileNameWithoutExtension() && (juce::int32) (until - juce::Time::getMillisecondCounter()) > 0;)
-        {
-            juce::Thread::sleep (2);
-            dispatchPendingMessages();
-            text = hoverOnce (file);
-        }
-
+        juce::String text;
+        runMessagesUntil ([&] { return (text = hoverOnce (file)) != file.getFileNameWithoutExtension(); });
         return text;
     };
 
     // Before any pass of the bank has finished.
     auto& scanner = browser->getScanner();
     scanner.stopPass();
-    while (scanner.isPassRunning())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (waitUntil ([&scanner] { return ! scanner.isPassRunning(); }));
     ASSERT_EQ (scanner.getBankIndex(), nullptr);
     const auto described = writePreset ("Described.Q19Preset", { { ParamIDs::trim, 1.0f } }, "Warm and wide.");
     browser->refreshBank();
+    firstLooksNameOnly ({ described, first });
     EXPECT_EQ (settledHoverText (described), "Described" + dot + "Warm and wide.");
     EXPECT_EQ (settledHoverText (first), "A  (no description)");
 
@@ -668,6 +668,7 @@ TEST_F (BankBrowserWindow, aPresetTheIndexDoesNotHoldAsItIsNowIsDescribedOnHover
     ASSERT_TRUE (second.setLastModificationTime (scannedTime + juce::RelativeTime::seconds (5)));
     browser->refreshBank();
 
+    firstLooksNameOnly ({ tagged, broken, second });
     EXPECT_EQ (settledHoverText (tagged), "Tagged" + dot + "bus, glue" + dot + "Glues the bus.");
     EXPECT_EQ (settledHoverText (broken), "Broken  (unreadable preset)");
     EXPECT_EQ (settledHoverText (second), "B" + dot + "Edited since the scan.");

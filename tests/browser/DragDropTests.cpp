@@ -62,15 +62,7 @@ protected:
     void release (juce::Point<int> at)
     {
         window.release (at);
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-
-        while (browser->isDragAndDropActive() && juce::Time::getMillisecondCounter() < end)
-        {
-            juce::Thread::sleep (5);
-            dispatchPendingMessages();
-        }
-
-        ASSERT_FALSE (browser->isDragAndDropActive());
+        ASSERT_TRUE (runMessagesUntil ([this] { return ! browser->isDragAndDropActive(); }));
     }
 
     // A drag that source started with the given description while the button is down in the

@@ -8,6 +8,7 @@
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/HelpLineHook.h"
 #include "support/HeadlessWindow.h"
+#include "support/WaitUntil.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,7 @@ inline void scanBankOf (QVBankBrowser& browser)
             ASSERT_TRUE (scanner.startPass() || scanner.isPassRunning());
         }
 
-        while (scanner.isPassRunning())
-            juce::Thread::sleep (5);
+        ASSERT_TRUE (waitUntil ([&scanner] { return ! scanner.isPassRunning(); }));
 
         dispatchPendingMessages();
     }

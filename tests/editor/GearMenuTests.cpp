@@ -483,8 +483,9 @@ TEST_F (GearMenuWindow, SetDefaultSizeOverTheLoadedDefaultIsNotTakenForAChangeFr
     auto& editor = open();
     auto& processor = *processors.back();
     const auto file = q19p::getDefaultPresetFile();
+    // Written a while ago, so that the rewrite gets a later time however coarse the file system's clock.
+    ASSERT_TRUE (file.setLastModificationTime (file.getLastModificationTime() - juce::RelativeTime::seconds (5)));
     processor.setCurrentPresetFile (file, "Default");
-    juce::Thread::sleep (20); // the rewrite gets a later time
 
     editor.setWidthKeepingAspect (700);
     editor.handleGearMenuItem (18);

@@ -6,6 +6,7 @@
 #include "support/DrawnImages.h"
 #include "support/HeadlessWindow.h"
 #include "support/ProcessorFactory.h"
+#include "support/WaitUntil.h"
 #include "vocabulary/Identifiers.h"
 
 #include "dsp/metering/ToneSource.h"
@@ -686,7 +687,9 @@ TEST_F (MeterPanel, SurfacePlacesThePanelAndItsMeters)
 
 //============================================================================== Threads
 // The audio thread processes a saturating tone while the panel reads on this thread: under the
-// thread sanitizer this shows that the panel reads only atomics, and the glow sees the peaks.
+// thread sanitizer this shows that the panel reads only atomics, and the glow sees the peaks. The
+// meters' clock is the audio played: each tick waits until the tone has played on by a tick's
+// length, as a host's audio keeps pace with the timers, however the threads are scheduled.
 TEST (MeterPanelThreads, ReadsWhileTheAudioThreadWrites)
 {
     const ScopedDefaultEcoMode noOversampling { 2 };
@@ -703,25 +706,33 @@ TEST (MeterPanelThreads, ReadsWhileTheAudioThreadWrites)
     panel.setSize (225, 285);
 
     std::atomic<bool> running { true };
+    std::atomic<juce::int64> samplesPlayed { 0 };
     std::thread audio ([&]
     {
         ToneSource tone (toneHz, sampleRate, { 0.7, 0.7 });
         juce::MidiBuffer midi;
         while (running.load())
+        {
             processor->processBlock (tone.next (blockSize), midi);
+            samplesPlayed.fetch_add (blockSize);
+        }
     });
+    const auto playedMs = [&samplesPlayed] { return (juce::uint32) (samplesPlayed.load() * 1000 / (juce::int64) sampleRate); };
 
     float largestGlow = 0.0f;
-    for (juce::uint32 now = 0; now < 3000; now += panelTickMs)
+    bool audioKeptPlaying = true;
+    for (juce::uint32 now = 0; now < 3000 && audioKeptPlaying;)
     {
+        audioKeptPlaying = waitUntil ([&] { return playedMs() >= now + panelTickMs; });
+        now = playedMs();
         processor->getMeterProcessor().tick (now);
         panel.timerCallback (GridMeterGUI::readingTimer);
         largestGlow = std::max (largestGlow, panel.getGlow());
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
     running.store (false);
     audio.join();
 
+    ASSERT_TRUE (audioKeptPlaying);
     EXPECT_GT (largestGlow, 0.0f);
     EXPECT_GT (panel.getReading (GridMeterGUI::inPeakL), -10.0f);
 }

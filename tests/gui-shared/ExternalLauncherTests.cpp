@@ -4,6 +4,7 @@
 #include "support/LaunchRecorder.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ namespace
 class RecordedLaunches : public ::testing::Test, protected LaunchRecorder
 {
 };
-
-/** Runs the message loop (the collector of ended programs is its timer) until the condition holds
-    or 20 s have passed.
-*/
-bool runMessagesUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000 && ! condition(); ++i)
-    {
-        dispatchPendingMessages();
-        juce::Thread::sleep (10);
-    }
-    return condition();
-}
 
 juce::File processEntry (int pid)
 {

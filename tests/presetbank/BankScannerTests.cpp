@@ -2,7 +2,7 @@
 
 #include "presetbank/BankScanner.h"
 #include "presetbank/PresetFile.h"
-#include "support/PendingMessages.h"
+#include "support/WaitUntil.h"
 
 #include <optional>
 
@@ -27,25 +27,19 @@ protected:
         BankFixture::TearDown();
     }
 
-    // Runs one pass to its end and returns what its adoption said.
+    // Runs one pass to its end and returns what its adoption said. The thread of the last pass may
+    // still be on its way out after its result arrived: no pass starts until it has ended.
     q19p::BankScanner::Adoption pass()
     {
         adopted.reset();
+        EXPECT_TRUE (waitUntil ([this] { return ! scanner->isPassRunning(); }));
         EXPECT_TRUE (scanner->startPass());
         return awaitAdoption();
     }
 
     q19p::BankScanner::Adoption awaitAdoption()
     {
-        const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! adopted.has_value() && juce::Time::getMillisecondCounter() < giveUp)
-        {
-            dispatchPendingMessages();
-            juce::Thread::sleep (1);
-        }
-
-        EXPECT_TRUE (adopted.has_value()) << "the pass never arrived";
+        EXPECT_TRUE (runMessagesUntil ([this] { return adopted.has_value(); })) << "the pass never arrived";
         return adopted.value_or (q19p::BankScanner::Adoption {});
     }
 
@@ -128,11 +122,7 @@ TEST_F (BankScannerPasses, ANoBankScannerFindsNothingAndCreatesNothing)
     noBank.onPassAdopted = [&result] (const auto& adoption) { result = adoption; };
     ASSERT_TRUE (noBank.startPass());
 
-    while (! result.has_value())
-    {
-        dispatchPendingMessages();
-        juce::Thread::sleep (1);
-    }
+    ASSERT_TRUE (runMessagesUntil ([&result] { return result.has_value(); }));
 
     EXPECT_FALSE (result->installed);
     EXPECT_EQ (result->fingerprint, 0);

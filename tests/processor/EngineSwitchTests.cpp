@@ -1,6 +1,7 @@
 #include "dsp/engine/ProcessorMeasurement.h"
 #include "processor/EngineSwitchState.h"
 #include "support/AudioThreadGuard.h"
+#include "support/WaitUntil.h"
 
 #include "dsp/engine/Engine.h"
 
@@ -23,19 +24,6 @@ constexpr double transparent = toneLevel * 3.2e-4;
 
 // The start-up fade and the oversamplers' settling are over after this long.
 int settled (double rate) { return (int) (0.05 * rate); }
-
-// Waits for the switch thread, at most a generous while; false when it never happened.
-bool eventually (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
-    return true;
-}
 
 // A host for one processor with every filter off: it plays a steady tone block by block as an
 // audio thread does, runs the processor's timer step when the test says so, and records what came
@@ -92,7 +80,7 @@ public:
     // Waits, with no block in between, until the switch thread is ready for the capture.
     bool readyForCapture()
     {
-        return eventually ([this] { return state() != State::requested; }) && state() == State::ready;
+        return waitUntil ([this] { return state() != State::requested; }) && state() == State::ready;
     }
 
     // The handover of a switch already requested, with blocks arriving all along; ends cleaned up.
@@ -102,10 +90,10 @@ public:
         play(); // capture
         EXPECT_EQ (state() == State::feeding || state() == State::drained, true);
         playBlocks (5); // the switch thread catches up on these, or the engine is installed meanwhile
-        ASSERT_TRUE (eventually ([this] { return state() == State::drained || state() == State::done; }));
+        ASSERT_TRUE (waitUntil ([this] { return state() == State::drained || state() == State::done; }));
         if (state() == State::drained)
             play(); // install
-        ASSERT_TRUE (eventually ([this] { return state() == State::done; }));
+        ASSERT_TRUE (waitUntil ([this] { return state() == State::done; }));
         tick();
         EXPECT_EQ (state(), State::idle);
         tick();
@@ -236,13 +224,13 @@ TEST (EngineSwitch, EcoChangeWhileATonePlaysStaysWithinOneAndAHalfStepsOfTheTone
         // The switch thread's handover with blocks arriving all along, however slowly it runs: the
         // capture, a few blocks it catches up on, the install; then 100 ms more, past the fade.
         const auto state = [&processor] { return processor->getEngineSwitchState(); };
-        ASSERT_TRUE (eventually ([&] { return state() == State::ready; }));
+        ASSERT_TRUE (waitUntil ([&] { return state() == State::ready; }));
         for (int b = 0; b < 6; ++b)
             play();
-        ASSERT_TRUE (eventually ([&] { return state() == State::drained || state() == State::done; }));
+        ASSERT_TRUE (waitUntil ([&] { return state() == State::drained || state() == State::done; }));
         if (state() == State::drained)
             play();
-        ASSERT_TRUE (eventually ([&] { return state() == State::done; }));
+        ASSERT_TRUE (waitUntil ([&] { return state() == State::done; }));
         processor->superviseEngineSwitch();
         ASSERT_EQ (processor->getRunningEcoMode(), to);
         const int end = elapsed + (int) (0.1 * rate);
@@ -297,11 +285,11 @@ TEST (EngineSwitch, TimerCompletesTheSwitchWhileNoAudioFlows)
     SwitchHost host (0, 48000.0);
     host.requestEco (2);
     host.tick();
-    ASSERT_TRUE (eventually ([&] { return host.state() == State::ready; }));
+    ASSERT_TRUE (waitUntil ([&] { return host.state() == State::ready; }));
     host.tick(); // captures in the audio thread's place
-    ASSERT_TRUE (eventually ([&] { return host.state() == State::drained; }));
+    ASSERT_TRUE (waitUntil ([&] { return host.state() == State::drained; }));
     host.tick(); // installs
-    ASSERT_TRUE (eventually ([&] { return host.state() == State::done; }));
+    ASSERT_TRUE (waitUntil ([&] { return host.state() == State::done; }));
     host.tick();
     host.tick();
 
@@ -320,9 +308,9 @@ TEST (EngineSwitch, ANewRequestAbortsTheRunningSwitchAndTheCleanUpStartsTheNewes
     ASSERT_TRUE (host.readyForCapture());
     host.requestEco (1);
     host.tick(); // asks the switch thread to give up
-    ASSERT_TRUE (eventually ([&] { return host.state() == State::failed; }));
+    ASSERT_TRUE (waitUntil ([&] { return host.state() == State::failed; }));
     host.tick(); // cleans up and starts the switch to 1
-    EXPECT_EQ (host.state(), State::requested);
+    EXPECT_TRUE (host.state() == State::requested || host.state() == State::ready) << "the switch thread may have built it already";
     host.playThroughHandover();
     EXPECT_EQ (host.plugin().getRunningEcoMode(), 1);
 
@@ -331,7 +319,7 @@ TEST (EngineSwitch, ANewRequestAbortsTheRunningSwitchAndTheCleanUpStartsTheNewes
     host.tick();
     host.requestEco (1);
     host.tick();
-    ASSERT_TRUE (eventually ([&] { return host.state() == State::failed; }));
+    ASSERT_TRUE (waitUntil ([&] { return host.state() == State::failed; }));
     host.tick();
     EXPECT_EQ (host.state(), State::idle);
     EXPECT_EQ (host.plugin().getRunningEcoMode(), 1);
@@ -356,7 +344,7 @@ TEST (EngineSwitch, ThreeOverflowsLeadToOneSynchronousSwitchAndLaterSwitchesUseT
         ASSERT_LT (attempt, 30);
         ASSERT_TRUE (host.readyForCapture());
         host.play (12001);
-        ASSERT_TRUE (eventually ([&] { return host.state() == State::failed || host.state() == State::done; }));
+        ASSERT_TRUE (waitUntil ([&] { return host.state() == State::failed || host.state() == State::done; }));
 
         const bool overflowed = host.state() == State::failed;
         const int failuresBefore = host.plugin().getEngineSwitchFailureCount();
@@ -416,7 +404,7 @@ TEST (EngineSwitch, EngineThatCannotBeBuiltLeavesTheRunningOneAndItsMode)
         const ScopedAllocationFailure outOfMemory ("Q19 engine switch");
         host.requestEco (2);
         host.tick();
-        ASSERT_TRUE (eventually ([&] { return host.state() == State::failed; })) << host.state();
+        ASSERT_TRUE (waitUntil ([&] { return host.state() == State::failed; })) << host.state();
     }
     host.tick();
 
@@ -433,19 +421,19 @@ TEST (EngineSwitch, ProcessorCanBeDeletedInEveryStateOfASwitch)
     using Step = std::function<void (SwitchHost&)>;
     const std::vector<std::pair<const char*, Step>> reachers {
         { "requested", [] (SwitchHost&) {} },
-        { "ready", [] (SwitchHost& h) { ASSERT_TRUE (eventually ([&] { return h.state() == State::ready; })); } },
+        { "ready", [] (SwitchHost& h) { ASSERT_TRUE (waitUntil ([&] { return h.state() == State::ready; })); } },
         { "feeding", [] (SwitchHost& h) { ASSERT_TRUE (h.readyForCapture()); h.play(); } },
         { "drained", [] (SwitchHost& h) {
               ASSERT_TRUE (h.readyForCapture());
               h.play();
-              ASSERT_TRUE (eventually ([&] { return h.state() == State::drained; }));
+              ASSERT_TRUE (waitUntil ([&] { return h.state() == State::drained; }));
           } },
         { "done", [] (SwitchHost& h) {
               ASSERT_TRUE (h.readyForCapture());
               h.play();
-              ASSERT_TRUE (eventually ([&] { return h.state() == State::drained; }));
+              ASSERT_TRUE (waitUntil ([&] { return h.state() == State::drained; }));
               h.play();
-              ASSERT_TRUE (eventually ([&] { return h.state() == State::done; }));
+              ASSERT_TRUE (waitUntil ([&] { return h.state() == State::done; }));
           } },
     };
 
@@ -523,7 +511,7 @@ TEST (EngineSwitch, RandomSwitchesAgainstARunningAudioThreadSettleOnTheLastReque
     }
 
     host.requestEco (1);
-    const bool settledOnRequest = eventually ([&] {
+    const bool settledOnRequest = waitUntil ([&] {
         host.tick();
         return host.state() == State::idle && host.plugin().getRunningEcoMode() == 1;
     });

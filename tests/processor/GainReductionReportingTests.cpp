@@ -9,6 +9,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wshadow-field", "-Wnon-virtua
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -260,7 +261,9 @@ TEST (GainReductionReporting, OtherThreadsReadConsistentValuesWhileAudioRuns)
         }
     });
 
-    for (int i = 0; i < 40; ++i)
+    // At least 40 blocks, and on until the reader has read while they ran, however late it starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    for (int i = 0; i < 40 || (reads.load() == 0 && std::chrono::steady_clock::now() < deadline); ++i)
     {
         rig.process (2400);
         rig.tick();

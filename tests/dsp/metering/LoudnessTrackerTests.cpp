@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -261,12 +263,18 @@ TEST (LoudnessTracker, ReadersNeverAcceptATornSetWhileTheAudioThreadPublishes)
     tracker.setup (sampleRate, 400, 2, 0.0);
     tracker.clearStatistics (0);
     std::atomic<bool> writing { true };
+    // Relaxed, so that it orders nothing between the threads that the tracker itself must order.
+    std::atomic<bool> readerSawEnough { false };
 
+    // At least 4000 blocks, and on until the reader has taken sets of many blocks, however the two
+    // threads are scheduled (a minute only for a hang).
     std::thread audioThread ([&]
     {
         ToneSource tone (toneFrequency, sampleRate, { 0.5, 0.5 });
         juce::AudioBuffer<double> processed;
-        for (int block = 0; block < 4000; ++block)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+        for (int block = 0; block < 4000 || (! readerSawEnough.load (std::memory_order_relaxed) && std::chrono::steady_clock::now() < deadline);
+             ++block)
         {
             const double amplitude = 0.1 + 0.8 * (block % 37) / 37.0;
             tone.setAmplitudes ({ amplitude, amplitude });
@@ -292,6 +300,7 @@ TEST (LoudnessTracker, ReadersNeverAcceptATornSetWhileTheAudioThreadPublishes)
 
         ++accepted;
         seen.insert (s.values[0]);
+        readerSawEnough.store (seen.size() > 10, std::memory_order_relaxed);
         const double i = s.values[0];
         const bool consistent = s.state >= 0 && s.state <= 2
                              && std::abs (s.values[1] - gain * gain * i) <= 1e-9 * i
