@@ -308,6 +308,50 @@ TEST_F (Favourites, theStarsOfAMoveCutShortWaitWhileNeitherPlaceCanBeFoundAndGoO
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Pads/Warm.Q19Preset", "Keys/Pads/Soft.Q19Preset" }));
 }
 
+// The list as the last release stored it (juce::PropertiesFile, one value, a bank path a line)
+// keeps every star, and the list stored now reads the same through juce::PropertiesFile as that
+// release read it.
+TEST_F (Favourites, theStoredListReadsAlikeInTheLastReleaseAndNow)
+{
+    juce::StringArray many;
+
+    for (int i = 0; i < 2000; ++i)
+        many.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+    const std::pair<const char*, juce::StringArray> lists[] = {
+        { "one star", { "Warm.Q19Preset" } },
+        { "stars in folders", { "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset", "Keys/Init.Q19Preset" } },
+        { "names with XML's escapes", { "R&B/Tom's \"Kick\".Q19Preset", "<Lo> & >Hi<.Q19Preset", "&#10; &amp;.Q19Preset" } },
+        { "names beyond ASCII", { juce::String::fromUTF8 ("Pr\xc3\xa9set \xc3\xbc/\xc3\x91.Q19Preset"),
+                                  juce::String::fromUTF8 ("Drums \xf0\x9f\xa5\x81/\xe6\x97\xa5\xe6\x9c\xac.Q19Preset") } },
+        { "spaces at the ends of names", { " Lead .Q19Preset", "Pads/ Air.Q19Preset" } },
+        { "two thousand stars", many },
+    };
+
+    const auto options = makeGlobalSettingsOptions();
+    ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
+
+    for (const auto& [what, list] : lists)
+    {
+        {
+            juce::PropertiesFile lastRelease (globalSettingsFile(), options);
+            lastRelease.setValue (SettingsKeys::eco, 1);
+            lastRelease.setValue (SettingsKeys::favourites, list.joinIntoString ("\n"));
+            ASSERT_TRUE (lastRelease.save()) << what;
+        }
+
+        EXPECT_EQ (q19p::loadFavourites(), list) << "written by the last release, read now: " << what;
+
+        ASSERT_TRUE (q19p::saveFavourites ({}));
+        ASSERT_TRUE (q19p::saveFavourites (list));
+        const juce::PropertiesFile lastRelease (globalSettingsFile(), options);
+        EXPECT_TRUE (lastRelease.isValidFile()) << what;
+        EXPECT_EQ (juce::StringArray::fromLines (lastRelease.getValue (SettingsKeys::favourites)), list)
+            << "written now, read by the last release: " << what;
+        EXPECT_EQ (lastRelease.getIntValue (SettingsKeys::eco), 1) << what;
+    }
+}
+
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)
 {
     storeRaw ("Pads\nPads/Warm.Q19Preset\nPads/Deep/Soft.Q19Preset\nPads2/X.Q19Preset\nKeys/Pads.Q19Preset");

@@ -3,6 +3,7 @@
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/GuiSettings.h"
 #include "presetbank/SettingsMigration.h"
+#include "support/AudioThreadGuard.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,37 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
         EXPECT_TRUE (globalSettingsFile().loadFileAsData (after));
         EXPECT_EQ (after, bytes) << what;
     }
+}
+
+// JUCE's parser copies a value's whole text again for every line break in it, which made a list of
+// 20,000 stars take seconds at every reading; read in one pass, a longer list costs no more steps.
+TEST_F (GlobalSettings, aLongListIsReadWithoutCopyingItsTextForEveryLine)
+{
+    const auto allocationsToRead = [this] (int lines)
+    {
+        juce::StringArray list;
+
+        for (int i = 0; i < lines; ++i)
+            list.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+        const auto stored = list.joinIntoString ("\n");
+        storeRaw (SettingsKeys::favourites, stored);
+        juce::String read;
+        std::size_t allocations = 0;
+
+        {
+            const AudioThreadGuard counted;
+            read = openGlobalSettings()->getValue (SettingsKeys::favourites);
+            allocations = counted.allocations();
+        }
+
+        EXPECT_EQ (read, stored);
+        return allocations;
+    };
+
+    const auto few = allocationsToRead (500);
+    const auto many = allocationsToRead (8000);
+    EXPECT_LT (many, few + 50) << "allocations for 500 lines: " << few << ", for 8,000: " << many;
 }
 
 TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
