@@ -179,16 +179,22 @@ bool writeGlobalSetting (const juce::String& key, const juce::var& value)
     return changeGlobalSettings ([&] (juce::PropertySet& settings) { settings.setValue (key, value); });
 }
 
-void readEcoDefault()
+void readEcoDefault (const juce::PropertySet& settings)
 {
-    const auto eco = openGlobalSettings()->getIntValue (SettingsKeys::eco, 0);
+    const auto eco = settings.getIntValue (SettingsKeys::eco, 0);
     ProcessSettings::defaultEcoMode = (eco == 1 || eco == 2) ? eco : 0;
+}
+
+void readProcessWideSettings()
+{
+    const auto settings = openGlobalSettings();
+    readGuiSettingsDefaults (*settings);
+    readEcoDefault (*settings);
 }
 
 void initialiseGlobalSettingsOnce()
 {
-    static std::once_flag migrated, guiRead, ecoRead;
+    static std::once_flag migrated, valuesRead;
     std::call_once (migrated, migrateLegacySettingsFiles);
-    std::call_once (guiRead, readGuiSettingsDefaults);
-    std::call_once (ecoRead, readEcoDefault);
+    std::call_once (valuesRead, readProcessWideSettings);
 }

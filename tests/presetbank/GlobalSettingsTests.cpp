@@ -97,8 +97,7 @@ TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)
         for (const auto* key : { SettingsKeys::eco, SettingsKeys::tooltip, SettingsKeys::wheel })
             storeRaw (key, text);
 
-        readEcoDefault();
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), eco) << text;
         EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), tooltip) << text;
         EXPECT_EQ ((int) GuiSettings::wheelEnabled(), wheel) << text;
@@ -107,15 +106,14 @@ TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)
 
 TEST_F (GlobalSettings, missingOrUnreadableFilesGiveTheDefaults)
 {
-    readEcoDefault();
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
     EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), 0);
     EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), 0);
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
 
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>"
                                      "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/></PROPERTIES>");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
     EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << "a file we refuse to read is never written over";
     EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
@@ -141,7 +139,7 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
         ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
 
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1) << what;
         EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
 
@@ -199,7 +197,7 @@ TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
 TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
 {
     storeRaw (SettingsKeys::favourites, "Keep/Me.Q19Preset");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
 
     for (const bool on : { true, false })
     {
@@ -213,7 +211,7 @@ TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
         EXPECT_EQ (stored->getValue (SettingsKeys::wheel), on ? "0" : "1");
         EXPECT_EQ (stored->getValue (SettingsKeys::favourites), "Keep/Me.Q19Preset");
 
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ (GuiSettings::helpLineEnabled(), on) << "a later process reads what was written";
         EXPECT_EQ (GuiSettings::wheelEnabled(), ! on);
     }
@@ -222,7 +220,7 @@ TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
 TEST_F (GlobalSettings, aSwitchThatCannotBeStoredStillActs)
 {
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PROPERTIES/>");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
 
     EXPECT_FALSE (GuiSettings::setWheelEnabled (false));
     EXPECT_FALSE (GuiSettings::wheelEnabled());
