@@ -9,6 +9,8 @@
 #include "presetbank/SafeWrites.h"
 #include "vocabulary/Identifiers.h"
 
+#include <optional>
+#include <vector>
 
 namespace q19p
 {
@@ -179,51 +181,63 @@ bool saveFavourites (const juce::StringArray& favourites)
 namespace
 {
 // One locked read-change-write of a preset's star. wasStarred tells how the stored list held the
-// preset when the change ran; false (and a message) when the list was not changed.
-bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juce::String& message)
+// preset when the change ran; false (and a message) when the list was not changed. stored, when
+// given, receives the list the change saved, from the same read.
+bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juce::String& message, juce::StringArray* stored)
 {
     message.clear();
+    wasStarred = false;
     const auto bankPath = bankPathOf (preset);
 
     if (bankPath.isEmpty())
     {
         message = cannotStarReason (preset);
-        wasStarred = false;
         return false;
     }
 
-    wasStarred = loadFavourites().contains (bankPath);
+    std::optional<bool> found;
+    juce::StringArray after;
 
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
         const auto index = favourites.indexOf (bankPath);
-        wasStarred = index >= 0;
+        found = index >= 0;
 
-        if (wasStarred && mayUnstar)
+        if (*found && mayUnstar)
             favourites.remove (index);
-        else if (! wasStarred)
+        else if (! *found)
             favourites.add (bankPath);
 
-        return ! wasStarred || mayUnstar;
+        after = favourites;
+        return ! *found || mayUnstar;
     });
 
-    if (! saved)
-        message = saveFailureMessage;
+    // A list that could not be read under the lock is read without it, to tell how it stands.
+    wasStarred = found.has_value() ? *found : loadFavourites().contains (bankPath);
 
-    return saved;
+    if (! saved)
+    {
+        message = saveFailureMessage;
+        return false;
+    }
+
+    if (stored != nullptr)
+        *stored = after;
+
+    return true;
 }
 } // namespace
 
-bool toggleFavourite (const juce::File& preset, juce::String& message)
+bool toggleFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored)
 {
     bool wasStarred = false;
-    return changeStar (preset, true, wasStarred, message) != wasStarred;
+    return changeStar (preset, true, wasStarred, message, stored) != wasStarred;
 }
 
-bool starFavourite (const juce::File& preset, juce::String& message)
+bool starFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored)
 {
     bool wasStarred = false;
-    return changeStar (preset, false, wasStarred, message) && ! wasStarred;
+    return changeStar (preset, false, wasStarred, message, stored) && ! wasStarred;
 }
 
 bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message)
@@ -328,27 +342,31 @@ int dropFavourites (const juce::File& deleted, juce::String& message)
     return removed;
 }
 
-int pruneMissingFavourites (bool bankIsPresent)
+int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
 {
-    if (! bankIsPresent)
-        return 0;
-
     int removed = 0;
-    const auto saved = changeGlobalSettings ([&] (juce::PropertySet& settings)
+    std::optional<juce::StringArray> read, pruned;
+
+    const auto saved = bankIsPresent && changeGlobalSettings ([&] (juce::PropertySet& settings)
     {
         auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
+        read = favourites;
         removed = pruneCutShortMoves (settings, favourites);
+        std::vector<bool> isMissing;
         int missing = 0;
 
         for (const auto& entry : favourites)
-            missing += isStarredPresetMissing (entry) ? 1 : 0;
+        {
+            isMissing.push_back (isStarredPresetMissing (entry));
+            missing += isMissing.back() ? 1 : 0;
+        }
 
         // Many missing at once means an unreachable bank, not deletions.
         if (missing > 0 && ! (missing >= 2 && 2 * missing >= favourites.size()))
         {
             for (int i = favourites.size(); --i >= 0;)
             {
-                if (isStarredPresetMissing (favourites[i]))
+                if (isMissing[(size_t) i])
                 {
                     favourites.remove (i);
                     ++removed;
@@ -358,20 +376,30 @@ int pruneMissingFavourites (bool bankIsPresent)
 
         if (removed > 0)
             settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+
+        pruned = favourites;
     });
+
+    if (stored != nullptr)
+        *stored = saved ? *pruned : (read.has_value() ? *read : loadFavourites());
 
     return saved ? removed : 0;
 }
 
-juce::StringArray starredPresetFiles()
+juce::StringArray starredPresetFiles (const juce::StringArray& favourites)
 {
     juce::StringArray files;
 
-    for (const auto& entry : loadFavourites())
+    for (const auto& entry : favourites)
         if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
             files.add (file.getFullPathName());
 
     sortPresetPaths (files);
     return files;
+}
+
+juce::StringArray starredPresetFiles()
+{
+    return starredPresetFiles (loadFavourites());
 }
 } // namespace q19p

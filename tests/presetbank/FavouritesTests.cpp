@@ -2,6 +2,7 @@
 
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
+#include "support/FileOpenCounter.h"
 
 #include <optional>
 #include <sys/wait.h>
@@ -350,6 +351,63 @@ TEST_F (Favourites, theStoredListReadsAlikeInTheLastReleaseAndNow)
             << "written now, read by the last release: " << what;
         EXPECT_EQ (lastRelease.getIntValue (SettingsKeys::eco), 1) << what;
     }
+}
+
+// Each operation on the list reads the settings file once: with many stars every reading is felt.
+TEST_F (Favourites, eachOperationReadsTheSettingsFileOnce)
+{
+    makePresets ({ "A.Q19Preset", "B.Q19Preset" });
+    storeRaw ("A.Q19Preset");
+    FileOpenCounter opens (globalSettingsFile());
+    juce::String message;
+
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        { "a star", [&] { q19p::toggleFavourite (inBank ("B.Q19Preset"), message); } },
+        { "an un-star", [&] { q19p::toggleFavourite (inBank ("B.Q19Preset"), message); } },
+        { "a star that only adds", [&] { q19p::starFavourite (inBank ("B.Q19Preset"), message); } },
+        { "a star that is there already", [&] { q19p::starFavourite (inBank ("B.Q19Preset"), message); } },
+        { "pruning", [&] { q19p::pruneMissingFavourites (true); } },
+        { "a deletion", [&] { q19p::dropFavourites (inBank ("B.Q19Preset"), message); } },
+    };
+
+    for (const auto& [what, operation] : operations)
+    {
+        opens.take();
+        operation();
+        EXPECT_EQ (opens.take(), 1) << what;
+        EXPECT_EQ (message, "") << what;
+    }
+}
+
+// What an operation hands back is the list it stored, so the caller reads the file no more.
+TEST_F (Favourites, theListAnOperationStoredIsHandedBackFromItsOneReading)
+{
+    makePresets ({ "A.Q19Preset", "B.Q19Preset", "E.Q19Preset" });
+    storeRaw ("A.Q19Preset\nGone/C.Q19Preset\nB.Q19Preset\nA.Q19Preset");
+    juce::StringArray stored;
+    juce::String message;
+
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("E.Q19Preset"), message, &stored));
+    EXPECT_EQ (stored, q19p::loadFavourites());
+    EXPECT_FALSE (q19p::starFavourite (inBank ("B.Q19Preset"), message, &stored));
+    EXPECT_EQ (stored, juce::StringArray ({ "A.Q19Preset", "Gone/C.Q19Preset", "B.Q19Preset", "E.Q19Preset" }));
+
+    stored.clear();
+    EXPECT_EQ (q19p::pruneMissingFavourites (false, &stored), 0);
+    EXPECT_EQ (stored, q19p::loadFavourites()) << "no bank: nothing pruned, the list as read";
+    EXPECT_EQ (q19p::pruneMissingFavourites (true, &stored), 1);
+    EXPECT_EQ (stored, juce::StringArray ({ "A.Q19Preset", "B.Q19Preset", "E.Q19Preset" }));
+    EXPECT_EQ (stored, q19p::loadFavourites());
+
+    const auto failing = failingWrites();
+    auto kept = stored;
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("A.Q19Preset"), message, &kept)) << "a failed save reports the star as it was";
+    EXPECT_EQ (message, saveFailure);
+    EXPECT_EQ (kept, stored) << "left alone";
+
+    ASSERT_TRUE (inBank ("B.Q19Preset").deleteFile());
+    EXPECT_EQ (q19p::pruneMissingFavourites (true, &kept), 0);
+    EXPECT_EQ (kept, stored) << "the list the file still holds after a failed save";
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)
