@@ -10,6 +10,7 @@
 #include "vocabulary/Identifiers.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace q19p
@@ -119,10 +120,12 @@ juce::String counterpartIn (const juce::String& entry, const juce::String& oldPa
 // Of a move cut short, the name that leads nowhere while its counterpart leads to the preset is
 // provably the one the preset does not have: whichever way the move went, that star goes, however
 // many stars the move held. Gives how many went; a move of which neither place can be found (the
-// bank unreachable) stays recorded for a later opening.
+// bank unreachable) stays recorded for a later opening. Each entry is compared only with the moves
+// of the places that hold it, so many moves and many stars cost their sum, not their product.
 int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites)
 {
-    int removed = 0;
+    std::vector<std::pair<juce::String, juce::String>> decided;
+    std::unordered_map<juce::String, std::vector<size_t>, PresetPathHash> movesOfPlace;
     juce::StringArray undecided;
 
     for (const auto& move : storedMoves (settings))
@@ -139,23 +142,56 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
             continue;
         }
 
-        // A star removed below is missing, so it is never the present counterpart of another.
-        const PresetPathSet listed (favourites.begin(), favourites.end());
-
-        for (int i = favourites.size(); --i >= 0;)
-        {
-            const auto counterpart = counterpartIn (favourites[i], oldPath, newPath);
-
-            if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (favourites[i])
-                && ! isStarredPresetMissing (counterpart))
-            {
-                favourites.remove (i);
-                ++removed;
-            }
-        }
+        movesOfPlace[oldPath].push_back (decided.size());
+        movesOfPlace[newPath].push_back (decided.size());
+        decided.emplace_back (oldPath, newPath);
     }
 
     storeMoves (settings, undecided);
+
+    if (decided.empty())
+        return 0;
+
+    // A star removed below is missing, so it is never the present counterpart of another: the
+    // entries listed at the start are the ones to look counterparts up in.
+    const PresetPathSet listed (favourites.begin(), favourites.end());
+    int removed = 0;
+
+    for (int i = favourites.size(); --i >= 0;)
+    {
+        const auto entry = favourites[i];
+        const auto isCutShort = [&] (const juce::String& place)
+        {
+            const auto found = movesOfPlace.find (place);
+
+            if (found == movesOfPlace.end())
+                return false;
+
+            for (const auto index : found->second)
+            {
+                const auto counterpart = counterpartIn (entry, decided[index].first, decided[index].second);
+
+                if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (entry)
+                    && ! isStarredPresetMissing (counterpart))
+                    return true;
+            }
+
+            return false;
+        };
+
+        // The places that hold the entry: itself and each folder on its path.
+        bool cutShort = isCutShort (entry);
+
+        for (int slash = entry.indexOfChar ('/'); ! cutShort && slash > 0; slash = entry.indexOfChar (slash + 1, '/'))
+            cutShort = isCutShort (entry.substring (0, slash));
+
+        if (cutShort)
+        {
+            favourites.remove (i);
+            ++removed;
+        }
+    }
+
     return removed;
 }
 } // namespace

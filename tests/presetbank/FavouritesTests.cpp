@@ -2,6 +2,7 @@
 
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
+#include "support/AudioThreadGuard.h"
 #include "support/FileOpenCounter.h"
 
 #include <optional>
@@ -408,6 +409,42 @@ TEST_F (Favourites, theListAnOperationStoredIsHandedBackFromItsOneReading)
     ASSERT_TRUE (inBank ("B.Q19Preset").deleteFile());
     EXPECT_EQ (q19p::pruneMissingFavourites (true, &kept), 0);
     EXPECT_EQ (kept, stored) << "the list the file still holds after a failed save";
+}
+
+// Every move cut short leaves a record; each star is compared only with the moves of its own
+// places, so sorting out many records and many stars costs their sum, not their product.
+TEST_F (Favourites, manyMovesCutShortAreSortedOutAtACostThatGrowsWithTheirNumber)
+{
+    makePresets ({ "Here/Kept.Q19Preset" });
+
+    const auto allocationsToPrune = [this] (int count)
+    {
+        juce::StringArray stars, moves;
+
+        for (int i = 0; i < count; ++i)
+        {
+            stars.add ("Kept " + juce::String (i) + "/P.Q19Preset");
+            moves.add ("Gone " + juce::String (i) + "\tHere");
+        }
+
+        storeRaw (stars.joinIntoString ("\n"));
+        EXPECT_TRUE (writeGlobalSetting (SettingsKeys::favouritesMoving, moves.joinIntoString ("\n")));
+        std::size_t allocations = 0;
+
+        {
+            const AudioThreadGuard counted;
+            q19p::pruneMissingFavourites (true);
+            allocations = counted.allocations();
+        }
+
+        EXPECT_EQ (q19p::loadFavourites(), stars) << "no star of these moves";
+        EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favouritesMoving), "") << "every move sorted out";
+        return allocations;
+    };
+
+    const auto some = allocationsToPrune (200);
+    const auto twice = allocationsToPrune (400);
+    EXPECT_LT (twice, 3 * some) << "allocations for 200 moves and stars: " << some << ", for 400: " << twice;
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)
