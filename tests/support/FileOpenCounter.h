@@ -10,8 +10,9 @@
 #include <string>
 
 // Counts how often a file is opened, by anyone, from the moment this is made: the kernel reports
-// each opening of a file in the watched folder before the call that opened it returns. The file's
-// folder must exist.
+// each opening of a file in the watched folder before the call that opened it returns. It merges an
+// event into the one before when both are the same, so closings are watched too: between two
+// openings of one file there is its closing. The file's folder must exist.
 class FileOpenCounter
 {
 public:
@@ -20,7 +21,7 @@ public:
           descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
     {
         if (descriptor >= 0)
-            watch = ::inotify_add_watch (descriptor, q19p::bytesOfText (file.getParentDirectory().getFullPathName()).c_str(), IN_OPEN);
+            watch = ::inotify_add_watch (descriptor, q19p::bytesOfText (file.getParentDirectory().getFullPathName()).c_str(), IN_OPEN | IN_CLOSE);
     }
 
     ~FileOpenCounter()
@@ -47,7 +48,7 @@ public:
             {
                 const auto* event = reinterpret_cast<const inotify_event*> (at);
 
-                if (event->len > 0 && name == event->name)
+                if ((event->mask & IN_OPEN) != 0 && event->len > 0 && name == event->name)
                     ++opens;
 
                 at += sizeof (inotify_event) + event->len;
