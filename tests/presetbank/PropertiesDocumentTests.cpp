@@ -1,3 +1,4 @@
+#include "presetbank/PresetFile.h"
 #include "presetbank/PropertiesDocument.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -155,4 +156,57 @@ TEST (PropertiesDocument, whatItReadsJuceReadsAlikeAndAnyOtherFormIsLeftToJuce)
             EXPECT_EQ (read, readByJuce (text)) << what;
         }
     }
+}
+
+// Documents near the written form, changed in small steps as a damaged or edited file would be:
+// whatever the one-pass reader reads, the guarded parse of JUCE reads alike.
+TEST (PropertiesDocument, documentsChangedAtRandomAreReadAsTheGuardedParseReadsThemOrLeftToIt)
+{
+    juce::PropertySet written;
+    written.setValue ("favourites", lineBreaksAndEscapes + "\n" + beyondAscii);
+    written.setValue ("eco_on", "2");
+    written.setValue ("favourites_moving", "Old\tNew");
+    const auto base = written.createXml ("PROPERTIES")->toString().toStdString();
+
+    const std::string tokens[] = { "<", ">", "/>", "\"", "'", "&", ";", " ", "\n", "\t", "=", "&amp;", "&AMP;", "&quot;",
+                                   "&#10;", "&#x", "&#x1F941;", "&#0;", "&#xD800;", "&#1114112;", "&nbsp;", "<?xml", "?>",
+                                   "<!--", "-->", "<![CDATA[", "]]>", "<VALUE", " name=\"", " val=\"", "<PROPERTIES",
+                                   "</PROPERTIES>", "</VALUE>", "<!DOCTYPE", "\xc3\xa9", "\xc3", "\xff", std::string (1, '\0') };
+    juce::Random random (19);
+    int onePass = 0, leftToJuce = 0;
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        auto text = base;
+
+        for (int step = random.nextInt ({ 1, 4 }); --step >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) text.size() + 1);
+
+            switch (random.nextInt (3))
+            {
+                case 0: text.insert (at, tokens[random.nextInt ((int) std::size (tokens))]); break;
+                case 1: text.erase (at, (size_t) random.nextInt ({ 1, 9 })); break;
+                default: text.insert (at, 1, (char) random.nextInt (256)); break;
+            }
+        }
+
+        if (! q19p::isStrictXmlText (text.data(), text.size()))
+            continue;
+
+        if (const auto read = readInOnePass (text))
+        {
+            ++onePass;
+            const auto document = q19p::parseXmlTextSafely (text.data(), text.size());
+            ASSERT_NE (document, nullptr) << text;
+            EXPECT_EQ (read, readByJuce (text)) << text;
+        }
+        else
+        {
+            ++leftToJuce;
+        }
+    }
+
+    EXPECT_GT (onePass, 1000);
+    EXPECT_GT (leftToJuce, 1000);
 }
