@@ -107,10 +107,12 @@ bool isStrictlyInsideBank (const juce::File& file)
     return inspectBankEntry (file, getBankRoot()) != BankEntryKind::outside;
 }
 
-juce::File fileFromBankPath (const juce::String& bankPath)
+namespace
 {
-    const auto root = getBankRoot();
-
+// The file a bank path names below the root, before any link is followed; empty for a path with an
+// empty, "." or ".." part or a ":".
+juce::File fileBelowRoot (const juce::String& bankPath, const juce::File& root)
+{
     if (bankPath.isEmpty() || root == juce::File())
         return {};
 
@@ -121,7 +123,50 @@ juce::File fileFromBankPath (const juce::String& bankPath)
             return {};
 
     const auto file = fileInFolder (root, parts.joinIntoString ("/"));
-    return isInsideBank (file, root) ? file : juce::File();
+    return file.isAChildOf (root) ? file : juce::File();
+}
+} // namespace
+
+juce::File fileFromBankPath (const juce::String& bankPath)
+{
+    const auto root = getBankRoot();
+    const auto file = fileBelowRoot (bankPath, root);
+    return file != juce::File() && isInsideBank (file, root) ? file : juce::File();
+}
+
+BankFileFinder::BankFileFinder() : root (getBankRoot()) {}
+
+juce::File BankFileFinder::existingFile (const juce::String& bankPath)
+{
+    return find (bankPath, true);
+}
+
+juce::File BankFileFinder::existingEntry (const juce::String& bankPath)
+{
+    return find (bankPath, false);
+}
+
+juce::File BankFileFinder::find (const juce::String& bankPath, bool filesOnly)
+{
+    const auto file = fileBelowRoot (bankPath, root);
+    const auto entry = inspect (file);
+
+    if (! entry.exists || (filesOnly && ! entry.isFile))
+        return {};
+
+    // An entry that is no link lies where its folder leads; a link is followed itself.
+    const auto inside = inspectEntryItself (file).isLink ? resolvesInsideBank (file, root) : folderLeadsInside (file.getParentDirectory());
+    return inside ? file : juce::File();
+}
+
+bool BankFileFinder::folderLeadsInside (const juce::File& folder)
+{
+    const auto [found, added] = foldersLeadingInside.try_emplace (folder.getFullPathName(), false);
+
+    if (added)
+        found->second = resolvesInsideBank (folder, root);
+
+    return found->second;
 }
 
 BankEntryKind inspectBankEntry (const juce::File& entry, const juce::File& root)

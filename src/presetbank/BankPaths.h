@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_map>
+
 // Where the preset bank lives and how presets inside it are named: bank paths are paths relative
 // to the bank root with "/" between the parts, the form in which settings and sessions remember
 // presets. Nothing here creates a folder unless its name says so.
@@ -51,6 +53,26 @@ bool isStrictlyInsideBank (const juce::File& file);
 
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);
+
+// The existing entries of many bank paths, each as fileFromBankPath gives it when something stands
+// there: the links of each folder are followed once for all its paths, not once for every path.
+class BankFileFinder
+{
+public:
+    BankFileFinder();
+
+    // The file of the bank path when it is a file inside the bank; empty otherwise.
+    juce::File existingFile (const juce::String& bankPath);
+    // The same for a file or a folder.
+    juce::File existingEntry (const juce::String& bankPath);
+
+private:
+    juce::File find (const juce::String& bankPath, bool filesOnly);
+    bool folderLeadsInside (const juce::File& folder);
+
+    const juce::File root;
+    std::unordered_map<juce::String, bool> foldersLeadingInside; // by full path
+};
 
 // folder's path, a separator and name, with no further normalisation; empty when either is empty.
 juce::File fileInFolder (const juce::File& folder, const juce::String& name);

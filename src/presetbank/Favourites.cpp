@@ -80,9 +80,9 @@ int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
     return removed;
 }
 
-bool isStarredPresetMissing (const juce::String& entry)
+bool isStarredPresetMissing (BankFileFinder& finder, const juce::String& entry)
 {
-    return ! inspect (fileFromBankPath (entry)).isFile;
+    return finder.existingFile (entry) == juce::File();
 }
 
 // A move whose stars are stored under both names until it has ended: one line, the old and the new
@@ -122,7 +122,7 @@ juce::String counterpartIn (const juce::String& entry, const juce::String& oldPa
 // many stars the move held. Gives how many went; a move of which neither place can be found (the
 // bank unreachable) stays recorded for a later opening. Each entry is compared only with the moves
 // of the places that hold it, so many moves and many stars cost their sum, not their product.
-int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites)
+int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites, BankFileFinder& finder)
 {
     std::vector<std::pair<juce::String, juce::String>> decided;
     std::unordered_map<juce::String, std::vector<size_t>, PresetPathHash> movesOfPlace;
@@ -136,7 +136,7 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
         if (oldPath.isEmpty() || newPath.isEmpty())
             continue;
 
-        if (! somethingExistsAt (fileFromBankPath (oldPath)) && ! somethingExistsAt (fileFromBankPath (newPath)))
+        if (finder.existingEntry (oldPath) == juce::File() && finder.existingEntry (newPath) == juce::File())
         {
             undecided.add (move);
             continue;
@@ -171,8 +171,8 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
             {
                 const auto counterpart = counterpartIn (entry, decided[index].first, decided[index].second);
 
-                if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (entry)
-                    && ! isStarredPresetMissing (counterpart))
+                if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (finder, entry)
+                    && ! isStarredPresetMissing (finder, counterpart))
                     return true;
             }
 
@@ -387,13 +387,14 @@ int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
     {
         auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
         read = favourites;
-        removed = pruneCutShortMoves (settings, favourites);
+        BankFileFinder finder;
+        removed = pruneCutShortMoves (settings, favourites, finder);
         std::vector<bool> isMissing;
         int missing = 0;
 
         for (const auto& entry : favourites)
         {
-            isMissing.push_back (isStarredPresetMissing (entry));
+            isMissing.push_back (isStarredPresetMissing (finder, entry));
             missing += isMissing.back() ? 1 : 0;
         }
 
@@ -425,9 +426,10 @@ int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
 juce::StringArray starredPresetFiles (const juce::StringArray& favourites)
 {
     juce::StringArray files;
+    BankFileFinder finder;
 
     for (const auto& entry : favourites)
-        if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
+        if (const auto file = finder.existingFile (entry); file != juce::File())
             files.add (file.getFullPathName());
 
     sortPresetPaths (files);
