@@ -82,7 +82,7 @@ int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
 
 bool isStarredPresetMissing (BankFileFinder& finder, const juce::String& entry)
 {
-    return finder.existingFile (entry) == juce::File();
+    return ! finder.holdsFile (entry);
 }
 
 // A move whose stars are stored under both names until it has ended: one line, the old and the new
