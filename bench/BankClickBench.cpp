@@ -8,7 +8,7 @@
 // 20,000 presets whose names carry accents ("Préset 7 ü"), open it and step from its presets. The
 // last ones star the 20,000 presets of "Big" and click a star and SAVE AS there, and time a new
 // instance's start (the processor's construction, the first of its program, as a host makes it) with
-// those 20,000 stars beside a start with none.
+// those 20,000 stars (and with as many records of moves cut short) beside a start with none.
 // Goal: every click under 100 ms; a start with 20,000 stars within 250 ms of a start with none.
 // The bank lives in a temporary home of this program's own (the bank root is fixed per process),
 // set before anything runs and deleted at exit; generating the bank takes a few seconds.
@@ -18,6 +18,7 @@
 #include "browser/QVBankBrowser.h"
 #include "presetbank/BankPaths.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
@@ -605,22 +606,31 @@ void clickStepsAfterDeletingAnAccentedPreset (benchmark::State& state)
     });
 }
 
-// The first presets of "Big" starred for the life of this, then no star at all.
+// The first presets of "Big" starred for the life of this, then no star at all; with records of as
+// many moves cut short, as a folder moved under their stars by a killed host leaves them.
 struct StarredBigFolder
 {
-    explicit StarredBigFolder (int stars)
+    explicit StarredBigFolder (int stars, int movesCutShort = 0)
     {
         bank();
-        juce::StringArray favourites;
+        juce::StringArray favourites, moves;
 
         for (int i = 0; i < stars; ++i)
             favourites.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
 
-        if (! q19p::saveFavourites (favourites))
+        for (int i = 0; i < movesCutShort; ++i)
+            moves.add ("Gone " + juce::String (i) + "\tAway " + juce::String (i));
+
+        if (! q19p::saveFavourites (favourites)
+            || ! writeGlobalSetting (SettingsKeys::favouritesMoving, moves.joinIntoString ("\n")))
             std::abort();
     }
 
-    ~StarredBigFolder() { q19p::saveFavourites ({}); }
+    ~StarredBigFolder()
+    {
+        q19p::saveFavourites ({});
+        changeGlobalSettings ([] (juce::PropertySet& settings) { settings.removeValue (SettingsKeys::favouritesMoving); });
+    }
 };
 
 constexpr int manyStars = 20000;
@@ -668,9 +678,9 @@ int startANewInstance (const std::string& home)
     return 0;
 }
 
-void startsANewInstance (benchmark::State& state, int stars)
+void startsANewInstance (benchmark::State& state, int stars, int movesCutShort)
 {
-    const StarredBigFolder starred (stars);
+    const StarredBigFolder starred (stars, movesCutShort);
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     double cpuMs = 0.0;
 
@@ -721,8 +731,9 @@ BENCHMARK (clickStepsFromAnAccentedNameWithoutAFile)->Unit (benchmark::kMillisec
 BENCHMARK (clickStepsAfterDeletingAnAccentedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickStarsAPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (clickSavesAsANewPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK_CAPTURE (startsANewInstance, withoutStars, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (startsANewInstance, with20000Stars, manyStars)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstance, withoutStars, 0, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstance, with20000Stars, manyStars, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstance, with20000StarsAndMovesCutShort, manyStars, manyStars)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 int main (int argc, char** argv)
 {
