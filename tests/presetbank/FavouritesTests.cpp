@@ -417,7 +417,7 @@ TEST_F (Favourites, manyMovesCutShortAreSortedOutAtACostThatGrowsWithTheirNumber
 {
     makePresets ({ "Here/Kept.Q19Preset" });
 
-    const auto allocationsToPrune = [this] (int count)
+    const auto allocationsToPrune = [] (int count)
     {
         juce::StringArray stars, moves;
 
