@@ -5,8 +5,11 @@
 // SAVE and SAVE AS into it, DELETE and RENAME of a preset there, and the preset bar's arrows from
 // every start: a loaded preset, a new instance (the Default, no file of its own), a loaded preset
 // deleted, renamed or moved by another instance, a search list. The last benchmarks add a folder of
-// 20,000 presets whose names carry accents ("Préset 7 ü"), open it and step from its presets.
-// Goal: every click under 100 ms.
+// 20,000 presets whose names carry accents ("Préset 7 ü"), open it and step from its presets. The
+// last ones star the 20,000 presets of "Big" and click a star and SAVE AS there, and time a new
+// instance's start (the processor's construction, the first of its program, as a host makes it) with
+// those 20,000 stars (and with as many records of moves cut short) beside a start with none.
+// Goal: every click under 100 ms; a start with 20,000 stars within 250 ms of a start with none.
 // The bank lives in a temporary home of this program's own (the bank root is fixed per process),
 // set before anything runs and deleted at exit; generating the bank takes a few seconds.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bank_click_bench
@@ -14,6 +17,8 @@
 #include "browser/BrowserPanels.h"
 #include "browser/QVBankBrowser.h"
 #include "presetbank/BankPaths.h"
+#include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
@@ -23,6 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -325,7 +332,7 @@ void clickStepsToTheNextPresetInAFreshWindow (benchmark::State& state)
     }
 }
 
-void clickStarsAPresetThere (benchmark::State& state)
+void starAPresetThere (benchmark::State& state)
 {
     OpenBrowser b;
     b.open();
@@ -336,6 +343,11 @@ void clickStarsAPresetThere (benchmark::State& state)
         b.clickRow (b.browser.getFileList(), row, QVBankBrowser::starBox (b.browser.getFileList().getRowHeight()).getCentreX());
 
     b.expect (b.browser.getStatus().getText().contains ("starred"), state, "no star was clicked");
+}
+
+void clickStarsAPresetThere (benchmark::State& state)
+{
+    starAPresetThere (state);
 }
 
 void clickSavesOverTheLoadedPreset (benchmark::State& state)
@@ -357,7 +369,7 @@ void clickSavesOverTheLoadedPreset (benchmark::State& state)
     b.expect (b.browser.getStatus().getText().startsWith ("Saved"), state, "SAVE did not save");
 }
 
-void clickSavesAsANewPresetThere (benchmark::State& state)
+void saveAsANewPresetThere (benchmark::State& state)
 {
     OpenBrowser b;
     b.open();
@@ -375,6 +387,11 @@ void clickSavesAsANewPresetThere (benchmark::State& state)
     }
 
     b.expect (b.browser.getStatus().getText().startsWith ("Saved"), state, "SAVE AS did not save");
+}
+
+void clickSavesAsANewPresetThere (benchmark::State& state)
+{
+    saveAsANewPresetThere (state);
 }
 
 void clickRenamesAPresetThere (benchmark::State& state)
@@ -588,6 +605,106 @@ void clickStepsAfterDeletingAnAccentedPreset (benchmark::State& state)
         b.deleteSelectedPreset();
     });
 }
+
+// The first presets of "Big" starred for the life of this, then no star at all; with records of as
+// many moves cut short, as a folder moved under their stars by a killed host leaves them.
+struct StarredBigFolder
+{
+    explicit StarredBigFolder (int stars, int movesCutShort = 0)
+    {
+        bank();
+        juce::StringArray favourites, moves;
+
+        for (int i = 0; i < stars; ++i)
+            favourites.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+        for (int i = 0; i < movesCutShort; ++i)
+            moves.add ("Gone " + juce::String (i) + "\tAway " + juce::String (i));
+
+        if (! q19p::saveFavourites (favourites)
+            || ! writeGlobalSetting (SettingsKeys::favouritesMoving, moves.joinIntoString ("\n")))
+            std::abort();
+    }
+
+    ~StarredBigFolder()
+    {
+        q19p::saveFavourites ({});
+        changeGlobalSettings ([] (juce::PropertySet& settings) { settings.removeValue (SettingsKeys::favouritesMoving); });
+    }
+};
+
+constexpr int manyStars = 20000;
+
+void clickStarsAPresetAmongManyStars (benchmark::State& state)
+{
+    const StarredBigFolder starred (manyStars);
+    starAPresetThere (state);
+}
+
+void clickSavesAsANewPresetAmongManyStars (benchmark::State& state)
+{
+    const StarredBigFolder starred (manyStars);
+    saveAsANewPresetThere (state);
+}
+
+// A new instance's start runs in a program of its own, this one started again with this flag and the
+// home: the settings are read once per program, by its first processor.
+constexpr auto startFlag = "--start-a-new-instance";
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+// In the started program: builds the processor as a host builds a new instance and prints how long
+// that took on the message thread, as wall time and CPU time in milliseconds.
+int startANewInstance (const std::string& home)
+{
+    bench::ScratchHome::pointHomeAt (home);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuStart = threadCpuMs();
+    double wallMs = 0.0, cpuMs = 0.0;
+
+    {
+        const PluginProcessor processor;
+        wallMs = juce::Time::getMillisecondCounterHiRes() - wallStart;
+        cpuMs = threadCpuMs() - cpuStart;
+    }
+
+    std::printf ("%.3f %.3f\n", wallMs, cpuMs);
+    return 0;
+}
+
+void startsANewInstance (benchmark::State& state, int stars, int movesCutShort)
+{
+    const StarredBigFolder starred (stars, movesCutShort);
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    double cpuMs = 0.0;
+
+    for (auto _ : state)
+    {
+        juce::ChildProcess started;
+        const auto output = started.start (juce::StringArray { program, startFlag, temporaryHome.path() }, juce::ChildProcess::wantStdOut)
+                              ? started.readAllProcessOutput()
+                              : juce::String();
+        const auto lines = juce::StringArray::fromLines (output.trim());
+        const auto times = juce::StringArray::fromTokens (lines[lines.size() - 1], false);
+
+        if (! started.waitForProcessToFinish (120000) || started.getExitCode() != 0 || times.size() != 2)
+        {
+            state.SkipWithError ("the new instance did not start");
+            break;
+        }
+
+        state.SetIterationTime (times[0].getDoubleValue() / 1000.0);
+        cpuMs += times[1].getDoubleValue();
+    }
+
+    state.counters["cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
+}
 } // namespace
 
 BENCHMARK (clickOpensThePluginWindowsBrowser)->Unit (benchmark::kMillisecond)->Iterations (3);
@@ -612,4 +729,19 @@ BENCHMARK (clickOpensTheBigFolderFirstTime)->Unit (benchmark::kMillisecond)->Ite
 BENCHMARK (clickOpensTheAccentedFolderFirstTime)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickStepsFromAnAccentedNameWithoutAFile)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickStepsAfterDeletingAnAccentedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_MAIN();
+BENCHMARK (clickStarsAPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (clickSavesAsANewPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (startsANewInstance, withoutStars, 0, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstance, with20000Stars, manyStars, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstance, with20000StarsAndMovesCutShort, manyStars, manyStars)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+int main (int argc, char** argv)
+{
+    if (argc == 3 && std::string (argv[1]) == startFlag)
+        return startANewInstance (argv[2]);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,6 +21,13 @@ public:
             std::abort();
 
         home = pattern;
+        pointHomeAt (home);
+    }
+
+    // HOME and the XDG folders of this process into home; a program started by a benchmark calls
+    // it to work in the home of the program that started it.
+    static void pointHomeAt (const std::string& home)
+    {
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);

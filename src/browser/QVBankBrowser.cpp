@@ -481,7 +481,7 @@ void QVBankBrowser::reloadChangedFavourites()
         return;
 
     const auto selected = lists.selectedPath();
-    lists.showFavourites();
+    lists.showListedFavourites();
 
     if (const auto row = lists.findFileRow (selected); row >= 0)
         lists.selectFileRow (row, false);

@@ -274,15 +274,13 @@ void QVBankBrowser::toggleStar (int row)
 
     const auto path = lists.fileRows[row];
     juce::String message;
-    const auto starred = q19p::toggleFavourite (juce::File (path), message);
+    const auto starred = q19p::toggleFavourite (juce::File (path), message, &lists.favouriteList);
 
     if (message.isNotEmpty())
     {
         showStatus (message);
         return;
     }
-
-    lists.reloadFavourites();
 
     if (lists.categoryMode == BankLists::folderView)
         files.repaintRow (row);
@@ -310,7 +308,7 @@ void QVBankBrowser::refreshCurrentView()
     const auto selected = lists.selectedPath();
 
     if (lists.categoryMode == BankLists::favouritesView)
-        lists.showFavourites();
+        lists.showListedFavourites();
     else if (lists.runSearch)
         lists.runSearch();
 

@@ -128,13 +128,11 @@ void QVBankBrowser::starDroppedPreset (const juce::String& path)
     // a moment ago must not see the drop take it away again.
     juce::String message;
 
-    if (! q19p::starFavourite (juce::File (path), message))
+    if (! q19p::starFavourite (juce::File (path), message, &lists.favouriteList))
     {
         showStatus (message.isNotEmpty() ? message : name + " is already a favorite. Click its star to remove it.");
         return;
     }
-
-    lists.reloadFavourites();
 
     if (lists.categoryMode != BankLists::folderView)
         requestViewRefresh();

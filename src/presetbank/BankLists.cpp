@@ -59,11 +59,10 @@ void BankLists::reread (const juce::File& root)
     folderSignature = computeFolderSignature();
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
-    q19p::pruneMissingFavourites (root != juce::File() && holdsVisibleEntry (root));
-    reloadFavourites();
+    q19p::pruneMissingFavourites (root != juce::File() && holdsVisibleEntry (root), &favouriteList);
 
     if (categoryMode == favouritesView)
-        showFavourites();
+        showListedFavourites();
     else if (categoryMode == searchView && runSearch)
         runSearch();
     else if (folders.isEmpty())
@@ -90,8 +89,14 @@ void BankLists::selectFolder (int folderIndex)
 
 void BankLists::showFavourites()
 {
+    reloadFavourites();
+    showListedFavourites();
+}
+
+void BankLists::showListedFavourites()
+{
     categoryMode = favouritesView;
-    fileRows = q19p::starredPresetFiles();
+    fileRows = q19p::starredPresetFiles (favouriteList);
     fileRowsRebuilt();
 }
 

@@ -63,8 +63,10 @@ public:
 
     /** Shows the presets of folder f; an index outside folders changes nothing. */
     void selectFolder (int folderIndex);
-    /** Shows the starred presets that exist. */
+    /** Reads the favourites list and shows the starred presets that exist. */
     void showFavourites();
+    /** Shows the starred presets of favouriteList that exist, as the list was last read. */
+    void showListedFavourites();
     /** Shows the rows a search found and how many matched in all. */
     void showSearchResult (const juce::StringArray& rows, int numMatches);
     /** Shows a folder and highlights its row; false when no listed folder holds the file. */

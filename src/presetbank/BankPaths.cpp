@@ -7,6 +7,7 @@
 #include "presetbank/UserFolders.h"
 #include "vocabulary/Identifiers.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace q19p
@@ -107,6 +108,14 @@ bool isStrictlyInsideBank (const juce::File& file)
     return inspectBankEntry (file, getBankRoot()) != BankEntryKind::outside;
 }
 
+namespace
+{
+bool isUsableBankPathPart (const juce::String& part)
+{
+    return isUsablePart (part) && ! part.containsChar (':');
+}
+} // namespace
+
 juce::File fileFromBankPath (const juce::String& bankPath)
 {
     const auto root = getBankRoot();
@@ -117,11 +126,107 @@ juce::File fileFromBankPath (const juce::String& bankPath)
     const auto parts = juce::StringArray::fromTokens (bankPath, "/", {});
 
     for (const auto& part : parts)
-        if (! isUsablePart (part) || part.containsChar (':'))
+        if (! isUsableBankPathPart (part))
             return {};
 
     const auto file = fileInFolder (root, parts.joinIntoString ("/"));
     return isInsideBank (file, root) ? file : juce::File();
+}
+
+BankFileFinder::BankFileFinder() : root (getBankRoot()) {}
+
+juce::File BankFileFinder::existingFile (const juce::String& bankPath)
+{
+    const auto found = locate (bankPath);
+    return found.kind == EntryKind::file ? fileInFolder (found.folder->path, found.name) : juce::File();
+}
+
+juce::File BankFileFinder::existingEntry (const juce::String& bankPath)
+{
+    const auto found = locate (bankPath);
+    return found.kind.has_value() ? fileInFolder (found.folder->path, found.name) : juce::File();
+}
+
+bool BankFileFinder::holdsFile (const juce::String& bankPath)
+{
+    return locate (bankPath).kind == EntryKind::file;
+}
+
+// What stands at the bank path, as a look at it following links would tell: a file, a folder or
+// something else; nothing when nothing is there or the path leads outside the bank.
+BankFileFinder::Found BankFileFinder::locate (const juce::String& bankPath)
+{
+    const auto slash = bankPath.lastIndexOfChar ('/');
+    Found found { &folderOf (slash < 0 ? juce::String() : bankPath.substring (0, slash)), bankPath.substring (slash + 1), {} };
+
+    if (slash == 0 || ! found.folder->usable || ! isUsableBankPathPart (found.name))
+        return found;
+
+    const auto kind = kindOf (*found.folder, found.name);
+
+    if (kind == EntryKind::link)
+    {
+        const auto file = fileInFolder (found.folder->path, found.name);
+        const auto target = inspect (file);
+
+        if (target.exists && resolvesInsideBank (file, root))
+            found.kind = target.isFile ? EntryKind::file : target.isFolder ? EntryKind::folder : EntryKind::other;
+    }
+    else if (found.folder->leadsInside)
+    {
+        found.kind = kind; // an entry that is no link lies where its folder leads
+    }
+
+    return found;
+}
+
+// A folder of bank paths by its own bank path (empty for the root), checked and resolved once.
+BankFileFinder::Folder& BankFileFinder::folderOf (const juce::String& relative)
+{
+    const auto [found, added] = folders.try_emplace (relative);
+    auto& folder = found->second;
+
+    if (added && root != juce::File())
+    {
+        const auto parts = juce::StringArray::fromTokens (relative, "/", {});
+        folder.path = relative.isEmpty() ? root : fileInFolder (root, relative);
+        folder.usable = std::all_of (parts.begin(), parts.end(), isUsableBankPathPart) && (relative.isEmpty() || folder.path.isAChildOf (root));
+        folder.leadsInside = folder.usable && resolvesInsideBank (folder.path, root);
+    }
+
+    return folder;
+}
+
+// The entries of a folder that holds many of the paths are found in one listing of it; the first
+// few are looked at one by one.
+std::optional<EntryKind> BankFileFinder::kindOf (Folder& folder, const juce::String& name)
+{
+    constexpr int lookupsBeforeListing = 16;
+
+    if (! folder.listing.has_value() && ++folder.lookups == lookupsBeforeListing)
+    {
+        std::unordered_map<std::string, EntryKind> listing;
+
+        if (listFolderKinds (folder.path, [&] (const NamedEntry& named)
+            {
+                listing.emplace (named.bytes, named.kind);
+                return true;
+            }))
+            folder.listing = std::move (listing);
+    }
+
+    if (folder.listing.has_value())
+    {
+        const auto found = folder.listing->find (bytesOfText (name));
+        return found != folder.listing->end() ? std::optional<EntryKind> (found->second) : std::nullopt;
+    }
+
+    const auto itself = inspectEntryItself (fileInFolder (folder.path, name));
+
+    if (! itself.exists)
+        return {};
+
+    return itself.isLink ? EntryKind::link : itself.isFile ? EntryKind::file : itself.isFolder ? EntryKind::folder : EntryKind::other;
 }
 
 BankEntryKind inspectBankEntry (const juce::File& entry, const juce::File& root)

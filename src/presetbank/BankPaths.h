@@ -1,6 +1,12 @@
 #pragma once
 
+#include "presetbank/FileOperations.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 // Where the preset bank lives and how presets inside it are named: bank paths are paths relative
 // to the bank root with "/" between the parts, the form in which settings and sessions remember
@@ -51,6 +57,46 @@ bool isStrictlyInsideBank (const juce::File& file);
 
 // The file of a bank path, or the empty file when the path could lead outside the bank.
 juce::File fileFromBankPath (const juce::String& bankPath);
+
+// The existing entries of many bank paths, each as fileFromBankPath gives it when something stands
+// there: each folder is checked and its links followed once for all its paths, not once for every
+// path, and a folder that holds many of them is listed once instead of being looked into for each.
+class BankFileFinder
+{
+public:
+    BankFileFinder();
+
+    // The file of the bank path when it is a file inside the bank; empty otherwise.
+    juce::File existingFile (const juce::String& bankPath);
+    // The same for a file or a folder.
+    juce::File existingEntry (const juce::String& bankPath);
+    // Whether existingFile would give a file, without making it.
+    bool holdsFile (const juce::String& bankPath);
+
+private:
+    struct Folder
+    {
+        juce::File path;
+        bool usable = false;      // its bank path holds no empty, ".", ".." or ":" part
+        bool leadsInside = false; // its links followed, it lies in the bank
+        int lookups = 0;
+        std::optional<std::unordered_map<std::string, EntryKind>> listing; // names as bytes
+    };
+
+    struct Found
+    {
+        Folder* folder;
+        juce::String name;
+        std::optional<EntryKind> kind; // what stands there with links followed (never a link)
+    };
+
+    Found locate (const juce::String& bankPath);
+    Folder& folderOf (const juce::String& relative);
+    static std::optional<EntryKind> kindOf (Folder& folder, const juce::String& name);
+
+    const juce::File root;
+    std::unordered_map<juce::String, Folder> folders; // by their bank paths
+};
 
 // folder's path, a separator and name, with no further normalisation; empty when either is empty.
 juce::File fileInFolder (const juce::File& folder, const juce::String& name);

@@ -9,6 +9,9 @@
 #include "presetbank/SafeWrites.h"
 #include "vocabulary/Identifiers.h"
 
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace q19p
 {
@@ -77,9 +80,9 @@ int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
     return removed;
 }
 
-bool isStarredPresetMissing (const juce::String& entry)
+bool isStarredPresetMissing (BankFileFinder& finder, const juce::String& entry)
 {
-    return ! inspect (fileFromBankPath (entry)).isFile;
+    return ! finder.holdsFile (entry);
 }
 
 // A move whose stars are stored under both names until it has ended: one line, the old and the new
@@ -117,10 +120,12 @@ juce::String counterpartIn (const juce::String& entry, const juce::String& oldPa
 // Of a move cut short, the name that leads nowhere while its counterpart leads to the preset is
 // provably the one the preset does not have: whichever way the move went, that star goes, however
 // many stars the move held. Gives how many went; a move of which neither place can be found (the
-// bank unreachable) stays recorded for a later opening.
-int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites)
+// bank unreachable) stays recorded for a later opening. Each entry is compared only with the moves
+// of the places that hold it, so many moves and many stars cost their sum, not their product.
+int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourites, BankFileFinder& finder)
 {
-    int removed = 0;
+    std::vector<std::pair<juce::String, juce::String>> decided;
+    std::unordered_map<juce::String, std::vector<size_t>, PresetPathHash> movesOfPlace;
     juce::StringArray undecided;
 
     for (const auto& move : storedMoves (settings))
@@ -131,29 +136,62 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
         if (oldPath.isEmpty() || newPath.isEmpty())
             continue;
 
-        if (! somethingExistsAt (fileFromBankPath (oldPath)) && ! somethingExistsAt (fileFromBankPath (newPath)))
+        if (finder.existingEntry (oldPath) == juce::File() && finder.existingEntry (newPath) == juce::File())
         {
             undecided.add (move);
             continue;
         }
 
-        // A star removed below is missing, so it is never the present counterpart of another.
-        const PresetPathSet listed (favourites.begin(), favourites.end());
-
-        for (int i = favourites.size(); --i >= 0;)
-        {
-            const auto counterpart = counterpartIn (favourites[i], oldPath, newPath);
-
-            if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (favourites[i])
-                && ! isStarredPresetMissing (counterpart))
-            {
-                favourites.remove (i);
-                ++removed;
-            }
-        }
+        movesOfPlace[oldPath].push_back (decided.size());
+        movesOfPlace[newPath].push_back (decided.size());
+        decided.emplace_back (oldPath, newPath);
     }
 
     storeMoves (settings, undecided);
+
+    if (decided.empty())
+        return 0;
+
+    // A star removed below is missing, so it is never the present counterpart of another: the
+    // entries listed at the start are the ones to look counterparts up in.
+    const PresetPathSet listed (favourites.begin(), favourites.end());
+    int removed = 0;
+
+    for (int i = favourites.size(); --i >= 0;)
+    {
+        const auto entry = favourites[i];
+        const auto isCutShort = [&] (const juce::String& place)
+        {
+            const auto found = movesOfPlace.find (place);
+
+            if (found == movesOfPlace.end())
+                return false;
+
+            for (const auto index : found->second)
+            {
+                const auto counterpart = counterpartIn (entry, decided[index].first, decided[index].second);
+
+                if (counterpart.isNotEmpty() && listed.count (counterpart) > 0 && isStarredPresetMissing (finder, entry)
+                    && ! isStarredPresetMissing (finder, counterpart))
+                    return true;
+            }
+
+            return false;
+        };
+
+        // The places that hold the entry: itself and each folder on its path.
+        bool cutShort = isCutShort (entry);
+
+        for (int slash = entry.indexOfChar ('/'); ! cutShort && slash > 0; slash = entry.indexOfChar (slash + 1, '/'))
+            cutShort = isCutShort (entry.substring (0, slash));
+
+        if (cutShort)
+        {
+            favourites.remove (i);
+            ++removed;
+        }
+    }
+
     return removed;
 }
 } // namespace
@@ -179,51 +217,63 @@ bool saveFavourites (const juce::StringArray& favourites)
 namespace
 {
 // One locked read-change-write of a preset's star. wasStarred tells how the stored list held the
-// preset when the change ran; false (and a message) when the list was not changed.
-bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juce::String& message)
+// preset when the change ran; false (and a message) when the list was not changed. stored, when
+// given, receives the list the change saved, from the same read.
+bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juce::String& message, juce::StringArray* stored)
 {
     message.clear();
+    wasStarred = false;
     const auto bankPath = bankPathOf (preset);
 
     if (bankPath.isEmpty())
     {
         message = cannotStarReason (preset);
-        wasStarred = false;
         return false;
     }
 
-    wasStarred = loadFavourites().contains (bankPath);
+    std::optional<bool> found;
+    juce::StringArray after;
 
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
         const auto index = favourites.indexOf (bankPath);
-        wasStarred = index >= 0;
+        found = index >= 0;
 
-        if (wasStarred && mayUnstar)
+        if (*found && mayUnstar)
             favourites.remove (index);
-        else if (! wasStarred)
+        else if (! *found)
             favourites.add (bankPath);
 
-        return ! wasStarred || mayUnstar;
+        after = favourites;
+        return ! *found || mayUnstar;
     });
 
-    if (! saved)
-        message = saveFailureMessage;
+    // A list that could not be read under the lock is read without it, to tell how it stands.
+    wasStarred = found.has_value() ? *found : loadFavourites().contains (bankPath);
 
-    return saved;
+    if (! saved)
+    {
+        message = saveFailureMessage;
+        return false;
+    }
+
+    if (stored != nullptr)
+        *stored = after;
+
+    return true;
 }
 } // namespace
 
-bool toggleFavourite (const juce::File& preset, juce::String& message)
+bool toggleFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored)
 {
     bool wasStarred = false;
-    return changeStar (preset, true, wasStarred, message) != wasStarred;
+    return changeStar (preset, true, wasStarred, message, stored) != wasStarred;
 }
 
-bool starFavourite (const juce::File& preset, juce::String& message)
+bool starFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored)
 {
     bool wasStarred = false;
-    return changeStar (preset, false, wasStarred, message) && ! wasStarred;
+    return changeStar (preset, false, wasStarred, message, stored) && ! wasStarred;
 }
 
 bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message)
@@ -328,27 +378,32 @@ int dropFavourites (const juce::File& deleted, juce::String& message)
     return removed;
 }
 
-int pruneMissingFavourites (bool bankIsPresent)
+int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
 {
-    if (! bankIsPresent)
-        return 0;
-
     int removed = 0;
-    const auto saved = changeGlobalSettings ([&] (juce::PropertySet& settings)
+    std::optional<juce::StringArray> read, pruned;
+
+    const auto saved = bankIsPresent && changeGlobalSettings ([&] (juce::PropertySet& settings)
     {
         auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
-        removed = pruneCutShortMoves (settings, favourites);
+        read = favourites;
+        BankFileFinder finder;
+        removed = pruneCutShortMoves (settings, favourites, finder);
+        std::vector<bool> isMissing;
         int missing = 0;
 
         for (const auto& entry : favourites)
-            missing += isStarredPresetMissing (entry) ? 1 : 0;
+        {
+            isMissing.push_back (isStarredPresetMissing (finder, entry));
+            missing += isMissing.back() ? 1 : 0;
+        }
 
         // Many missing at once means an unreachable bank, not deletions.
         if (missing > 0 && ! (missing >= 2 && 2 * missing >= favourites.size()))
         {
             for (int i = favourites.size(); --i >= 0;)
             {
-                if (isStarredPresetMissing (favourites[i]))
+                if (isMissing[(size_t) i])
                 {
                     favourites.remove (i);
                     ++removed;
@@ -358,20 +413,31 @@ int pruneMissingFavourites (bool bankIsPresent)
 
         if (removed > 0)
             settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+
+        pruned = favourites;
     });
+
+    if (stored != nullptr)
+        *stored = saved ? *pruned : (read.has_value() ? *read : loadFavourites());
 
     return saved ? removed : 0;
 }
 
-juce::StringArray starredPresetFiles()
+juce::StringArray starredPresetFiles (const juce::StringArray& favourites)
 {
     juce::StringArray files;
+    BankFileFinder finder;
 
-    for (const auto& entry : loadFavourites())
-        if (const auto file = fileFromBankPath (entry); inspect (file).isFile)
+    for (const auto& entry : favourites)
+        if (const auto file = finder.existingFile (entry); file != juce::File())
             files.add (file.getFullPathName());
 
     sortPresetPaths (files);
     return files;
+}
+
+juce::StringArray starredPresetFiles()
+{
+    return starredPresetFiles (loadFavourites());
 }
 } // namespace q19p

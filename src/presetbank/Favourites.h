@@ -17,12 +17,14 @@ juce::StringArray loadFavourites();
 bool saveFavourites (const juce::StringArray& favourites);
 
 // Stars or un-stars a preset; returns whether it is starred afterwards (on a failed save, whether
-// it was before). message is empty unless the call failed.
-bool toggleFavourite (const juce::File& preset, juce::String& message);
+// it was before). message is empty unless the call failed. stored, when given, receives the list
+// the call saved, from its one read of the settings file (left alone when the call failed).
+bool toggleFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored = nullptr);
 
 // Stars a preset that is not starred; true when this call starred it. A preset starred already
-// (perhaps by another instance a moment ago) keeps its star and gives false with no message.
-bool starFavourite (const juce::File& preset, juce::String& message);
+// (perhaps by another instance a moment ago) keeps its star and gives false with no message. stored
+// as for toggleFavourite.
+bool starFavourite (const juce::File& preset, juce::String& message, juce::StringArray* stored = nullptr);
 
 // Renames or moves a preset or folder (moveToFreePath) and makes its stars follow, both in one
 // locked change of the list: no other instance's pruning finds the starred presets gone from their
@@ -36,9 +38,12 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
 int dropFavourites (const juce::File& deleted, juce::String& message);
 
 // Removes stars of presets that vanished, unless so many vanished that the bank is probably just
-// unreachable; returns how many were removed.
-int pruneMissingFavourites (bool bankIsPresent);
+// unreachable; returns how many were removed. stored, when given, receives the list as the settings
+// file holds it afterwards, from the same read.
+int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored = nullptr);
 
-// Full paths of the starred presets that exist, in preset-path order.
+// Full paths of the starred presets that exist, in preset-path order: of the stored list, or of a
+// list the caller has just read.
 juce::StringArray starredPresetFiles();
+juce::StringArray starredPresetFiles (const juce::StringArray& favourites);
 } // namespace q19p

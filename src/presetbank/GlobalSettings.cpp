@@ -4,6 +4,7 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/GuiSettings.h"
 #include "presetbank/PresetFile.h"
+#include "presetbank/PropertiesDocument.h"
 #include "presetbank/SafeWrites.h"
 #include "presetbank/SettingsFileLock.h"
 #include "presetbank/SettingsMigration.h"
@@ -41,7 +42,23 @@ std::optional<juce::PropertySet> readSettingsFile (const juce::File& file)
     if (! q19p::readRegularFile (file, maxSettingsFileBytes, bytes))
         return {};
 
-    const auto document = q19p::parseXmlTextSafely (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    if (! q19p::isStrictXmlText (text, bytes.getSize()))
+        return {};
+
+    // The form every writer of this file uses is read in one pass; any other goes through JUCE's
+    // parser behind its guards.
+    if (const auto written = q19p::readPropertiesAsWritten (text, bytes.getSize()))
+    {
+        for (const auto& [name, value] : *written)
+            if (name.isNotEmpty())
+                values.setValue (name, value);
+
+        return values;
+    }
+
+    const auto document = q19p::parseXmlTextSafely (text, bytes.getSize());
 
     if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
         return {};
@@ -162,16 +179,22 @@ bool writeGlobalSetting (const juce::String& key, const juce::var& value)
     return changeGlobalSettings ([&] (juce::PropertySet& settings) { settings.setValue (key, value); });
 }
 
-void readEcoDefault()
+void readEcoDefault (const juce::PropertySet& settings)
 {
-    const auto eco = openGlobalSettings()->getIntValue (SettingsKeys::eco, 0);
+    const auto eco = settings.getIntValue (SettingsKeys::eco, 0);
     ProcessSettings::defaultEcoMode = (eco == 1 || eco == 2) ? eco : 0;
+}
+
+void readProcessWideSettings()
+{
+    const auto settings = openGlobalSettings();
+    readGuiSettingsDefaults (*settings);
+    readEcoDefault (*settings);
 }
 
 void initialiseGlobalSettingsOnce()
 {
-    static std::once_flag migrated, guiRead, ecoRead;
+    static std::once_flag migrated, valuesRead;
     std::call_once (migrated, migrateLegacySettingsFiles);
-    std::call_once (guiRead, readGuiSettingsDefaults);
-    std::call_once (ecoRead, readEcoDefault);
+    std::call_once (valuesRead, readProcessWideSettings);
 }

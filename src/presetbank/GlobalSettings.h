@@ -74,8 +74,13 @@ bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& chang
 // Sets one key (locked, saved at once).
 bool writeGlobalSetting (const juce::String& key, const juce::var& value);
 
-void readEcoDefault();
+// Takes the default eco mode from the values read from the settings file: "eco_on" 1 or 2, else 0.
+void readEcoDefault (const juce::PropertySet& settings);
+
+// Reads the settings file once and takes the process-wide values from it: the editor's switches and
+// the default eco mode.
+void readProcessWideSettings();
 
 // The processor's start-up steps, each at most once per process: moving older settings files in,
-// then reading the GUI flags and the default eco mode.
+// then reading the process-wide values.
 void initialiseGlobalSettingsOnce();

@@ -4,9 +4,9 @@
 
 namespace
 {
-int readFlag (const char* key, int fallback)
+int readFlag (const juce::PropertySet& settings, const char* key, int fallback)
 {
-    const auto value = openGlobalSettings()->getIntValue (key, fallback);
+    const auto value = settings.getIntValue (key, fallback);
     return value == 0 || value == 1 ? value : fallback;
 }
 } // namespace
@@ -23,8 +23,8 @@ bool GuiSettings::setWheelEnabled (bool on)
     return writeGlobalSetting (SettingsKeys::wheel, on ? 1 : 0);
 }
 
-void readGuiSettingsDefaults()
+void readGuiSettingsDefaults (const juce::PropertySet& settings)
 {
-    GuiSettings::helpLineFlag.store (readFlag (SettingsKeys::tooltip, 0));
-    GuiSettings::wheelFlag.store (readFlag (SettingsKeys::wheel, 1));
+    GuiSettings::helpLineFlag.store (readFlag (settings, SettingsKeys::tooltip, 0));
+    GuiSettings::wheelFlag.store (readFlag (settings, SettingsKeys::wheel, 1));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <atomic>
 
 // The process-wide help-line and mouse-wheel switches of the editor: read once per process from the
@@ -16,12 +18,12 @@ public:
     static bool setWheelEnabled (bool on);
 
 private:
-    friend void readGuiSettingsDefaults();
+    friend void readGuiSettingsDefaults (const juce::PropertySet& settings);
 
     static inline std::atomic<int> helpLineFlag { 0 };
     static inline std::atomic<int> wheelFlag { 1 };
 };
 
-// Reads both switches from the settings file: "tooltip_on" 0 or 1 (default 0), "wheel_on" 0 or 1
-// (default 1); any other stored value reads as the default.
-void readGuiSettingsDefaults();
+// Takes both switches from the values read from the settings file: "tooltip_on" 0 or 1 (default
+// 0), "wheel_on" 0 or 1 (default 1); any other stored value reads as the default.
+void readGuiSettingsDefaults (const juce::PropertySet& settings);

@@ -220,9 +220,14 @@ int xmlNestingDepth (const char* bytes, int count)
     return scanXmlText (juce::String::fromUTF8 (bytes, count), maxXmlNestingDepth).depth;
 }
 
+bool isStrictXmlText (const char* bytes, size_t numBytes)
+{
+    return ! declaresDocumentType (bytes, numBytes) && isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), numBytes);
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes)
 {
-    if (declaresDocumentType (bytes, numBytes) || ! isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), numBytes))
+    if (! isStrictXmlText (bytes, numBytes))
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));

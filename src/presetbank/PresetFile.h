@@ -52,6 +52,10 @@ std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t nu
 // type, nesting of 64 at most and nothing that traps JUCE's parser; null on any refusal.
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes);
 
+// The first guards of parseXmlTextSafely, on the bytes alone: strict UTF-8 up to the first NUL and
+// no document type or entity declaration.
+bool isStrictXmlText (const char* bytes, size_t numBytes);
+
 // Whether the bytes hold a document type or entity declaration, which no stored file may carry.
 bool declaresDocumentType (const void* bytes, size_t numBytes);
 

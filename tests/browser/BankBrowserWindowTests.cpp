@@ -11,6 +11,9 @@
 #include "gui-shared/GuiPalette.h"
 #include "gui-shared/InlineMenu.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
+#include "support/FileOpenCounter.h"
+#include "support/PendingMessages.h"
 #include "support/WaitUntil.h"
 #include "vocabulary/Identifiers.h"
 
@@ -169,6 +172,36 @@ TEST_F (BankBrowserWindow, aClickOrDoubleClickOnARowsStarStarsItWithoutLoading)
     click (rowComponent (third), rowStar(), 2);
     EXPECT_EQ (loadedPath(), first.getFullPathName()) << "a double-click on the star loads nothing";
     EXPECT_TRUE (browser->isVisible());
+}
+
+// With many stars every reading of the settings file is felt: each of these reads it once, and the
+// stars the rows and the Favorites count show are the ones that reading found.
+TEST_F (BankBrowserWindow, aStarClickARefreshAndTheFavoritesRowEachReadTheSettingsFileOnce)
+{
+    ASSERT_TRUE (q19p::saveFavourites ({ "A.Q19Preset" }));
+    browser->refreshBank();
+    auto& cats = browser->getFolderList();
+    FileOpenCounter opens (globalSettingsFile());
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        { "a star clicked in the folder view", [&] { click (rowComponent (third), rowStar()); } },
+        { "a refresh in the folder view", [&] { browser->refreshBank(); } },
+        { "a click on the Favorites row", [&] { click (*cats.getComponentAt (cats.getRowPosition (0, true).getCentre()), { 20.0f, 5.0f }); } },
+        { "a star clicked in the favourites view", [&] { click (rowComponent (first), rowStar()); } },
+        { "a refresh in the favourites view", [&] { browser->refreshBank(); } },
+    };
+
+    for (const auto& [what, action] : actions)
+    {
+        opens.take();
+        action();
+        dispatchPendingMessages();
+        EXPECT_EQ (opens.take(), 1) << what;
+        EXPECT_EQ (browser->getLists().favouriteList, q19p::loadFavourites()) << what;
+    }
+
+    EXPECT_EQ (browser->getLists().categoryMode, BankLists::favouritesView);
+    EXPECT_EQ (browser->getLists().fileRows, juce::StringArray (third.getFullPathName()));
 }
 
 TEST_F (BankBrowserWindow, aRightClickSelectsARowWithoutLoadingIt)

@@ -5,6 +5,8 @@
 
 #include "presetbank/BankTree.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
+#include "support/FileOpenCounter.h"
 
 using namespace presettest;
 using banktest::treeOf;
@@ -133,7 +135,9 @@ TEST_F (DragDrop, aDragCarriesOnePresetsPathOrOneSubFoldersMarkedPathAndNothingE
 
 TEST_F (DragDrop, aPresetDraggedOntoFavoritesIsStarredInPlaceAndASecondDropOnlySaysItAlreadyIs)
 {
+    FileOpenCounter opens (globalSettingsFile());
     dragWithMouse (fileRowPoint (second), catsRowPoint (0));
+    EXPECT_EQ (opens.take(), 1) << "the drop reads the settings once, however many stars they hold";
     EXPECT_EQ (status(), "\"B\" is now a favorite; the file did not move.");
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ("B.Q19Preset"));
     EXPECT_EQ (lists().favouriteList, juce::StringArray ("B.Q19Preset")) << "the Favorites row counts it at once";

@@ -148,6 +148,28 @@ TEST_F (NonTextHome, renamingNewFoldersMovesAndStarsWork)
     EXPECT_TRUE (existsAt (bytesOf (globalSettingsFile())));
 }
 
+// A folder of many stars is listed once by a refresh, which finds its presets by their exact bytes.
+TEST_F (NonTextHome, aRefreshKeepsTheStarsOfAFolderOfManyAndPrunesTheOneGone)
+{
+    juce::StringArray stars;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        writePreset ("Many/P " + juce::String (i) + ".Q19Preset", { { ParamIDs::trim, 1.0f } });
+        stars.add ("Many/P " + juce::String (i) + ".Q19Preset");
+    }
+
+    ASSERT_TRUE (q19p::saveFavourites (stars));
+    ASSERT_EQ (::unlink ((bank() + "/Many/P 3.Q19Preset").c_str()), 0);
+    stars.remove (3);
+
+    browser->refreshBank();
+    lists().showFavourites();
+    EXPECT_EQ (q19p::loadFavourites(), stars);
+    EXPECT_EQ (lists().favouriteList, stars);
+    EXPECT_EQ (lists().fileRows.size(), 19);
+}
+
 TEST_F (NonTextHome, deletingMovesTheEntryToTheHomesTrash)
 {
     const auto trash = homeBytes() + "/.local/share/Trash";

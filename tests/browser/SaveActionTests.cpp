@@ -5,6 +5,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/SafeWrites.h"
+#include "support/FileOpenCounter.h"
 
 using namespace presettest;
 using banktest::treeOf;
@@ -293,6 +294,26 @@ TEST_F (SaveAction, saveAsThroughThePanelWritesANewPresetThatBecomesTheLoadedOne
     EXPECT_EQ (barNames, juce::StringArray ("Fresh"));
     EXPECT_EQ (browser->getLists().selectedPath(), fresh.getFullPathName());
     EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
+}
+
+// With many stars every reading of the settings file is felt: SAVE AS and SAVE read it once, for
+// the refresh that prunes the stars and shows them.
+TEST_F (SaveAction, saveAsAndSaveReadTheSettingsFileOnce)
+{
+    const juce::StringArray stars { "A.Q19Preset", "B.Q19Preset" };
+    ASSERT_TRUE (q19p::saveFavourites (stars));
+    browser->getLists().selectFolder (browser->getLists().findFolderIndex (inBank ("Empty").getFullPathName()));
+    FileOpenCounter opens (globalSettingsFile());
+
+    saveAs ("Fresh");
+    EXPECT_EQ (status(), "Saved Fresh (tone preset)");
+    EXPECT_EQ (opens.take(), 1) << "SAVE AS";
+
+    browser->openSavePanel (false);
+    clickOk();
+    EXPECT_EQ (status(), "Saved Fresh (tone preset)");
+    EXPECT_EQ (opens.take(), 1) << "SAVE";
+    EXPECT_EQ (browser->getLists().favouriteList, stars);
 }
 
 TEST_F (SaveAction, theSavePanelShowsTheLoadedPresetsTextsAndItsRole)

@@ -143,6 +143,46 @@ TEST_F (BankPaths, aLinkedFolderThatLeadsOutsideIsNotPartOfTheBank)
     outside.deleteRecursively();
 }
 
+// Many stars are looked up with the links of each folder followed once and a folder of many of
+// them listed once: every path gives what fileFromBankPath and a look at its entry give, whatever
+// stands there.
+TEST_F (BankPaths, aFinderOfManyPathsGivesTheEntriesThatFileFromBankPathGives)
+{
+    const auto outside = root.getParentDirectory().getChildFile ("Outside");
+    writeBytes (outside.getChildFile ("Warm.Q19Preset"), envelope (document ("")));
+    ASSERT_TRUE (outside.createSymbolicLink (inBank ("Link"), true));
+    writeBytes (inBank ("Inner/Soft.Q19Preset"), envelope (document ("")));
+    writeBytes (inBank ("Inner/Deep/Low.Q19Preset"), envelope (document ("")));
+    writeBytes (inBank ("Top.Q19Preset"), envelope (document ("")));
+    ASSERT_TRUE (inBank ("Inner").createSymbolicLink (inBank ("InnerLink"), true));
+    ASSERT_TRUE (inBank ("Top.Q19Preset").createSymbolicLink (inBank ("Inner/ToTop.Q19Preset"), true));
+    ASSERT_TRUE (outside.getChildFile ("Warm.Q19Preset").createSymbolicLink (inBank ("Inner/ToOutside.Q19Preset"), true));
+    ASSERT_TRUE (inBank ("Inner/Gone.Q19Preset").createSymbolicLink (inBank ("Inner/Dangling.Q19Preset"), true));
+
+    const char* const paths[] = { "Top.Q19Preset", "Inner/Soft.Q19Preset", "Inner/Deep/Low.Q19Preset", "Inner/Deep", "Inner",
+                                  "InnerLink/Soft.Q19Preset", "InnerLink", "Inner/ToTop.Q19Preset", "Inner/ToOutside.Q19Preset",
+                                  "Inner/Dangling.Q19Preset", "Inner/Missing.Q19Preset", "Missing/X.Q19Preset", "Link/Warm.Q19Preset",
+                                  "Link", "../Outside/Warm.Q19Preset", "Inner//Soft.Q19Preset", "Fa:vs/Warm.Q19Preset", "/Top.Q19Preset",
+                                  "Inner/", "Inner/./Soft.Q19Preset", "" };
+
+    // Rounds over the same paths: a folder looked into often enough is listed once instead.
+    q19p::BankFileFinder finder;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const auto* path : paths)
+        {
+            const auto file = q19p::fileFromBankPath (path);
+            const auto entry = q19p::inspect (file);
+            EXPECT_EQ (finder.existingFile (path), entry.isFile ? file : juce::File()) << path << ", round " << round;
+            EXPECT_EQ (finder.existingEntry (path), entry.exists ? file : juce::File()) << path << ", round " << round;
+            EXPECT_EQ (finder.holdsFile (path), entry.isFile) << path << ", round " << round;
+        }
+    }
+
+    outside.deleteRecursively();
+}
+
 TEST_F (BankPaths, fileInFolderJoinsWithoutNormalising)
 {
     EXPECT_EQ (q19p::fileInFolder (root, "Warm.Q19Preset").getFullPathName(), root.getFullPathName() + "/Warm.Q19Preset");

@@ -2,6 +2,8 @@
 
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
+#include "support/AudioThreadGuard.h"
+#include "support/FileOpenCounter.h"
 
 #include <optional>
 #include <sys/wait.h>
@@ -306,6 +308,143 @@ TEST_F (Favourites, theStarsOfAMoveCutShortWaitWhileNeitherPlaceCanBeFoundAndGoO
     ASSERT_TRUE (away.moveFileTo (root));
     EXPECT_EQ (q19p::pruneMissingFavourites (true), 2);
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Keys/Pads/Warm.Q19Preset", "Keys/Pads/Soft.Q19Preset" }));
+}
+
+// The list as the last release stored it (juce::PropertiesFile, one value, a bank path a line)
+// keeps every star, and the list stored now reads the same through juce::PropertiesFile as that
+// release read it.
+TEST_F (Favourites, theStoredListReadsAlikeInTheLastReleaseAndNow)
+{
+    juce::StringArray many;
+
+    for (int i = 0; i < 2000; ++i)
+        many.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+    const std::pair<const char*, juce::StringArray> lists[] = {
+        { "one star", { "Warm.Q19Preset" } },
+        { "stars in folders", { "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset", "Keys/Init.Q19Preset" } },
+        { "names with XML's escapes", { "R&B/Tom's \"Kick\".Q19Preset", "<Lo> & >Hi<.Q19Preset", "&#10; &amp;.Q19Preset" } },
+        { "names beyond ASCII", { juce::String::fromUTF8 ("Pr\xc3\xa9set \xc3\xbc/\xc3\x91.Q19Preset"),
+                                  juce::String::fromUTF8 ("Drums \xf0\x9f\xa5\x81/\xe6\x97\xa5\xe6\x9c\xac.Q19Preset") } },
+        { "spaces at the ends of names", { " Lead .Q19Preset", "Pads/ Air.Q19Preset" } },
+        { "two thousand stars", many },
+    };
+
+    const auto options = makeGlobalSettingsOptions();
+    ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
+
+    for (const auto& [what, list] : lists)
+    {
+        {
+            juce::PropertiesFile lastRelease (globalSettingsFile(), options);
+            lastRelease.setValue (SettingsKeys::eco, 1);
+            lastRelease.setValue (SettingsKeys::favourites, list.joinIntoString ("\n"));
+            ASSERT_TRUE (lastRelease.save()) << what;
+        }
+
+        EXPECT_EQ (q19p::loadFavourites(), list) << "written by the last release, read now: " << what;
+
+        ASSERT_TRUE (q19p::saveFavourites ({}));
+        ASSERT_TRUE (q19p::saveFavourites (list));
+        const juce::PropertiesFile lastRelease (globalSettingsFile(), options);
+        EXPECT_TRUE (lastRelease.isValidFile()) << what;
+        EXPECT_EQ (juce::StringArray::fromLines (lastRelease.getValue (SettingsKeys::favourites)), list)
+            << "written now, read by the last release: " << what;
+        EXPECT_EQ (lastRelease.getIntValue (SettingsKeys::eco), 1) << what;
+    }
+}
+
+// Each operation on the list reads the settings file once: with many stars every reading is felt.
+TEST_F (Favourites, eachOperationReadsTheSettingsFileOnce)
+{
+    makePresets ({ "A.Q19Preset", "B.Q19Preset" });
+    storeRaw ("A.Q19Preset");
+    FileOpenCounter opens (globalSettingsFile());
+    juce::String message;
+
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        { "a star", [&] { q19p::toggleFavourite (inBank ("B.Q19Preset"), message); } },
+        { "an un-star", [&] { q19p::toggleFavourite (inBank ("B.Q19Preset"), message); } },
+        { "a star that only adds", [&] { q19p::starFavourite (inBank ("B.Q19Preset"), message); } },
+        { "a star that is there already", [&] { q19p::starFavourite (inBank ("B.Q19Preset"), message); } },
+        { "pruning", [&] { q19p::pruneMissingFavourites (true); } },
+        { "a deletion", [&] { q19p::dropFavourites (inBank ("B.Q19Preset"), message); } },
+    };
+
+    for (const auto& [what, operation] : operations)
+    {
+        opens.take();
+        operation();
+        EXPECT_EQ (opens.take(), 1) << what;
+        EXPECT_EQ (message, "") << what;
+    }
+}
+
+// What an operation hands back is the list it stored, so the caller reads the file no more.
+TEST_F (Favourites, theListAnOperationStoredIsHandedBackFromItsOneReading)
+{
+    makePresets ({ "A.Q19Preset", "B.Q19Preset", "E.Q19Preset" });
+    storeRaw ("A.Q19Preset\nGone/C.Q19Preset\nB.Q19Preset\nA.Q19Preset");
+    juce::StringArray stored;
+    juce::String message;
+
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("E.Q19Preset"), message, &stored));
+    EXPECT_EQ (stored, q19p::loadFavourites());
+    EXPECT_FALSE (q19p::starFavourite (inBank ("B.Q19Preset"), message, &stored));
+    EXPECT_EQ (stored, juce::StringArray ({ "A.Q19Preset", "Gone/C.Q19Preset", "B.Q19Preset", "E.Q19Preset" }));
+
+    stored.clear();
+    EXPECT_EQ (q19p::pruneMissingFavourites (false, &stored), 0);
+    EXPECT_EQ (stored, q19p::loadFavourites()) << "no bank: nothing pruned, the list as read";
+    EXPECT_EQ (q19p::pruneMissingFavourites (true, &stored), 1);
+    EXPECT_EQ (stored, juce::StringArray ({ "A.Q19Preset", "B.Q19Preset", "E.Q19Preset" }));
+    EXPECT_EQ (stored, q19p::loadFavourites());
+
+    const auto failing = failingWrites();
+    auto kept = stored;
+    EXPECT_TRUE (q19p::toggleFavourite (inBank ("A.Q19Preset"), message, &kept)) << "a failed save reports the star as it was";
+    EXPECT_EQ (message, saveFailure);
+    EXPECT_EQ (kept, stored) << "left alone";
+
+    ASSERT_TRUE (inBank ("B.Q19Preset").deleteFile());
+    EXPECT_EQ (q19p::pruneMissingFavourites (true, &kept), 0);
+    EXPECT_EQ (kept, stored) << "the list the file still holds after a failed save";
+}
+
+// Every move cut short leaves a record; each star is compared only with the moves of its own
+// places, so sorting out many records and many stars costs their sum, not their product.
+TEST_F (Favourites, manyMovesCutShortAreSortedOutAtACostThatGrowsWithTheirNumber)
+{
+    makePresets ({ "Here/Kept.Q19Preset" });
+
+    const auto allocationsToPrune = [] (int count)
+    {
+        juce::StringArray stars, moves;
+
+        for (int i = 0; i < count; ++i)
+        {
+            stars.add ("Kept " + juce::String (i) + "/P.Q19Preset");
+            moves.add ("Gone " + juce::String (i) + "\tHere");
+        }
+
+        storeRaw (stars.joinIntoString ("\n"));
+        EXPECT_TRUE (writeGlobalSetting (SettingsKeys::favouritesMoving, moves.joinIntoString ("\n")));
+        std::size_t allocations = 0;
+
+        {
+            const AudioThreadGuard counted;
+            q19p::pruneMissingFavourites (true);
+            allocations = counted.allocations();
+        }
+
+        EXPECT_EQ (q19p::loadFavourites(), stars) << "no star of these moves";
+        EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favouritesMoving), "") << "every move sorted out";
+        return allocations;
+    };
+
+    const auto some = allocationsToPrune (200);
+    const auto twice = allocationsToPrune (400);
+    EXPECT_LT (twice, 3 * some) << "allocations for 200 moves and stars: " << some << ", for 400: " << twice;
 }
 
 TEST_F (Favourites, deletingAFolderDropsItAndEverythingBelowOnly)

@@ -3,6 +3,7 @@
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/GuiSettings.h"
 #include "presetbank/SettingsMigration.h"
+#include "support/AudioThreadGuard.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,7 @@ TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)
         for (const auto* key : { SettingsKeys::eco, SettingsKeys::tooltip, SettingsKeys::wheel })
             storeRaw (key, text);
 
-        readEcoDefault();
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), eco) << text;
         EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), tooltip) << text;
         EXPECT_EQ ((int) GuiSettings::wheelEnabled(), wheel) << text;
@@ -106,15 +106,14 @@ TEST_F (GlobalSettings, storedValuesMapToTheirAllowedRange)
 
 TEST_F (GlobalSettings, missingOrUnreadableFilesGiveTheDefaults)
 {
-    readEcoDefault();
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
     EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), 0);
     EXPECT_EQ ((int) GuiSettings::helpLineEnabled(), 0);
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
 
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>"
                                      "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/></PROPERTIES>");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
     EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << "a file we refuse to read is never written over";
     EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
@@ -140,7 +139,7 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
         ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
 
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1) << what;
         EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
 
@@ -148,6 +147,37 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
         EXPECT_TRUE (globalSettingsFile().loadFileAsData (after));
         EXPECT_EQ (after, bytes) << what;
     }
+}
+
+// JUCE's parser copies a value's whole text again for every line break in it, which made a list of
+// 20,000 stars take seconds at every reading; read in one pass, a longer list costs no more steps.
+TEST_F (GlobalSettings, aLongListIsReadWithoutCopyingItsTextForEveryLine)
+{
+    const auto allocationsToRead = [this] (int lines)
+    {
+        juce::StringArray list;
+
+        for (int i = 0; i < lines; ++i)
+            list.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+        const auto stored = list.joinIntoString ("\n");
+        storeRaw (SettingsKeys::favourites, stored);
+        juce::String read;
+        std::size_t allocations = 0;
+
+        {
+            const AudioThreadGuard counted;
+            read = openGlobalSettings()->getValue (SettingsKeys::favourites);
+            allocations = counted.allocations();
+        }
+
+        EXPECT_EQ (read, stored);
+        return allocations;
+    };
+
+    const auto few = allocationsToRead (500);
+    const auto many = allocationsToRead (8000);
+    EXPECT_LT (many, few + 50) << "allocations for 500 lines: " << few << ", for 8,000: " << many;
 }
 
 TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
@@ -167,7 +197,7 @@ TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
 TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
 {
     storeRaw (SettingsKeys::favourites, "Keep/Me.Q19Preset");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
 
     for (const bool on : { true, false })
     {
@@ -181,7 +211,7 @@ TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
         EXPECT_EQ (stored->getValue (SettingsKeys::wheel), on ? "0" : "1");
         EXPECT_EQ (stored->getValue (SettingsKeys::favourites), "Keep/Me.Q19Preset");
 
-        readGuiSettingsDefaults();
+        readProcessWideSettings();
         EXPECT_EQ (GuiSettings::helpLineEnabled(), on) << "a later process reads what was written";
         EXPECT_EQ (GuiSettings::wheelEnabled(), ! on);
     }
@@ -190,7 +220,7 @@ TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
 TEST_F (GlobalSettings, aSwitchThatCannotBeStoredStillActs)
 {
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PROPERTIES/>");
-    readGuiSettingsDefaults();
+    readProcessWideSettings();
 
     EXPECT_FALSE (GuiSettings::setWheelEnabled (false));
     EXPECT_FALSE (GuiSettings::wheelEnabled());
