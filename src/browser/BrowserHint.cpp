@@ -103,7 +103,7 @@ juce::String panelFieldHelp (int code)
         case 1: return "The folder is created inside whichever folder is selected on the left.";
         case 2: return "Edit the description and tags here. Use Rename to change the name.";
         case 3: return "Up to " + juce::String (q19p::maxDescriptionLength) + " characters, read before loading; a mode adds \"Saved in MID mode.\"";
-        case 4: return "ON: loading restores the saved channel mode. OFF: loading sets the default channel mode.";
+        case 4: return "ON: loading restores the saved channel mode. OFF: loading keeps each instance's mode.";
         case 5: return "Up to " + juce::String (q19p::maxTagCount) + " tags, " + juce::String (q19p::maxTagLength)
                        + " characters each, comma separated. Search #warm to find them.";
         case 6: return "The new name of this folder. Its presets and stars move with it.";

@@ -302,6 +302,13 @@ private:
     void timerCallback() override;
     // The save panel's name field made read-only, in the fixed-name colour, with its label.
     void showFixedName (const juce::String& name, const juce::String& label);
+    // What the mode switch calls a stored mode value as loading sets it; empty without that switch.
+    juce::String modeText (float storedMode) const;
+    // The mode loading a preset without a role sets; empty for a role preset and for a tone preset,
+    // which stores no mode and leaves each instance's mode as it is.
+    juce::String modeSetByLoading (const PresetData& preset) const;
+    // The RENAME and EDIT panels' line on the file's stored role, with roleNote after a role.
+    juce::String storedRoleLine (const PresetData& preset, const juce::String& roleNote) const;
     void fillDescriptionAndTags (const juce::String& description, const juce::StringArray& tags);
     // Shows the filled save panel in front and focuses one of its fields.
     void showSavePanel (juce::Component& fieldToFocus);

@@ -12,19 +12,6 @@
 
 #include <cmath>
 
-namespace
-{
-// What the channel-mode parameter calls its lowest value; empty without that parameter.
-juce::String defaultModeText (PluginProcessor& processor)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == ParamIDs::midside)
-            return ranged->getText (ranged->convertTo0to1 (ranged->getNormalisableRange().snapToLegalValue (0.0f)), 1024);
-
-    return {};
-}
-} // namespace
-
 //==============================================================================
 void QVBankBrowser::wirePanels()
 {
@@ -294,7 +281,7 @@ void QVBankBrowser::refreshRoleText()
 {
     auto& panel = *savePanel;
     const auto role = pluginProcessor.getRole();
-    const auto defaultMode = defaultModeText (pluginProcessor);
+    const auto defaultMode = modeText (0.0f);
 
     if (role != 0 && panel.roleToggle.getToggleState())
         panel.setInformationText ("Role: " + roleName (role) + "  (loading will set instances to " + roleName (role) + ")");
@@ -304,6 +291,32 @@ void QVBankBrowser::refreshRoleText()
         panel.setInformationText ("Role: none - loading will set instances to " + defaultMode);
     else
         panel.setInformationText ("Role: none - loading sets the default channel mode");
+}
+
+juce::String QVBankBrowser::modeText (float storedMode) const
+{
+    for (auto* parameter : pluginProcessor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == ParamIDs::midside)
+            return ranged->getText (ranged->convertTo0to1 (ranged->getNormalisableRange().snapToLegalValue (storedMode)), 1024);
+
+    return {};
+}
+
+juce::String QVBankBrowser::modeSetByLoading (const PresetData& preset) const
+{
+    const auto stored = preset.values.find (ParamIDs::midside);
+    return preset.hasRole || stored == preset.values.end() ? juce::String() : modeText (stored->second);
+}
+
+juce::String QVBankBrowser::storedRoleLine (const PresetData& preset, const juce::String& roleNote) const
+{
+    if (preset.hasRole)
+        return "Stored role: " + roleName (preset.role) + "  (" + roleNote + ")";
+
+    if (const auto mode = modeSetByLoading (preset); mode.isNotEmpty())
+        return "Stored role: none - loading will set instances to " + mode;
+
+    return "Stored role: none (tone preset)";
 }
 
 void QVBankBrowser::showFixedName (const juce::String& name, const juce::String& label)

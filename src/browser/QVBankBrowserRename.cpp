@@ -77,8 +77,7 @@ void QVBankBrowser::openRename()
     auto& panel = *savePanel;
     const auto oldName = BankLists::stemOf (path);
 
-    panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (the name will keep its suffix)"
-                                             : juce::String ("Stored role: none (tone preset)"));
+    panel.setInformationText (storedRoleLine (preset, "the name will keep its suffix"));
     panel.nameField.setText (q19p::readableText (oldName), false);
     panel.fillDescription (q19p::applyRoleSentence (preset.description, false, 0));
     panel.tagsField.setText (q19p::joinTags (preset.tags), false);

@@ -215,9 +215,12 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
                           && q19p::samePath (target.getParentDirectory(), defaultFile.getParentDirectory())
                           && target.getFileNameWithoutExtension().startsWith ("Default");
 
-    const auto kind = keptDefault    ? juce::String (" - your startup Default is kept unchanged")
-                    : preset.hasRole ? " (role " + roleName (preset.role) + ")"
-                                     : juce::String (" (tone preset)");
+    // Named by what loading it does to an instance's mode, in the words of the save panel.
+    const auto modeSet = modeSetByLoading (preset);
+    const auto kind = keptDefault          ? juce::String (" - your startup Default is kept unchanged")
+                    : preset.hasRole       ? " (role " + roleName (preset.role) + ")"
+                    : modeSet.isNotEmpty() ? " (loading will set instances to " + modeSet + ")"
+                                           : juce::String (" (tone preset)");
     const auto starNote = favMessage.isNotEmpty()
                             ? juce::String ("Its star DID NOT FOLLOW the new name: the favorites list could not be saved.")
                             : juce::String();

@@ -74,8 +74,7 @@ void QVBankBrowser::openEditDescription()
     auto& panel = *savePanel;
     showFixedName (BankLists::stemOf (path), "NAME (fixed - this edits the description and tags only)");
     fillDescriptionAndTags (q19p::applyRoleSentence (preset.description, false, 0), preset.tags);
-    panel.setInformationText (preset.hasRole ? "Stored role: " + roleName (preset.role) + "  (its sentence is added back on OK)"
-                                             : juce::String ("Stored role: none (tone preset)"));
+    panel.setInformationText (storedRoleLine (preset, "its sentence is added back on OK"));
     panel.okButton.onClick = [this, path] { editDescriptionAndTags (path); };
     showSavePanel (panel.descriptionField);
 }

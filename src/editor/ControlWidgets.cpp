@@ -43,6 +43,20 @@ void WheelSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::Mou
     juce::Slider::mouseWheelMove (event, wheel);
 }
 
+// A click that gives the keyboard focus to none of the components it lands on (the window, a knob,
+// a click away from an open edit box) hands it to the first one that takes it: an editable value
+// box, which then keeps it unseen. Under a window manager, jalv's window takes the focus at every
+// click in the plug-in's window, which takes it back after the click and returns it to the
+// component that held it before: that box, and not the edit box the click opened, which then takes
+// no keys. So a box gives away a focus it holds outside its edit box.
+void WheelSlider::focusOfChildComponentChanged (FocusChangeType)
+{
+    auto* box = dynamic_cast<juce::Label*> (getCurrentlyFocusedComponent());
+
+    if (box != nullptr && box->getParentComponent() == this && ! box->isBeingEdited())
+        box->giveAwayKeyboardFocus();
+}
+
 double WheelSlider::getValueFromText (const juce::String& typed)
 {
     if (readTypedValue == nullptr)

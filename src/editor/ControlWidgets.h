@@ -28,6 +28,8 @@ private:
     A value typed into its box that holds no number leaves it where it is, and one beyond its
     range takes the nearer end, once its owner has given it the parameter's reading of texts; a
     comma between figures may stand for the decimal point.
+
+    Its value box holds the keyboard focus only through the edit box a click opens in it.
 */
 class WheelSlider : public juce::Slider
 {
@@ -36,6 +38,7 @@ public:
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     double getValueFromText (const juce::String&) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     /** The parameter's reading of a typed text, before any limit (NaN for no number). */
     std::function<double (const juce::String&)> readTypedValue;

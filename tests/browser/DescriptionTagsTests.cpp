@@ -66,7 +66,7 @@ protected:
 TEST_F (DescriptionAndTags, thePanelShowsTheFilesTextsWithoutItsRoleSentence)
 {
     const struct { const char* what; int role; const char* stored; const char* shown; const char* information; } cases[] = {
-        { "a tone preset", 0, "Round lows", "Round lows", "Stored role: none (tone preset)" },
+        { "a preset saved in DI", 0, "Round lows", "Round lows", "Stored role: none - loading will set instances to DI" },
         { "a MID preset", 1, "Saved in MID mode. Round lows", "Round lows", "Stored role: MID  (its sentence is added back on OK)" },
         { "a SIDE preset", 2, "Saved in SIDE mode.", "", "Stored role: SIDE  (its sentence is added back on OK)" },
     };
@@ -228,7 +228,7 @@ TEST_F (DescriptionAndTags, editingTheLoadedPresetKeepsItsRecordSoSaveFindsItUnc
 
     browser->openSavePanel (false);
     clickOk();
-    EXPECT_EQ (status(), "Saved A (tone preset)");
+    EXPECT_EQ (status(), "Saved A (loading will set instances to DI)");
     EXPECT_EQ (banktest::readBack (first).description, "Edited");
 }
 

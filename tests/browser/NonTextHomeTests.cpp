@@ -103,7 +103,7 @@ TEST_F (NonTextHome, loadSaveAndSaveAsWriteTheExactFiles)
     setPlain (*processor, ParamIDs::trim, 7.0f);
     browser->openSavePanel (false);
     ok();
-    EXPECT_EQ (status(), "Saved B (tone preset)");
+    EXPECT_EQ (status(), "Saved B (loading will set instances to DI)");
     EXPECT_FLOAT_EQ (readBack (second).values.at (ParamIDs::trim), 7.0f);
 
     showFolder (inBank ("Empty"));

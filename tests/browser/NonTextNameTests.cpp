@@ -159,7 +159,7 @@ TEST_F (NonTextName, loadingAndSavingWorkOnTheExactFileAndStoreReadableNames)
     browser->openSavePanel (false);
     EXPECT_EQ (savePanel().nameField.getText(), "bad??name");
     ok();
-    EXPECT_EQ (status(), "Saved bad??name (tone preset)");
+    EXPECT_EQ (status(), "Saved bad??name (loading will set instances to DI)");
 
     const auto saved = readBack (entry (stray));
     EXPECT_FLOAT_EQ (saved.values.at (ParamIDs::trim), 7.0f);

@@ -225,7 +225,7 @@ TEST_F (SaveAction, saveOverALoadedLinkReplacesTheLinkAndLeavesItsTargetOutsideT
     setPlain (*processor, ParamIDs::trim, 3.0f);
     save();
 
-    EXPECT_EQ (status(), "Saved Linked (tone preset)");
+    EXPECT_EQ (status(), "Saved Linked (loading will set instances to DI)");
     EXPECT_EQ (treeOf (outside), outsideBefore);
     EXPECT_FALSE (q19p::inspectEntryItself (link).isLink);
     EXPECT_EQ (banktest::readBack (link).values.at (ParamIDs::trim), plain (*processor, ParamIDs::trim));
@@ -286,7 +286,7 @@ TEST_F (SaveAction, saveAsThroughThePanelWritesANewPresetThatBecomesTheLoadedOne
     EXPECT_EQ (stored.tags, juce::StringArray ({ "warm", "round" }));
     EXPECT_EQ (stored.extras.at ("qv_q19_versioncode"), "459010");
 
-    EXPECT_EQ (status(), "Saved Fresh (tone preset)");
+    EXPECT_EQ (status(), "Saved Fresh (loading will set instances to DI)");
     EXPECT_FALSE (savePanel().isVisible());
     EXPECT_EQ (loadedPath(), fresh.getFullPathName());
     EXPECT_EQ (processor->getCurrentPresetTime(), q19p::lastWriteTimeMs (fresh));
@@ -402,49 +402,80 @@ TEST_F (SaveAction, theInformationTextNamesTheRoleOrWhatLoadingSetsWithoutOne)
     }
 }
 
-// The information text says what loading the saved preset will do to an instance's mode, and
-// loading it does that.
-TEST_F (SaveAction, theInformationTextSaysWhatLoadingTheSavedPresetDoesToTheMode)
+// Every kind of preset a save makes is named by what loading it does to an instance's mode: in the
+// save panel's role line and the role toggle's help, in the report of the save, and in the RENAME
+// and EDIT panels of the saved file; and loading it into an instance in each mode does that.
+TEST_F (SaveAction, everyKindOfSavedPresetIsNamedByWhatLoadingItDoesToTheMode)
 {
+    constexpr int keepsTheMode = -1;
+    const juce::String toggleHelp = "ON: loading restores the saved channel mode. OFF: loading keeps each instance's mode.";
     const struct
     {
+        const char* kind;
+        bool mono;
         float savedFrom;
         bool untickRole;
-        const char* text;
-        float loadedInto, modeAfterLoad;
+        const char* roleLine;
+        const char* report;
+        const char* storedRoleLine;
+        int modeAfterLoad;
     } cases[] = {
-        { 1.0f, false, "Role: MID  (loading will set instances to MID)", 2.0f, 1.0f },
-        { 1.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", 2.0f, 2.0f },
-        { 2.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", 1.0f, 1.0f },
-        { 0.0f, false, "Role: none - loading will set instances to DI", 1.0f, 0.0f },
+        { "mono", true, 2.0f, false, "Role: none - loading will set instances to DI", " (loading will set instances to DI)",
+          "Stored role: none - loading will set instances to DI", 0 },
+        { "DI", false, 0.0f, false, "Role: none - loading will set instances to DI", " (loading will set instances to DI)",
+          "Stored role: none - loading will set instances to DI", 0 },
+        { "MID", false, 1.0f, false, "Role: MID  (loading will set instances to MID)", " (role MID)", "Stored role: MID  (", 1 },
+        { "SIDE", false, 2.0f, false, "Role: SIDE  (loading will set instances to SIDE)", " (role SIDE)", "Stored role: SIDE  (", 2 },
+        { "MID, role off", false, 1.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", " (tone preset)",
+          "Stored role: none (tone preset)", keepsTheMode },
+        { "SIDE, role off", false, 2.0f, true, "Role: none - a tone preset: loading keeps each instance's mode", " (tone preset)",
+          "Stored role: none (tone preset)", keepsTheMode },
     };
 
     for (const auto saveAsNew : { true, false })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (saveAsNew ? "SAVE AS" : "SAVE") + " from mode " + juce::String (c.savedFrom)
-                          + (c.untickRole ? ", role unticked" : ""));
+            SCOPED_TRACE (juce::String (saveAsNew ? "SAVE AS " : "SAVE ") + c.kind);
             useMode (c.savedFrom);
+            if (c.mono)
+                useLayout (*processor, juce::AudioChannelSet::mono());
             if (! saveAsNew)
                 load (first);
             browser->openSavePanel (saveAsNew);
+            auto& panel = savePanel();
             if (saveAsNew)
-                savePanel().nameField.setText ("Moded " + juce::String (c.savedFrom) + (c.untickRole ? " unticked" : ""));
+                panel.nameField.setText (juce::String ("Kind ") + c.kind);
             if (c.untickRole)
             {
-                savePanel().roleToggle.triggerClick();
+                panel.roleToggle.triggerClick();
                 dispatchPendingMessages();
             }
-            EXPECT_EQ (savePanel().getInformationText(), c.text);
+            EXPECT_EQ (panel.getInformationText(), c.roleLine);
+            EXPECT_EQ (browser->panelHelpAt (panel.roleToggle.getBounds().getCentre()),
+                       panel.roleToggle.isVisible() ? toggleHelp : juce::String());
 
             clickOk();
             const auto saved = processor->getCurrentPresetPath();
             ASSERT_TRUE (saved.existsAsFile()) << status();
+            EXPECT_EQ (status(), "Saved " + saved.getFileNameWithoutExtension() + c.report);
 
-            setPlain (*processor, ParamIDs::midside, c.loadedInto);
-            load (saved);
-            EXPECT_EQ (plain (*processor, ParamIDs::midside), c.modeAfterLoad);
+            browser->getLists().selectFileRow (rowOf (saved), true);
+            browser->openRename();
+            EXPECT_TRUE (panel.getInformationText().startsWith (c.storedRoleLine)) << panel.getInformationText();
+            browser->openEditDescription();
+            EXPECT_TRUE (panel.getInformationText().startsWith (c.storedRoleLine)) << panel.getInformationText();
+            browser->hideSavePanel();
+
+            useLayout (*processor, juce::AudioChannelSet::stereo());
+            for (const auto mode : { 0.0f, 1.0f, 2.0f })
+            {
+                setPlain (*processor, ParamIDs::midside, mode);
+                load (saved);
+                EXPECT_EQ (plain (*processor, ParamIDs::midside), c.modeAfterLoad == keepsTheMode ? mode : (float) c.modeAfterLoad)
+                    << "loaded into mode " << mode;
+            }
+
             ASSERT_TRUE (saved.deleteFile());
             if (! saveAsNew)
             {
@@ -656,13 +687,13 @@ TEST_F (SaveAction, saveAsIntoAFolderThatCannotBeReadSaysThePresetIsSavedButCann
         saveAs ("Fresh");
     }
 
-    EXPECT_EQ (status(), "Saved Fresh (tone preset), but it cannot be listed: its folder cannot be read (no permission).");
+    EXPECT_EQ (status(), "Saved Fresh (loading will set instances to DI), but it cannot be listed: its folder cannot be read (no permission).");
     EXPECT_TRUE (inBank ("Fresh.Q19Preset").existsAsFile());
     EXPECT_EQ (loadedPath(), inBank ("Fresh.Q19Preset").getFullPathName());
 
     browser->refreshBank();
     saveAs ("Listed");
-    EXPECT_EQ (status(), "Saved Listed (tone preset)") << "a folder that can be read lists the new preset";
+    EXPECT_EQ (status(), "Saved Listed (loading will set instances to DI)") << "a folder that can be read lists the new preset";
 }
 
 TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOverwritten)
@@ -751,7 +782,7 @@ TEST_F (SaveAction, inMonoSaveStoresNoRoleAndSetsTheInstanceToThatMode)
 
     save();
 
-    EXPECT_EQ (status(), "Saved A (tone preset)");
+    EXPECT_EQ (status(), "Saved A (loading will set instances to DI)");
     EXPECT_EQ (banktest::readBack (first).values.at (ParamIDs::midside), 0.0f);
     EXPECT_EQ (plain (*processor, ParamIDs::midside), 0.0f);
 }
@@ -855,7 +886,7 @@ TEST_F (SaveAction, aLongDescriptionThatComesUnchangedFromItsFilePassesSaveRenam
         juce::File written;
         juce::String status;
     } cases[] = {
-        { "SAVE over the loaded Default", [&] { load (defaultFile); browser->openSavePanel (false); }, defaultFile, "Saved Default (tone preset)" },
+        { "SAVE over the loaded Default", [&] { load (defaultFile); browser->openSavePanel (false); }, defaultFile, "Saved Default (loading will set instances to DI)" },
         { "RENAME", [&] { browser->getLists().showFolderOf (longPreset.getFullPathName());
                           browser->getLists().selectFileRow (rowOf (longPreset), true);
                           browser->openRename();
@@ -926,7 +957,7 @@ TEST_F (SaveAction, anEditedLongDescriptionMayShrinkButNotGrow)
         }
         else
         {
-            EXPECT_EQ (status(), "Saved Default (tone preset)");
+            EXPECT_EQ (status(), "Saved Default (loading will set instances to DI)");
             EXPECT_EQ (q19p::readWholeDescription (defaultFile), c.text);
             ASSERT_TRUE (q19p::rewriteNoteAndTags (defaultFile, factoryText, {})); // the next case starts from the factory text
             load (defaultFile);

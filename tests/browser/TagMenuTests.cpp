@@ -293,7 +293,7 @@ TEST_F (TagMenu, aTagChangeOfTheLoadedPresetKeepsSaveFromCallingItChangedAndSlot
     browser->openSavePanel (false);
     savePanel().okButton.triggerClick();
     dispatchPendingMessages();
-    EXPECT_EQ (status(), "Saved A (tone preset)");
+    EXPECT_EQ (status(), "Saved A (loading will set instances to DI)");
     EXPECT_EQ (banktest::readBack (first).tags, juce::StringArray ("warm"));
 }
 

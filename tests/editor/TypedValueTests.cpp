@@ -1,10 +1,14 @@
 #include "editor/TypedValue.h"
 #include "editor/PluginEditor.h"
+#include "editor/SliderLAF.h"
 #include "gui-shared/WindowFit.h"
+#include "support/HeadlessWindow.h"
+#include "support/PendingMessages.h"
 #include "support/ProcessorFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using TypedValue::Outcome;
@@ -92,16 +96,19 @@ protected:
 
     float value (const char* id) { return processor->getValueTreeState().getRawParameterValue (id)->load(); }
 
+    juce::Label* valueBox (const char* id)
+    {
+        for (auto* child : editor->getControlSurface().findSlider (id)->getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+                return box;
+        return nullptr;
+    }
+
     void type (const char* id, const juce::String& text)
     {
-        auto& slider = *editor->getControlSurface().findSlider (id);
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<juce::Label*> (child))
-            {
-                box->setText (text, juce::sendNotificationSync);
-                return;
-            }
-        FAIL() << id << " has no value box";
+        auto* box = valueBox (id);
+        ASSERT_NE (box, nullptr) << id << " has no value box";
+        box->setText (text, juce::sendNotificationSync);
     }
 
     std::unique_ptr<PluginProcessor> processor = makeProcessor();
@@ -193,4 +200,103 @@ TEST_F (TypedIntoWindow, ADecimalCommaIsReadAsAPointAndATextReadInPartSaysWhatIt
 
     type ("lpfreq", "1,000,000 Hz");
     EXPECT_EQ (editor->getTimedMessage(), "LOW FREQ - below the range: set to 40 Hz.");
+}
+
+//==============================================================================
+namespace
+{
+/** The window embedded in a host's window as jalv shows it under a window manager: the host's
+    window takes the keyboard focus at each click in the window, and the window takes it back once
+    the click is handled. Values are clicked open and typed, key by key, as a user does.
+*/
+class TypedIntoAnEmbeddedWindow : public TypedIntoWindow
+{
+protected:
+    void SetUp() override
+    {
+        TypedIntoWindow::SetUp();
+        host.setBroughtToFrontOnMouseClick (true); // as a plug-in's window in a host is
+        host.addAndMakeVisible (*editor);
+    }
+
+    void TearDown() override
+    {
+        host.removeChildComponent (editor.get());
+        TypedIntoWindow::TearDown();
+    }
+
+    juce::Point<int> centreOf (juce::Component& c) { return host.getLocalArea (&c, c.getLocalBounds()).getCentre(); }
+
+    void clickInHost (juce::Point<int> at)
+    {
+        host.peer().handleFocusLoss();
+        host.quickClick (at);
+        host.peer().handleFocusGain();
+    }
+
+    // The mouse over the box until it has faded in, then a click on it.
+    void openBox (const char* id)
+    {
+        auto* shown = valueBox (id);
+        ASSERT_NE (shown, nullptr) << id << " has no value box";
+        auto& box = *shown;
+        auto& look = dynamic_cast<LAFs::SliderLAF&> (box.getParentComponent()->getLookAndFeel());
+        host.moveMouse (centreOf (box));
+
+        while (look.isTimerRunning (LAFs::SliderLAF::fadeInTimer))
+            look.timerCallback (LAFs::SliderLAF::fadeInTimer);
+
+        clickInHost (centreOf (box));
+    }
+
+    void typeKeys (const juce::String& text)
+    {
+        for (const auto character : text)
+            host.peer().handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    }
+
+    // The edit box hands Return on through a message.
+    void pressReturn()
+    {
+        host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        dispatchPendingMessages();
+    }
+
+    double decibels (const char* id) { return 20.0 * std::log10 (value (id)); }
+
+    HeadlessWindow host { { 0, 0, 1500, 900 } };
+};
+} // namespace
+
+TEST_F (TypedIntoAnEmbeddedWindow, EveryValueClickedOpenTakesTheKeysTypedIntoIt)
+{
+    // A place of the window with no control: the middle of the name plate.
+    const auto away = editor->getLocalBounds().getRelativePoint (0.5f, 0.12f);
+    const struct { const char* what; std::function<void()> end; } endings[] = {
+        { "Return", [this] { pressReturn(); } },
+        { "a click away from the open box", [&] { clickInHost (away); } },
+        { "Return and a click on a knob", [this]
+          {
+              pressReturn();
+              clickInHost (centreOf (*editor->getControlSurface().findSlider ("classAB")));
+          } },
+    };
+
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.what);
+
+        for (const auto dB : { 2, 5 })
+        {
+            openBox ("trim");
+            typeKeys (juce::String (dB));
+            ending.end();
+            EXPECT_NEAR (decibels ("trim"), dB, 1.0e-3);
+        }
+
+        openBox ("mix");
+        typeKeys ("40");
+        pressReturn();
+        EXPECT_FLOAT_EQ (value ("mix"), 0.4f);
+    }
 }
