@@ -911,7 +911,7 @@ TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysW
 
     // Back when the save looks at its folder again, the last listing it made: the preset is listed and saved.
     saveWhileTrashed ("Mine too", listingsWhileAway);
-    EXPECT_EQ (otherStatus(), "Saved Mine too (tone preset)");
+    EXPECT_EQ (otherStatus(), "Saved Mine too (loading will set instances to DI)");
     EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
     EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
 }

@@ -306,12 +306,12 @@ TEST_F (SaveAction, saveAsAndSaveReadTheSettingsFileOnce)
     FileOpenCounter opens (globalSettingsFile());
 
     saveAs ("Fresh");
-    EXPECT_EQ (status(), "Saved Fresh (tone preset)");
+    EXPECT_EQ (status(), "Saved Fresh (loading will set instances to DI)");
     EXPECT_EQ (opens.take(), 1) << "SAVE AS";
 
     browser->openSavePanel (false);
     clickOk();
-    EXPECT_EQ (status(), "Saved Fresh (tone preset)");
+    EXPECT_EQ (status(), "Saved Fresh (loading will set instances to DI)");
     EXPECT_EQ (opens.take(), 1) << "SAVE";
     EXPECT_EQ (browser->getLists().favouriteList, stars);
 }
