@@ -287,11 +287,15 @@ TEST_F (BankBrowserWindow, aClickOutsideClosesTheBrowserAndTheNextClicksThereAre
         << "the catcher lies directly behind the browser";
     EXPECT_TRUE (catcher.hitTest (5, 5));
 
+    const auto clickedAt = juce::Time::getMillisecondCounter();
     click (catcher, { 5.0f, 5.0f });
     EXPECT_FALSE (browser->isVisible());
     EXPECT_TRUE (catcher.isVisible());
-    EXPECT_TRUE (catcher.hitTest (5, 5)) << "clicks in the next 400 ms are swallowed";
+    EXPECT_GE ((juce::int32) (catcher.rearmUntil - clickedAt), 400) << "clicks in the next 400 ms are swallowed";
 
+    // The swallowing itself, at a moment inside that time and one after it, whatever the machine's load.
+    catcher.rearmUntil = juce::Time::getMillisecondCounter() + 60 * 1000;
+    EXPECT_TRUE (catcher.hitTest (5, 5));
     catcher.rearmUntil = juce::Time::getMillisecondCounter() - 1;
     EXPECT_FALSE (catcher.hitTest (5, 5));
 }
