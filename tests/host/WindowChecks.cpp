@@ -6,6 +6,7 @@
 // "qv_q19_width" of the plug-in's state.
 
 #include "HostChecks.h"
+#include "HostedInstance.h"
 #include "SavedPluginState.h"
 
 namespace
@@ -67,20 +68,44 @@ std::optional<WindowRules> rulesForMainDisplay()
     return std::nullopt;
 }
 
+// Runs the message loop until the condition holds, or until only a hang would have kept it from
+// holding; the condition's last answer.
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
 // Runs the message loop until the size of the component has kept still for a while: the plug-in
 // sizes its window again once the host has attached it, and the hosts pass sizes on from their
 // message loop.
 void settle (const juce::Component& component)
 {
-    constexpr int step = 10, stillFor = 150, longest = 3000;
+    constexpr int stillFor = 150;
     auto last = component.getBounds();
+    auto stillSince = juce::Time::getMillisecondCounter();
 
-    for (int waited = 0, still = 0; waited < longest && still < stillFor; waited += step)
+    runMessageLoopUntil ([&]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (step);
-        still = component.getBounds() == last ? still + step : 0;
-        last = component.getBounds();
-    }
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (component.getBounds() != last)
+        {
+            last = component.getBounds();
+            stillSince = now;
+        }
+
+        return now - stillSince >= (juce::uint32) stillFor;
+    });
 }
 
 // The width the plug-in keeps in its state, or -1 when its state holds none.
@@ -377,21 +402,33 @@ CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
 
         const auto origin = window.screenPosition();
         const auto polarityBefore = polarity->getValue(), saturationBefore = saturation->getValue();
+        const auto polarityMoved = [&] { return polarity->getValue() != polarityBefore; };
+        const auto saturationMoved = [&] { return saturation->getValue() > saturationBefore + 0.05f; };
         // Some hosts (JUCE's LV2 host) take the window's edits in on their audio callback.
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
-        const auto pump = [&instance, &block, &midi]
+        const auto processBlock = [&instance, &block, &midi]
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
             block.clear();
             instance.processBlock (block, midi);
+        };
+        const auto pump = [&processBlock]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            processBlock();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        };
+        // Runs the message loop and the audio until the host shows the control moved.
+        const auto pumpUntil = [&processBlock] (const std::function<bool()>& moved)
+        {
+            runMessageLoopUntil ([&] { processBlock(); return moved(); });
         };
 
         pointerTo (origin + juce::Point<int> (47, 12));
         pump();
         pointer ({ "click", "1" });
         pump();
+        pumpUntil (polarityMoved);
 
         pointerTo (origin + juce::Point<int> (295, 460));
         pump();
@@ -403,11 +440,12 @@ CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
         }
         pointer ({ "mouseup", "1" });
         pump();
+        pumpUntil (saturationMoved);
 
         juce::StringArray problems;
-        if (polarity->getValue() == polarityBefore)
+        if (! polarityMoved())
             problems.add ("a click on the polarity switch left \"phase\" at " + juce::String (polarityBefore));
-        if (saturation->getValue() <= saturationBefore + 0.05f)
+        if (! saturationMoved())
             problems.add ("dragging the saturation knob up 60 pixels moved \"classAB\" from "
                           + juce::String (saturationBefore) + " to " + juce::String (saturation->getValue()));
         return CheckOutcome::requireNone (problems);
@@ -447,15 +485,13 @@ CheckOutcome checkBrowserSavesAndDeletesWithRealKeys (const PluginUnderTest& plu
         pointer ({ "type", "--delay", "20", "Typed By Hand" });
         settle();
         pointer ({ "key", "Return" });
-        settle();
 
-        if (! saved.existsAsFile())
-        if (! saved.existsAsFile())
+        if (! runMessageLoopUntil ([&] { return saved.existsAsFile(); }))
             return CheckOutcome::fail ("SAVE AS typed with the keyboard wrote no " + saved.getFullPathName());
 
         clickAt (531, 367);
         pointer ({ "key", "Return" });
-        settle();
+        runMessageLoopUntil ([&] { return ! saved.exists() && trashed.existsAsFile(); });
 
         juce::StringArray problems;
         if (saved.exists())
