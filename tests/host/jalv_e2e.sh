@@ -55,7 +55,8 @@ play_the_sine_through_jalv() {
   [ "$status" -ne 124 ] || fail "jack-play did not finish playing the sine into jalv within 120 s"
   [ "$status" -eq 0 ] && ! grep -q "jack_connect() failed" "$work/play.log" \
     || client_failed play.log "jack-play could not play the sine into jalv (exit status $status)"
-  # The sine ended before jack-play's last 1.4 s of silence, so all of it is recorded by now.
+  # The sine went out before jack-play's last 1.4 s of silence, so the recorder has taken all of it
+  # in; it writes what it holds before it stops.
   stop_recorder_after "$work/out.wav" 1
   require_unbroken_audio
 }
