@@ -85,27 +85,22 @@ bool runMessageLoopUntil (const std::function<bool()>& condition)
     return true;
 }
 
-// Runs the message loop until the size of the component has kept still for a while: the plug-in
-// sizes its window again once the host has attached it, and the hosts pass sizes on from their
-// message loop.
+// Runs the message loop until the size of the component has kept still through 150 ms of it: the
+// plug-in sizes its window again once the host has attached it, and the hosts pass sizes on from
+// their message loop. The stillness is counted in the loop's own running time, which a busy
+// machine stretches, so every message then pending has had its turn.
 void settle (const juce::Component& component)
 {
-    constexpr int stillFor = 150;
+    constexpr int step = 10, stillFor = 150;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
     auto last = component.getBounds();
-    auto stillSince = juce::Time::getMillisecondCounter();
 
-    runMessageLoopUntil ([&]
+    for (int still = 0; still < stillFor && juce::Time::getMillisecondCounter() < deadline;)
     {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (component.getBounds() != last)
-        {
-            last = component.getBounds();
-            stillSince = now;
-        }
-
-        return now - stillSince >= (juce::uint32) stillFor;
-    });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (step);
+        still = component.getBounds() == last ? still + step : 0;
+        last = component.getBounds();
+    }
 }
 
 // The width the plug-in keeps in its state, or -1 when its state holds none.
@@ -485,12 +480,14 @@ CheckOutcome checkBrowserSavesAndDeletesWithRealKeys (const PluginUnderTest& plu
         pointer ({ "type", "--delay", "20", "Typed By Hand" });
         settle();
         pointer ({ "key", "Return" });
+        settle();
 
         if (! runMessageLoopUntil ([&] { return saved.existsAsFile(); }))
             return CheckOutcome::fail ("SAVE AS typed with the keyboard wrote no " + saved.getFullPathName());
 
         clickAt (531, 367);
         pointer ({ "key", "Return" });
+        settle();
         runMessageLoopUntil ([&] { return ! saved.exists() && trashed.existsAsFile(); });
 
         juce::StringArray problems;
