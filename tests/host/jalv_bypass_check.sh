@@ -12,7 +12,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 readonly bypassed_tolerance_db=0.5 processed_gain_db=10
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"

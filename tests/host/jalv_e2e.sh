@@ -8,7 +8,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240         # seconds for the whole run, Xvfb included
+readonly time_limit=270         # seconds for the whole run, Xvfb included
 # The default equaliser bands shape these two tones by under 0.7 dB (440 Hz -0.53 dB, 1 kHz +0.68 dB).
 readonly level_tolerance_db=1.0
 

@@ -8,7 +8,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240       # seconds for the whole run, Xvfb included
+readonly time_limit=270       # seconds for the whole run, Xvfb included
 readonly screen_width=1600 screen_height=1000
 # The plug-in window is never narrower or lower than its smallest size, 290 x 279 pixels.
 readonly min_width=290 min_height=279

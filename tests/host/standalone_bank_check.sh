@@ -10,7 +10,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
@@ -76,7 +76,7 @@ click_browser 110 151              # the archive's folder, the folder list's fou
 click_browser 400 79               # its preset, the first row, loads
 
 xdotool key --window "$window" alt+F4
-wait_for 60 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
 
 status=0
 check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }

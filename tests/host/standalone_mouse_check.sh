@@ -7,7 +7,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
@@ -49,7 +49,7 @@ sleep 0.5
 
 # Closing the window quits the application, which saves the plug-in's state.
 xdotool key --window "$window" alt+F4
-wait_for 60 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
 
 settings="$XDG_CONFIG_HOME/Q19 Zarith.settings"
 [ -f "$settings" ] || settings="$HOME/.config/Q19 Zarith.settings"

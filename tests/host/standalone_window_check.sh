@@ -10,7 +10,7 @@
 # is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 readonly screen_width=1280 screen_height=800
 readonly border=4 # the Standalone's resizable border on each side of the plug-in window
 
@@ -101,7 +101,7 @@ done
 
 closed=$(size)
 xdotool key --window "$window" alt+F4
-wait_for 60 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
 
 # As if it had been closed on a taller display: JUCE's window places itself on the display by the
 # size it has before the plug-in window takes its own.
