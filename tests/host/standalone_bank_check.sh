@@ -46,7 +46,10 @@ click_at 300 12                    # the preset bar opens the browser on the ban
 # rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
 # with the width, from the browser's top at y 28.
 wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
-wait_for 60 wider_than "$narrow_width" || fail "opening the browser did not widen the window"
+# A first click that reached a window still busy with its pictures may be lost: one more after half
+# a minute without a change, then give up.
+wait_for 30 wider_than "$narrow_width" || { click_at 300 12; wait_for 60 wider_than "$narrow_width"; } \
+  || fail "opening the browser did not widen the window"
 wait_for 60 window_settled "$window" || fail "the window kept changing after the browser opened"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
