@@ -361,6 +361,14 @@ start_standalone() {
     "${started[0]}" && echo " (it stopped)" || echo " within 120 s")"
 }
 
+# Closes the Standalone's window with Alt+F4, as a person does, and waits until the program has quit
+# (it saves its state as it quits). A failure says whether the window took the close at all.
+close_standalone() {
+  xdotool key --window "$window" alt+F4
+  wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of Alt+F4 \
+($(visible_window '^Q19 Zarith$' > /dev/null && echo "its window is still open" || echo "its window has gone"))"
+}
+
 # Starts the Standalone program and waits for its window, which it moves to the screen's corner,
 # until it shows its pictures. Sets window, and left and top: where the plug-in window (580 x 559 at
 # its normal size) sits in it, at the bottom between equal borders.

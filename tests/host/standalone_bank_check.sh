@@ -78,8 +78,7 @@ after_step "DELETE left Night Ride in the bank" gone "$bank/Night Ride.Q19Preset
 click_browser 110 151              # the archive's folder, the folder list's fourth row ("Caf?")
 click_browser 400 79               # its preset, the first row, loads
 
-xdotool key --window "$window" alt+F4
-wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
+close_standalone
 
 status=0
 check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }

@@ -48,8 +48,7 @@ xdotool key Return
 sleep 0.5
 
 # Closing the window quits the application, which saves the plug-in's state.
-xdotool key --window "$window" alt+F4
-wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
+close_standalone
 
 settings="$XDG_CONFIG_HOME/Q19 Zarith.settings"
 [ -f "$settings" ] || settings="$HOME/.config/Q19 Zarith.settings"

@@ -100,8 +100,7 @@ for round in 1 2; do
 done
 
 closed=$(size)
-xdotool key --window "$window" alt+F4
-wait_for 120 is_stopped "${started[0]}" || fail "the Standalone did not quit within 120 s of its window closing"
+close_standalone
 
 # As if it had been closed on a taller display: JUCE's window places itself on the display by the
 # size it has before the plug-in window takes its own.
