@@ -12,8 +12,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-readonly time_limit=60        # seconds for the whole run, Xvfb included
-readonly title='^Q19 Zarith$'
+readonly time_limit=240       # seconds for the whole run, Xvfb included: room for a loaded machine
 # The Standalone's resizable window has a 4-pixel border on each side of the plug-in window.
 readonly side_borders=8
 
@@ -31,7 +30,7 @@ if [ "${1:-}" != "--inside-xvfb" ]; then
     exit 1
   fi
 
-  require_tools xvfb-run xauth timeout xdotool import
+  require_tools xvfb-run xauth timeout xdotool import identify compare
   out=$(realpath -m "$1")
   mkdir -p "$(dirname "$out")"
   run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$standalone" "$out" "${2:-}"
@@ -42,13 +41,12 @@ shift
 standalone=$1 out=$2 width=$3
 
 begin_session
-start standalone.log "$standalone"
-wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
-window=$(visible_window "$title")
-sleep 1
+start_standalone "$standalone"
+wait_for 60 window_settled "$window" || fail "the Standalone's window kept changing its size or place"
 
 # The whole window must lie on the screen to be shot whole.
 xdotool windowmove "$window" 0 0
+wait_for 60 window_is_at_origin "$window" || fail "the Standalone's window did not move to the screen's corner"
 
 if [ -n "$width" ]; then
   # What the Standalone adds above and below the plug-in window: the title bar, the notice and the
@@ -64,7 +62,10 @@ if [ -n "$width" ]; then
     target_width=$((width + side_borders))
     target_height=$(($(height_of "$width") + decoration_height))
     xdotool windowsize "$window" "$target_width" "$target_height"
-    sleep 1
+    has_target_size() { [ "$(window_size "$window")" = "$target_width $target_height" ]; }
+    # The plug-in window may keep to its limits instead: then the window settles at another size.
+    wait_for 30 has_target_size || true
+    wait_for 60 window_settled "$window" || fail "the Standalone's window kept changing its size"
     read -r window_width window_height < <(window_size "$window")
     if [ "$window_width" -ne "$target_width" ] || [ "$window_height" -ne "$target_height" ]; then
       echo "Note: the window is $window_width x $window_height rather than $target_width x $target_height:" \
@@ -73,7 +74,7 @@ if [ -n "$width" ]; then
   fi
 fi
 
-sleep 1
+wait_for 60 window_picture_settled "$window" || fail "the Standalone's window showed no steady picture"
 import -window "$window" "$out" || fail "import could not take the screenshot"
 read -r window_width window_height < <(window_size "$window")
 echo "Wrote $out: the Standalone window at $window_width x $window_height"

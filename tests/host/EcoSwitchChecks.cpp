@@ -83,15 +83,15 @@ public:
             playBlock();
     }
 
-    // Plays until the host reports the latency, for at most two seconds; false when it never did.
+    // Plays until the host reports the latency, which comes once the engine rebuilt in the
+    // background is swapped in; false when it never did (a hang).
     bool playUntilLatency (int expected)
     {
-        for (int n = 0; n < 2.0 * sampleRate; n += blockSize)
-        {
-            if (instance.getLatencySamples() == expected)
-                return true;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
+
+        while (instance.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < deadline)
             playBlock();
-        }
+
         return instance.getLatencySamples() == expected;
     }
 

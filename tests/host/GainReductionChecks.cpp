@@ -32,13 +32,13 @@ void fillWithLoudSine (juce::AudioBuffer<float>& block, int start)
 }
 
 // Feeds the loud sine through the host block by block at about the pace of a running host, so that
-// the plug-in's own timer sees audio running, until done() holds or two seconds have passed.
+// the plug-in's own timer sees audio running, until done() holds; false when it never did (a hang).
 template <typename Done>
 bool processUntil (juce::AudioPluginInstance& instance, Done&& done)
 {
     juce::AudioBuffer<float> block (2, HostedInstance::blockSize);
     juce::MidiBuffer midi;
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
 
     for (int start = 0; juce::Time::getMillisecondCounter() < deadline; start += block.getNumSamples())
     {

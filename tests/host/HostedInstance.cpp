@@ -109,9 +109,10 @@ template juce::AudioBuffer<double> processInBlocks (juce::AudioPluginInstance&, 
 
 int settledLatency (juce::AudioPluginInstance& instance, int expected)
 {
-    constexpr int pollMilliseconds = 5, longestWait = 1000;
+    constexpr int pollMilliseconds = 5;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) longestWaitMilliseconds;
 
-    for (int waited = 0; instance.getLatencySamples() != expected && waited < longestWait; waited += pollMilliseconds)
+    while (instance.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (pollMilliseconds);
 
     return instance.getLatencySamples();

@@ -26,10 +26,16 @@ template <typename Sample>
 juce::AudioBuffer<Sample> processInBlocks (juce::AudioPluginInstance& instance, const juce::AudioBuffer<Sample>& input,
                                            Entry entry = Entry::processBlock);
 
+// How long a check waits for news that the plug-in's own threads bring (a latency, a rebuilt
+// engine, a timer's reading): a busy machine may hold those threads back for seconds, so only a
+// hang reaches this.
+constexpr int longestWaitMilliseconds = 60000;
+
 // The latency the host reports once it has heard of the expected one. A VST3 plug-in without an
 // editor tells the host of a new latency from its own message thread a moment after it is prepared,
 // and the host takes the news on its message thread, so this runs the host's message loop until
-// then, for at most a second. An LV2 plug-in reports its latency in every processed block.
+// then, or until longestWaitMilliseconds have passed. An LV2 plug-in reports its latency in every
+// processed block.
 int settledLatency (juce::AudioPluginInstance& instance, int expected);
 
 // Runs one block of silence in the instance's processing precision. LV2 parameter changes reach

@@ -6,6 +6,7 @@
 // "qv_q19_width" of the plug-in's state.
 
 #include "HostChecks.h"
+#include "HostedInstance.h"
 #include "SavedPluginState.h"
 
 namespace
@@ -67,15 +68,34 @@ std::optional<WindowRules> rulesForMainDisplay()
     return std::nullopt;
 }
 
-// Runs the message loop until the size of the component has kept still for a while: the plug-in
-// sizes its window again once the host has attached it, and the hosts pass sizes on from their
-// message loop.
+// Runs the message loop until the condition holds, or until only a hang would have kept it from
+// holding; the condition's last answer.
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
+// Runs the message loop until the size of the component has kept still through 150 ms of it: the
+// plug-in sizes its window again once the host has attached it, and the hosts pass sizes on from
+// their message loop. The stillness is counted in the loop's own running time, which a busy
+// machine stretches, so every message then pending has had its turn.
 void settle (const juce::Component& component)
 {
-    constexpr int step = 10, stillFor = 150, longest = 3000;
+    constexpr int step = 10, stillFor = 150;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) HostedInstance::longestWaitMilliseconds;
     auto last = component.getBounds();
 
-    for (int waited = 0, still = 0; waited < longest && still < stillFor; waited += step)
+    for (int still = 0; still < stillFor && juce::Time::getMillisecondCounter() < deadline;)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (step);
         still = component.getBounds() == last ? still + step : 0;
@@ -377,21 +397,33 @@ CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
 
         const auto origin = window.screenPosition();
         const auto polarityBefore = polarity->getValue(), saturationBefore = saturation->getValue();
+        const auto polarityMoved = [&] { return polarity->getValue() != polarityBefore; };
+        const auto saturationMoved = [&] { return saturation->getValue() > saturationBefore + 0.05f; };
         // Some hosts (JUCE's LV2 host) take the window's edits in on their audio callback.
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
-        const auto pump = [&instance, &block, &midi]
+        const auto processBlock = [&instance, &block, &midi]
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
             block.clear();
             instance.processBlock (block, midi);
+        };
+        const auto pump = [&processBlock]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            processBlock();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        };
+        // Runs the message loop and the audio until the host shows the control moved.
+        const auto pumpUntil = [&processBlock] (const std::function<bool()>& moved)
+        {
+            runMessageLoopUntil ([&] { processBlock(); return moved(); });
         };
 
         pointerTo (origin + juce::Point<int> (47, 12));
         pump();
         pointer ({ "click", "1" });
         pump();
+        pumpUntil (polarityMoved);
 
         pointerTo (origin + juce::Point<int> (295, 460));
         pump();
@@ -403,11 +435,12 @@ CheckOutcome checkMouseMovesControls (const PluginUnderTest& plugin)
         }
         pointer ({ "mouseup", "1" });
         pump();
+        pumpUntil (saturationMoved);
 
         juce::StringArray problems;
-        if (polarity->getValue() == polarityBefore)
+        if (! polarityMoved())
             problems.add ("a click on the polarity switch left \"phase\" at " + juce::String (polarityBefore));
-        if (saturation->getValue() <= saturationBefore + 0.05f)
+        if (! saturationMoved())
             problems.add ("dragging the saturation knob up 60 pixels moved \"classAB\" from "
                           + juce::String (saturationBefore) + " to " + juce::String (saturation->getValue()));
         return CheckOutcome::requireNone (problems);
@@ -449,13 +482,13 @@ CheckOutcome checkBrowserSavesAndDeletesWithRealKeys (const PluginUnderTest& plu
         pointer ({ "key", "Return" });
         settle();
 
-        if (! saved.existsAsFile())
-        if (! saved.existsAsFile())
+        if (! runMessageLoopUntil ([&] { return saved.existsAsFile(); }))
             return CheckOutcome::fail ("SAVE AS typed with the keyboard wrote no " + saved.getFullPathName());
 
         clickAt (531, 367);
         pointer ({ "key", "Return" });
         settle();
+        runMessageLoopUntil ([&] { return ! saved.exists() && trashed.existsAsFile(); });
 
         juce::StringArray problems;
         if (saved.exists())

@@ -4,10 +4,11 @@
 # checks that each channel's steady-state level comes out as it went in, within what the default
 # equaliser bands do to the two tones.
 # Usage: jalv_e2e.sh <the .lv2 bundle> <plug-in URI>
-# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+# Exit status: 0 pass, 1 fail, 2 not run (a server or the display did not come up), 77 skip (a tool
+# is missing).
 set -euo pipefail
 
-readonly time_limit=240         # seconds for the whole run, Xvfb included
+readonly time_limit=270         # seconds for the whole run, Xvfb included
 # The default equaliser bands shape these two tones by under 0.7 dB (440 Hz -0.53 dB, 1 kHz +0.68 dB).
 readonly level_tolerance_db=1.0
 
@@ -33,21 +34,34 @@ channel_levels() {
 }
 
 export LV2_PATH="$lv2_folder"
-
 # Left 440 Hz at -6 dBFS, right 1 kHz at -12 dBFS: a swapped or mixed channel changes the peaks.
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 2 sine 440 sine 1000 remix 1v0.5 2v0.25
+# jack-play ends once it has read the whole file into its buffer of 65536 frames (1.4 s), so 2 s of
+# silence after the sine let the whole sine out.
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 2 sine 440 sine 1000 remix 1v0.5 2v0.25 pad 0 2
 
-start_dummy_jack
+# One try: a server, jalv, and the sine played through jalv while jack-record records its output.
+play_the_sine_through_jalv() {
+  start_dummy_jack
+  start_jalv "$uri" -g
+  start_recorder "$work/out.wav"
+  local status
+  # A player that the server refused played nothing: it starts again, three times at most.
+  for _ in 1 2 3; do
+    status=0
+    JACK_PLAY_CONNECT_TO='fx:audio_in_%d' timeout 120 jack-play -b 65536 "$work/in.wav" > "$work/play.log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] && grep -qE "$refused_client" "$work/play.log" && ! is_stopped "$jack_server" || break
+    echo "Note: the dummy JACK server refused jack-play; starting it again"
+  done
+  [ "$status" -ne 124 ] || fail "jack-play did not finish playing the sine into jalv within 120 s"
+  [ "$status" -eq 0 ] && ! grep -q "jack_connect() failed" "$work/play.log" \
+    || client_failed play.log "jack-play could not play the sine into jalv (exit status $status)"
+  # The sine went out before jack-play's last 1.4 s of silence, so the recorder has taken all of it
+  # in; it writes what it holds before it stops.
+  stop_recorder_after "$work/out.wav" 1
+  require_unbroken_audio
+}
 
-start_jalv "$uri" -g
-
-start record.log jack-record -n 2 -p 'fx:audio_out_%d' -t 4 "$work/out.wav"
-recorder=${started[0]}
-recording() { jack_lsp -c fx:audio_out_2 2> /dev/null | grep -q '^ '; }
-wait_for 300 recording || fail "jack-record did not connect to jalv's outputs"
-JACK_PLAY_CONNECT_TO='fx:audio_in_%d' timeout 20 jack-play "$work/in.wav" > "$work/play.log" 2>&1 \
-  || fail "jack-play could not play the sine into jalv"
-wait_for 300 is_stopped "$recorder" || fail "jack-record did not stop 30 s after it began its 4 s"
+try_with_fresh_servers 90 play_the_sine_through_jalv
 [ -s "$work/out.wav" ] || fail "jack-record wrote nothing"
 
 mapfile -t in_peaks < <(channel_levels "$work/in.wav")

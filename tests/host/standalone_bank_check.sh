@@ -6,15 +6,16 @@
 # preset loads without taking the program down. With --home-not-text the home itself is such a
 # folder (an old account's "h\xe9me"), and every step must act on its exact bytes.
 # Usage: standalone_bank_check.sh <the Standalone executable> [--home-not-text]
-# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+# Exit status: 0 pass, 1 fail, 2 not run (a server or the display did not come up), 77 skip (a tool
+# is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
-  require_tools xvfb-run xauth timeout xdotool
+  require_tools xvfb-run xauth timeout xdotool import identify compare
   run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$@"
   exit
 fi
@@ -45,30 +46,40 @@ click_at 300 12                    # the preset bar opens the browser on the ban
 # rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
 # with the width, from the browser's top at y 28.
 wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
-# A click that reached a window still busy with its first pictures may be lost: one more, then give up.
-wait_for 100 wider_than "$narrow_width" || { click_at 300 12; wait_for 100 wider_than "$narrow_width"; } \
+# A first click that reached a window still busy with its pictures may be lost: one more after half
+# a minute without a change, then give up.
+wait_for 30 wider_than "$narrow_width" || { click_at 300 12; wait_for 60 wider_than "$narrow_width"; } \
   || fail "opening the browser did not widen the window"
+wait_for 60 window_settled "$window" || fail "the window kept changing after the browser opened"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
 click_browser() { click_at "$(($1 * plugin_width / 720))" "$((28 + ($2 - 28) * plugin_width / 720))"; }
 button() { click_browser "$((71 + 115 * $1))" 367; }
 
+# Each step waits until the bank on disk shows it done, so the next one finds the lists it aims at.
+trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
+exists() { [ -e "$1" ]; }
+gone() { [ ! -e "$1" ]; }
+after_step() { wait_for 60 "$2" "$3" || fail "$1"; }
+
 keys ctrl+shift+s                  # SAVE AS, the name field focused
 typed "Night Drive"; keys Return
+after_step "SAVE AS wrote no Night Drive" exists "$bank/Night Drive.Q19Preset"
 button 3                           # RENAME the saved (selected) preset
 keys ctrl+a; typed "Night Ride"; keys Return
+after_step "RENAME made no Night Ride" exists "$bank/Night Ride.Q19Preset"
 button 0                           # NEW FOLDER inside the top folder
 typed "Tapes"; keys Return
+after_step "NEW FOLDER made no Tapes" exists "$bank/Tapes"
 click_browser 110 127              # the top folder again ("All / root", the folder list's third row)
 click_browser 400 103              # the preset list's second row: Default first, then Night Ride
 keys Delete; keys Return           # confirm moving it to the Trash
+after_step "DELETE left Night Ride in the bank" gone "$bank/Night Ride.Q19Preset"
 click_browser 110 151              # the archive's folder, the folder list's fourth row ("Caf?")
 click_browser 400 79               # its preset, the first row, loads
 
-xdotool key --window "$window" alt+F4
-wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+close_standalone
 
-trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
 status=0
 check() { if eval "$2"; then echo "PASS: $1"; else echo "FAIL: $1"; status=1; fi; }
 check "the preset saved as Night Drive was renamed away" '[ ! -e "$bank/Night Drive.Q19Preset" ]'

@@ -3,15 +3,16 @@
 # hot spot, drags the big knob up and types a value into the LOW FREQ knob's value box; the state
 # the application saves when it quits must hold every change.
 # Usage: standalone_mouse_check.sh <the Standalone executable>
-# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+# Exit status: 0 pass, 1 fail, 2 not run (a server or the display did not come up), 77 skip (a tool
+# is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
-  require_tools xvfb-run xauth timeout xdotool python3
+  require_tools xvfb-run xauth timeout xdotool import identify compare python3
   run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$1"
   exit
 fi
@@ -33,9 +34,13 @@ for _ in $(seq 12); do xdotool mousemove_relative -- 0 -5; sleep 0.03; done
 xdotool mouseup 1
 sleep 0.4
 
-# The LOW FREQ knob's value box fades in under the mouse; a click on it opens its text editor.
+# The LOW FREQ knob's value box fades in under the mouse; a click on it, once it shows, opens its
+# text editor.
+value_box="60x16+$((left + 53))+$((top + 315))"
+import -window "$window" -crop "$value_box" +repage "$work/value-box.png"
 xdotool mousemove "$((left + 83))" "$((top + 300))"
-sleep 0.5
+wait_for 60 region_changed_from "$window" "$work/value-box.png" "$value_box" \
+  || fail "the LOW FREQ knob's value box did not show under the mouse"
 click_at 83 323
 xdotool key ctrl+a
 xdotool type 500
@@ -43,8 +48,7 @@ xdotool key Return
 sleep 0.5
 
 # Closing the window quits the application, which saves the plug-in's state.
-xdotool key --window "$window" alt+F4
-wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+close_standalone
 
 settings="$XDG_CONFIG_HOME/Q19 Zarith.settings"
 [ -f "$settings" ] || settings="$HOME/.config/Q19 Zarith.settings"

@@ -6,18 +6,18 @@
 # the window had, and the second start, from a place lower on the display, must open the window on
 # the display at the size it closed at.
 # Usage: standalone_window_check.sh <the Standalone executable>
-# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+# Exit status: 0 pass, 1 fail, 2 not run (a server or the display did not come up), 77 skip (a tool
+# is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
-readonly title='^Q19 Zarith$'
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 readonly screen_width=1280 screen_height=800
 readonly border=4 # the Standalone's resizable border on each side of the plug-in window
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
 if [ "${1:-}" != "--inside-xvfb" ]; then
-  require_tools xvfb-run xauth timeout xdotool
+  require_tools xvfb-run xauth timeout xdotool import identify compare
   xvfb_screen=${screen_width}x${screen_height}x24 run_in_xvfb "$time_limit" bash "$0" --inside-xvfb "$1"
   exit
 fi
@@ -32,22 +32,29 @@ size() { measure; echo "${WIDTH}x${HEIGHT}"; }
 geometry() { measure; echo "${WIDTH}x${HEIGHT} at $X,$Y"; }
 on_screen() { measure; [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le $screen_width ] && [ $((Y + HEIGHT)) -le $screen_height ]; }
 
-start_standalone() {
-  start standalone.log "$1"
-  wait_for 150 visible_window "$title" > /dev/null || fail "the Standalone showed no window named 'Q19 Zarith'"
-  window=$(visible_window "$title")
-  sleep 2 # the window takes its size and place as it opens
+# Starts the Standalone and waits until its window has taken its size and place and shows its
+# pictures.
+open_window() {
+  start_standalone "$1"
+  wait_for 60 window_settled "$window" || fail "the window kept changing its size or place as it opened"
+  wait_for 60 window_picture_settled "$window" || fail "the window showed no steady picture"
 }
 
-# Presses at a point, moves 40 steps of the given pixels across and down, lets go.
+geometry_is_not() { [ "$(geometry)" != "$1" ]; }
+
+# Presses at a point, moves 40 steps of the given pixels across and down, lets go, and waits until
+# the window has changed and settled.
 # Usage: drag <x> <y> <step>
 drag() {
+  local before
+  before=$(geometry)
   xdotool mousemove "$1" "$2"
   sleep 0.3
   xdotool mousedown 1
   for _ in $(seq 40); do xdotool mousemove_relative -- "$3" "$3"; sleep 0.03; done
   xdotool mouseup 1
-  sleep 1
+  wait_for 60 geometry_is_not "$before" || fail "a drag from $1,$2 left the window at $before"
+  wait_for 60 window_settled "$window" || fail "the window kept changing after a drag from $1,$2"
 }
 
 # The preset name in the bar at (300, 12) of a plug-in window 559 pixels high, scaled to its height
@@ -59,11 +66,8 @@ click_preset_name() {
   xdotool mousemove $((X + border + 300 * plugin_height / 559)) $((Y + HEIGHT - border - plugin_height + 12 * plugin_height / 559)) click 1
 }
 width_is_not() { measure; [ "$WIDTH" -ne "$1" ]; }
-# True once the window has kept its size and place for half a second: a window that grows may move
-# back onto the display after its size changed, and a click aimed before that would miss.
-settled() { local first; first=$(geometry); sleep 0.5; [ "$(geometry)" = "$first" ]; }
 
-start_standalone "$2"
+open_window "$2"
 check "the window opens on the display" on_screen "$(geometry)"
 opening_height=$HEIGHT
 surround_height=$((HEIGHT - 559))
@@ -84,20 +88,19 @@ for round in 1 2; do
   measure
   narrow=$WIDTH
   click_preset_name
-  wait_for 100 width_is_not "$narrow" || fail "the preset bar did not open the browser (round $round)"
-  wait_for 20 settled || fail "the window kept moving after the browser opened (round $round)"
+  wait_for 60 width_is_not "$narrow" || fail "the preset bar did not open the browser (round $round)"
+  wait_for 60 window_settled "$window" || fail "the window kept moving after the browser opened (round $round)"
   check "the browser opens on the display (round $round)" on_screen "$(geometry)"
   wide=$WIDTH
   click_preset_name
-  wait_for 100 width_is_not "$wide" || fail "the preset bar did not close the browser (round $round)"
-  wait_for 20 settled || fail "the window kept moving after the browser closed (round $round)"
+  wait_for 60 width_is_not "$wide" || fail "the preset bar did not close the browser (round $round)"
+  wait_for 60 window_settled "$window" || fail "the window kept moving after the browser closed (round $round)"
   check "closing the browser gives back the window's size (round $round)" '[ "$(size)" = "$before" ]' \
     "$(geometry), $before before"
 done
 
 closed=$(size)
-xdotool key --window "$window" alt+F4
-wait_for 100 is_stopped "${started[0]}" || fail "the Standalone did not quit when its window was closed"
+close_standalone
 
 # As if it had been closed on a taller display: JUCE's window places itself on the display by the
 # size it has before the plug-in window takes its own.
@@ -105,7 +108,7 @@ settings="$XDG_CONFIG_HOME/Q19 Zarith.settings"
 [ -f "$settings" ] || fail "the Standalone saved no settings"
 sed -i 's/name="windowY" val="[0-9-]*"/name="windowY" val="300"/' "$settings"
 
-start_standalone "$2"
+open_window "$2"
 check "the window opens on the display again" on_screen "$(geometry)"
 check "it opens at the size it closed at" '[ "$(size)" = "$closed" ]' "$(geometry), $closed when closed"
 exit $status

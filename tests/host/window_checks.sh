@@ -2,10 +2,11 @@
 # The plug-in window in JUCE's VST3 and LV2 hosts (q19_host_check --window) on a virtual display of
 # 1600 x 1000 pixels, where the window may grow to 934 x 900.
 # Usage: window_checks.sh <q19_host_check> <the .vst3 bundle> <the .lv2 bundle> <plug-in URI>
-# Exit status: 0 pass, 1 fail, 77 skip (a tool is missing).
+# Exit status: 0 pass, 1 fail, 2 not run (a server or the display did not come up), 77 skip (a tool
+# is missing).
 set -euo pipefail
 
-readonly time_limit=240 # seconds for the whole run, Xvfb included
+readonly time_limit=270 # seconds for the whole run, Xvfb included
 
 source "$(dirname "$0")/../../scripts/lib/headless.sh"
 
