@@ -706,6 +706,15 @@ protected:
         dispatchPendingMessages();
     }
 
+    // The same save, its OK handled at once: a file step hook around it then sees the save's own
+    // steps only, never those of a message that happens to run after it (a scan coming back).
+    void saveAsInOtherNow (const juce::String& name)
+    {
+        other.openSavePanel (true);
+        other.getSavePanel().nameField.setText (name);
+        other.getSavePanel().okButton.onClick();
+    }
+
     juce::String otherStatus() { return other.getStatus().getText(); }
 
     std::unique_ptr<PluginProcessor> otherProcessor = freshProcessor();
@@ -894,7 +903,7 @@ TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysW
             deleterActs = false;
             return true;
         });
-        saveInOther (true, name);
+        saveAsInOtherNow (name);
         return listings;
     };
 
