@@ -9,6 +9,8 @@
 #include "HostedInstance.h"
 #include "SavedPluginState.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 namespace
 {
 constexpr int baseWidth = 580, baseHeight = 559;
@@ -103,6 +105,37 @@ void settle (const juce::Component& component)
     }
 }
 
+// Runs the message loop until every call posted to it so far has run: the queue runs its calls in
+// the order they were posted, so it has when one posted now runs.
+void runCallsPostedSoFar()
+{
+    const auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    runMessageLoopUntil ([&ran] { return *ran; });
+}
+
+// Deletes the host's editor for a plug-in without leaving it a call it posted to the message loop.
+// JUCE's X11 embedding posts, for each ConfigureNotify of the plug-in's window, a call to its own
+// `this` that nothing cancels when it is deleted; a window closed right after the plug-in or the
+// host sized it left such a call to run on freed memory. So the embedded windows let go of the
+// plug-in's window first, as the host's editors do first when they are deleted, and no more come;
+// the calls already posted run while the editor is still whole.
+void deleteHostEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    std::function<void (juce::Component&)> releaseEmbeddedWindows = [&] (juce::Component& component)
+    {
+        if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (&component))
+            embedded->removeClient();
+
+        for (auto* child : component.getChildren())
+            releaseEmbeddedWindows (*child);
+    };
+
+    releaseEmbeddedWindows (*editor);
+    runCallsPostedSoFar();
+    editor.reset();
+}
+
 // The width the plug-in keeps in its state, or -1 when its state holds none.
 int storedWidth (juce::AudioPluginInstance& instance)
 {
@@ -117,7 +150,9 @@ int storedWidth (juce::AudioPluginInstance& instance)
 class OpenWindow
 {
 public:
-    explicit OpenWindow (juce::AudioPluginInstance& instanceToUse)
+    // Opens the window and lets its size settle; or, given a number of rounds of the message loop,
+    // runs only those, as when a user closes the window as soon as it appears.
+    explicit OpenWindow (juce::AudioPluginInstance& instanceToUse, std::optional<int> loopRounds = std::nullopt)
         : instance (instanceToUse), editor (instance.createEditorIfNeeded())
     {
         if (editor == nullptr)
@@ -127,7 +162,12 @@ public:
         frame.setSize (editor->getWidth(), editor->getHeight());
         frame.addToDesktop (0);
         frame.setVisible (true);
-        settle (*editor);
+
+        if (! loopRounds)
+            settle (*editor);
+        else
+            for (int round = 0; round < *loopRounds; ++round)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     ~OpenWindow() { close(); }
@@ -160,7 +200,7 @@ public:
         if (editor == nullptr)
             return;
 
-        editor.reset();
+        deleteHostEditor (editor);
         frame.removeFromDesktop();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
@@ -364,6 +404,35 @@ CheckOutcome checkReopensAtResizedWidthAndClosesCleanly (const PluginUnderTest& 
                                           + ", expected " + juce::String (request.width) + " wide");
     });
 }
+
+// A user who closes the window as soon as it appears: on a new instance each time, the window is
+// closed after none to three rounds of the message loop, twice each. Whatever the plug-in's window
+// or the host's embedding of it still has pending then must not reach what was deleted, which
+// would crash the host.
+CheckOutcome checkClosesAsSoonAsItOpens (const PluginUnderTest& plugin)
+{
+    for (int opening = 0; opening < 8; ++opening)
+    {
+        const auto outcome = withNewInstance (plugin.format, [rounds = opening % 4] (juce::AudioPluginInstance& instance, auto&)
+        {
+            OpenWindow window (instance, rounds);
+
+            if (! window.isOpen())
+                return CheckOutcome::fail ("the host made no editor");
+
+            window.close();
+            return CheckOutcome::require (instance.getActiveEditor() == nullptr,
+                                          "the instance still has an editor after its window closed "
+                                              + juce::String (rounds) + " rounds of the message loop after it opened");
+        });
+
+        if (outcome.kind != CheckOutcome::Kind::passed)
+            return outcome;
+    }
+
+    return CheckOutcome::pass();
+}
+
 // Works the real pointer through xdotool (started with an argument list, no shell), so the
 // plug-in gets its events from the display as it gets a person's.
 bool pointer (const juce::StringArray& arguments)
@@ -510,6 +579,7 @@ std::vector<HostCheck> windowChecks()
           checkRestoredWidthOpensWindow },
         { "the window reopens at the width it was resized to and closes cleanly",
           checkReopensAtResizedWidthAndClosesCleanly },
+        { "the window closed as soon as it opens leaves nothing pending that reaches it", checkClosesAsSoonAsItOpens },
         { "a click and a drag of the real pointer move the polarity switch and the saturation knob",
           checkMouseMovesControls },
         { "the bank browser saves a preset typed on the real keyboard and deletes it to the Trash",
