@@ -40,16 +40,14 @@ typed() { xdotool type --delay 30 "$1"; sleep 0.3; }
 read -r narrow_width _ < <(window_size "$window")
 click_at 300 12                    # the preset bar opens the browser on the bank's top folder
 
-# The browser below the bar grows with the plug-in window, which widens as it opens (a window still
-# making its pictures may take a moment). Positions measured in a plug-in window 720 pixels wide:
+# The browser below the bar grows with the plug-in window, which widens as it opens (X queues the
+# click, so a window still busy takes it late, never loses it; a second click would close the
+# browser again). Positions measured in a plug-in window 720 pixels wide:
 # the six buttons in a row at y 367 (NEW FOLDER at x 71, then every 115 pixels), the folder list's
 # rows at x 110 and the preset list's at x 400, both 24 pixels high from y 67. Elsewhere they scale
 # with the width, from the browser's top at y 28.
 wider_than() { read -r width _ < <(window_size "$window"); [ "$width" -gt "$1" ]; }
-# A first click that reached a window still busy with its pictures may be lost: one more after half
-# a minute without a change, then give up.
-wait_for 30 wider_than "$narrow_width" || { click_at 300 12; wait_for 60 wider_than "$narrow_width"; } \
-  || fail "opening the browser did not widen the window"
+wait_for 120 wider_than "$narrow_width" || fail "opening the browser did not widen the window within 120 s"
 wait_for 60 window_settled "$window" || fail "the window kept changing after the browser opened"
 read -r window_width _ < <(window_size "$window")
 plugin_width=$((window_width - 2 * left))
