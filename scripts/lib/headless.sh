@@ -371,7 +371,9 @@ close_standalone() {
 
 # Starts the Standalone program and waits for its window, which it moves to the screen's corner,
 # until it shows its pictures. Sets window, and left and top: where the plug-in window (580 x 559 at
-# its normal size) sits in it, at the bottom between equal borders.
+# its normal size) sits in it, at the bottom between equal borders. A program still busy may yet
+# set its window's place from before the move (seen under load: the window back where it opened),
+# so the pointer is aimed within the window (xdotool mousemove --window), never at the screen.
 # Usage: open_standalone <the Standalone executable>
 open_standalone() {
   local window_width window_height

@@ -33,7 +33,8 @@ bank=$HOME/Documents/Orvane/Q19\ Zarith/Presets
 latin="$bank/Caf"$'\xe9'
 mkdir "$latin" && cp "$bank/Default.Q19Preset" "$latin/Soft.Q19Preset"
 
-click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
+# The pointer goes to a place in the window wherever it stands (see open_standalone).
+click_at() { xdotool mousemove --window "$window" "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
 keys() { xdotool key "$@"; sleep 0.5; }
 typed() { xdotool type --delay 30 "$1"; sleep 0.3; }
 

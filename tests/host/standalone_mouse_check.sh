@@ -20,14 +20,16 @@ fi
 begin_session
 open_standalone "$2"
 
-# Pixel positions in the plug-in window at its normal size: half the design units.
-click_at() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.4; }
+# Pixel positions in the plug-in window at its normal size: half the design units. The pointer
+# goes to them in the window wherever it stands (see open_standalone).
+point_at() { xdotool mousemove --window "$window" "$((left + $1))" "$((top + $2))"; }
+click_at() { point_at "$1" "$2"; xdotool click 1; sleep 0.4; }
 
 click_at 16 12     # the bypass switch
 click_at 62 449    # the Mid hot spot of the routing switch
 
 # The big knob: press, move up 60 pixels, let go.
-xdotool mousemove "$((left + 295))" "$((top + 460))"
+point_at 295 460
 sleep 0.2
 xdotool mousedown 1
 for _ in $(seq 12); do xdotool mousemove_relative -- 0 -5; sleep 0.03; done
@@ -38,7 +40,7 @@ sleep 0.4
 # text editor.
 value_box="60x16+$((left + 53))+$((top + 315))"
 import -window "$window" -crop "$value_box" +repage "$work/value-box.png"
-xdotool mousemove "$((left + 83))" "$((top + 300))"
+point_at 83 300
 wait_for 60 region_changed_from "$window" "$work/value-box.png" "$value_box" \
   || fail "the LOW FREQ knob's value box did not show under the mouse"
 click_at 83 323
