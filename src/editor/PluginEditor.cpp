@@ -94,8 +94,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     wireBarAndBrowser();
     resized();
 
-    addAndMakeVisible (about);
-    about.setVisible (false);
+    addChildComponent (about);   // hidden: its logo is made only when it shows
     about.onLinkOpened = [this] (const juce::Result& opened)
     { reportIfNotOpened (opened, "ABOUT - could not open the web site: "); };
     addChildComponent (signalPath);
