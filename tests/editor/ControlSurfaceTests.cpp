@@ -374,13 +374,16 @@ TEST (GccPress, SaysWhyItCannotMatchOrThatItWaitedInVain)
         SCOPED_TRACE (c.what);
         GainCompensationRig rig;
         rig.prepare();
-        c.situation (rig);
         PluginGUI surface (*rig.processor);
         juce::StringArray said;
         surface.onMessage = [&said] (const juce::String& text) { said.add (text); };
 
+        // Played after the surface is made and pressed at once: the press counts the audio as
+        // playing only within a quarter of a second of its last block, however long a busy machine
+        // takes to make the surface.
+        c.situation (rig);
         const auto mainOut = rig.get ("outvol");
-        surface.findButton ("gcc")->triggerClick();
+        surface.buttonClicked (surface.findButton ("gcc"));
         dispatchPendingMessages();
         EXPECT_EQ (said.joinIntoString ("|"), c.said != nullptr ? c.said : "");
         if (c.said == nullptr)
