@@ -83,17 +83,19 @@ drag "$((X + WIDTH - border - 6))" "$((Y + HEIGHT - border - 6))" 25
 check "a drag of the plug-in window's resize corner stops at the display's edge" on_screen "$(geometry)"
 check "the corner made the window larger" '[ "$HEIGHT" -gt $((opening_height + 50)) ]' "$(geometry)"
 
+# X queues a click, so a window still busy making the pictures of its new size takes it late but
+# never loses it: the waits for the browser allow for a machine busy enough to take that long.
 before=$(size)
 for round in 1 2; do
   measure
   narrow=$WIDTH
   click_preset_name
-  wait_for 60 width_is_not "$narrow" || fail "the preset bar did not open the browser (round $round)"
+  wait_for 120 width_is_not "$narrow" || fail "the preset bar did not open the browser within 120 s (round $round)"
   wait_for 60 window_settled "$window" || fail "the window kept moving after the browser opened (round $round)"
   check "the browser opens on the display (round $round)" on_screen "$(geometry)"
   wide=$WIDTH
   click_preset_name
-  wait_for 60 width_is_not "$wide" || fail "the preset bar did not close the browser (round $round)"
+  wait_for 120 width_is_not "$wide" || fail "the preset bar did not close the browser within 120 s (round $round)"
   wait_for 60 window_settled "$window" || fail "the window kept moving after the browser closed (round $round)"
   check "closing the browser gives back the window's size (round $round)" '[ "$(size)" = "$before" ]' \
     "$(geometry), $before before"
