@@ -93,13 +93,12 @@ void DrawnStrip::framesComplete (const PictureStore::Frames& made)
         onNewFrames();
 }
 
-const juce::Image* DrawnStrip::getMadeFrame (int index)
+juce::Image DrawnStrip::getMadeFrame (int index)
 {
     if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()))
-        return nullptr;
+        return {};
 
-    PictureStore::getInstance()->makeNow (*frames, index);
-    return &frames->frames[(size_t) index];
+    return PictureStore::getInstance()->makeNow (*frames, index);
 }
 
 void DrawnStrip::draw (juce::Graphics& g, int index)
@@ -120,8 +119,8 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
         return;
     }
 
-    if (const auto* frame = getMadeFrame (index))
-        drawOnGrid (g, *frame);
+    if (const auto frame = getMadeFrame (index); frame.isValid())
+        drawOnGrid (g, frame);
 }
 
 // A frame of the previous size, shown for a moment only: the cheapest resampling keeps the paint short.

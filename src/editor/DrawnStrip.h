@@ -51,8 +51,10 @@ public:
     juce::Point<int> getSourceFrameSize() const noexcept { return sourceFrameSize; }
     /** The frames for the current area (some perhaps not made yet); null for pictures that cannot be read. */
     const PictureStore::Frames& getFrames() const noexcept { return frames; }
-    /** The frame `index` for the current area, made now if it was not; null when there is none. */
-    const juce::Image* getMadeFrame (int index);
+    /** The frame `index` for the current area, made now if it was not (a copy of its own while a
+        background thread makes it); null when there is none.
+    */
+    juce::Image getMadeFrame (int index);
     /** True when the frames held were made for the current area, every one of them. */
     bool isUpToDate() const noexcept;
 

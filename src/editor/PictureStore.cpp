@@ -9,7 +9,6 @@
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -98,18 +97,6 @@ void reachWorkerStep (PictureStore::WorkerStep step)
     if (thisThreadsStepHook != nullptr && *thisThreadsStepHook)
         (*thisThreadsStepHook) (step);
 }
-
-// Waits for a frame another thread is making: a few milliseconds at most for a frame on its own.
-void waitUntilMade (const StripFrames& frames, int index)
-{
-    for (int spins = 0; ! frames.isMade (index); ++spins)
-    {
-        if (spins < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -186,27 +173,55 @@ public:
         }
     }
 
+    /** Frame `index` made into an image of its own (with every frame before it, for pictures read
+        from the top), for a thread that must not wait while another makes the frame in place.
+    */
+    juce::Image makeFrameCopy (int index, const StripFrames& frames) const
+    {
+        StripFrames copy;
+        copy.request = frames.request;
+        for (int frame = 0; frame < (int) frames.frames.size(); ++frame)
+        {
+            const auto& slot = frames.frames[(size_t) frame];
+            const auto needed = frame == index || (! oneByOne && frame < index);
+            copy.frames.push_back (needed ? juce::Image (slot.getFormat(), slot.getWidth(), slot.getHeight(), false)
+                                          : juce::Image());
+        }
+
+        if (oneByOne)
+            makeFrame (index, copy);
+        else
+            makeFramesUpTo (index, copy);
+        return copy.frames[(size_t) index];
+    }
+
     /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone. */
     void makeAllFrames (StripFrames& target) const
     {
-        for (auto& slot : target.frames)
-            clearSlot (slot);
+        makeFramesUpTo ((int) target.frames.size() - 1, target);
+    }
+
+private:
+    /** Frames 0 to `last`, read from the top of each layer. */
+    void makeFramesUpTo (int last, StripFrames& target) const
+    {
+        for (int frame = 0; frame <= last; ++frame)
+            clearSlot (target.frames[(size_t) frame]);
 
         for (const auto& layer : target.request.layers)
         {
             PngRowReader rows (layer);
             auto layerFrame = rows.makeRowsImage (rows.getHeight() / frameCount);
 
-            for (auto& frame : target.frames)
+            for (int frame = 0; frame <= last; ++frame)
             {
                 if (! rows.readNext (layerFrame))
                     return;
-                drawLayer (frame, layerFrame, target.request.area);
+                drawLayer (target.frames[(size_t) frame], layerFrame, target.request.area);
             }
         }
     }
 
-private:
     const int frameCount;
     std::vector<PngFrameReader> readers;
     std::vector<bool> alphas;
@@ -382,22 +397,32 @@ void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)
 }
 
 //==============================================================================
-void PictureStore::makeNow (const StripFrames& frames, int index)
+juce::Image PictureStore::makeNow (const StripFrames& frames, int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()) || frames.isMade (index))
-        return;
+    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()))
+        return {};
 
     const auto found = held.find (frames.request);
-    if (found == held.end() || found->second.frames.get() != &frames || found->second.job == nullptr)
-        return;
+    if (frames.isMade (index) || found == held.end() || found->second.frames.get() != &frames || found->second.job == nullptr)
+        return frames.frames[(size_t) index];
 
     auto& job = *found->second.job;
+    makeHere (job, index);
+
+    if (frames.isMade (index))
+        return frames.frames[(size_t) index];
+
+    // A background thread is making it: it gives way to every other thread, so on a busy machine
+    // it may take seconds, which the message thread must not wait through.
+    return job.source->makeFrameCopy (index, frames);
+}
+
+void PictureStore::makeHere (Job& job, int index)
+{
     if (job.source->framesStandAlone())
         makeFrameOf (job, index);
     else if (job.nextFrame.exchange (job.frameCount) == 0)
         makeFrameOf (job, -1);
-
-    waitUntilMade (frames, index);
 }
 
 // Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
@@ -420,6 +445,7 @@ void PictureStore::makeFrameOf (Job& job, int index)
     {
         if (claim (index))
         {
+            reachWorkerStep (WorkerStep::frameClaimed);
             job.source->makeFrame (index, *target);
             claimed.push_back (index);
         }
@@ -429,6 +455,7 @@ void PictureStore::makeFrameOf (Job& job, int index)
         for (int frame = 0; frame < job.frameCount; ++frame)
             if (claim (frame))
                 claimed.push_back (frame);
+        reachWorkerStep (WorkerStep::frameClaimed);
         job.source->makeAllFrames (*target);
     }
 
@@ -541,14 +568,15 @@ void PictureStore::finishPending()
     releaseUnheld (juce::Time::getMillisecondCounter());
     queueNewJobs();
 
-    std::vector<std::shared_ptr<StripFrames>> pending;
+    std::vector<std::shared_ptr<Job>> pending;
     for (const auto& [request, entry] : held)
         if (entry.job != nullptr)
-            pending.push_back (entry.frames);
+            pending.push_back (entry.job);
 
-    for (const auto& frames : pending)
-        for (int frame = 0; frame < (int) frames->frames.size(); ++frame)
-            makeNow (*frames, frame);
+    // The frames the background threads took up are made once they let go.
+    for (const auto& job : pending)
+        for (int frame = 0; frame < job->frameCount; ++frame)
+            makeHere (*job, frame);
 
     pending.clear();
     waitUntilWorkersLetGo();

@@ -85,8 +85,10 @@ public:
     */
     Frames obtain (const StripRequest&);
 
-    /** Makes a frame on this thread unless it is made, or waits while another thread makes it. */
-    void makeNow (const StripFrames&, int index);
+    /** Frame `index`, made on this thread unless it is made; while a background thread makes it, a
+        copy made here, so that a paint never waits for one. Null for an index out of range.
+    */
+    juce::Image makeNow (const StripFrames&, int index);
 
     /** Tells the strip by DrawnStrip::framesComplete once every frame is made (at once when they are). */
     void notifyWhenComplete (const Frames&, DrawnStrip&);
@@ -110,10 +112,11 @@ public:
     static constexpr juce::uint32 keepMs = 30 * 1000;
 
     /** The moments of a background thread's work where a test may hold it up, to show that what
-        the store promises holds whatever the threads' timing: just after a frame is marked made,
-        and when a thread is done with a frame but still holds the frames it made it into.
+        the store promises holds whatever the threads' timing: when a thread has claimed a frame
+        and not yet made it, just after a frame is marked made, and when a thread is done with a
+        frame but still holds the frames it made it into.
     */
-    enum class WorkerStep { frameMarkedMade, frameDone };
+    enum class WorkerStep { frameClaimed, frameMarkedMade, frameDone };
     using WorkerStepHook = std::function<void (WorkerStep)>;
 
     /** Called on the background threads at each step; set before the first picture is asked for. */
@@ -138,6 +141,7 @@ private:
     void startWorkers();
     void queueNewJobs();
     void workerLoop();
+    void makeHere (Job&, int index);
     void makeFrameOf (Job&, int index);
     bool finishCompleteJobs();
     void waitUntilWorkersLetGo();

@@ -4,10 +4,13 @@
 #include "gui-shared/WindowFit.h"
 #include "support/DrawnImages.h"
 #include "support/ProcessorFactory.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -251,6 +254,51 @@ TEST_F (DrawnPictures, FinishingMakesEveryFrameTellsEveryStripAndLetsGoOfSizesLe
             EXPECT_EQ (told, toldBefore + 1) << "the strip is told before finishing returns, at " << width;
             EXPECT_EQ (store().getBytesHeld(), strip.getFrames()->bytes) << "only the size drawn now, at " << width;
         }
+    }
+}
+
+TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithoutWaitingForThatThread)
+{
+    // One frame each, so the background thread that takes the picture up claims the frame painted:
+    // a picture whose frames are read on their own, and one read from the top.
+    const auto png = rowNumberedPng (40, 30);
+    const Pictures::Blob rowNumbered { png.getData(), png.getSize() };
+    for (const auto& picture : { Pictures::get (Pictures::Id::topBadge), rowNumbered })
+    {
+        SCOPED_TRACE (picture.data == rowNumbered.data ? "read from the top" : "frames read on their own");
+        PictureStore::deleteInstance();
+
+        // The background thread is held up between claiming the frame and making it, until the
+        // paint is done: as a thread that gives way to the others is on a busy machine.
+        std::mutex holding;
+        std::condition_variable changed;
+        auto claimed = false, paintDone = false, heldUntilGivenUp = false;
+        store().setWorkerStepHook ([&] (PictureStore::WorkerStep step)
+        {
+            if (step != PictureStore::WorkerStep::frameClaimed)
+                return;
+            std::unique_lock<std::mutex> guard (holding);
+            claimed = true;
+            changed.notify_all();
+            heldUntilGivenUp = ! changed.wait_for (guard, std::chrono::seconds (20), [&paintDone] { return paintDone; });
+        });
+
+        DrawnStrip strip ({ picture }, 1);
+        strip.setArea ({ 0.0f, 0.0f, 30.0f, 20.0f });
+        ASSERT_TRUE (runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return claimed; }));
+
+        Canvas canvas;
+        const auto drawn = canvas.paint (strip, 0);
+        {
+            const std::lock_guard<std::mutex> guard (holding);
+            EXPECT_FALSE (heldUntilGivenUp) << "the paint waited for the background thread";
+            paintDone = true;
+        }
+        changed.notify_all();
+
+        makePicturesNow();
+        ASSERT_EQ (drawn.size(), 1u);
+        EXPECT_EQ (largestChannelDifference (drawn[0], strip.getFrames()->frames[0]), 0) << "the frame drawn is the frame made";
     }
 }
 
