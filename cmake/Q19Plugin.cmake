@@ -44,6 +44,12 @@ target_include_directories(Q19Zarith PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 q19_precompile_headers(Q19Zarith)
 q19_configure_juce_module_sources()
 
+# The window's side of JUCE's X11 event loop needs JUCE's declarations of its X11 window system,
+# which come with the X headers: that file compiles alone, without the precompiled header.
+set_source_files_properties(src/gui-shared/X11Events.cpp PROPERTIES
+    COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1
+    SKIP_PRECOMPILE_HEADERS ON)
+
 include(${CMAKE_CURRENT_LIST_DIR}/Q19Pictures.cmake)
 q19_compile_in_batches(Q19Zarith 8)
 

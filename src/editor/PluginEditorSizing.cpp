@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "gui-shared/WindowFit.h"
+#include "gui-shared/X11Events.h"
 #include "presetbank/DefaultWindowWidth.h"
 
 // The window's size: its first size, its aspect ratio and limits on the display it sits on, the
@@ -160,6 +161,10 @@ void PluginEditor::parentHierarchyChanged()
 {
     watchHolder();
 
+    // The window is on the display now: the events a reply wait leaves behind get dispatched.
+    if (getPeer() != nullptr)
+        X11Events::keepEventsFlowing();
+
     // The host attaches the window after the constructor, and the first size is given once more
     // then, on the thread that attaches it. (A timer started in the constructor could fire on
     // another thread: some plug-in wrappers run their own event loop until the host's is attached.)
@@ -259,6 +264,10 @@ void PluginEditor::moved()
 
 void PluginEditor::checkDisplayChange()
 {
+    // A window not on the screen stands on no display (and finding one would ask for the pointer).
+    if (getPeer() == nullptr)
+        return;
+
     if (WindowFit::userAreaFor (*this) != displayArea)
         updateResizeLimits();
 }

@@ -4,7 +4,8 @@
 #
 # q19_add_test_suites(<target> LABELS <labels...>) in a CMakeLists.txt; the file runs itself in
 # script mode after the build to list the suites. A suite whose name starts with "NonTextHome" runs
-# in a home whose path is not UTF-8 (--home-not-text).
+# in a home whose path is not UTF-8 (--home-not-text); one whose name starts with "OnDisplay" runs on
+# a virtual X display of its own, one such run at a time.
 
 if(CMAKE_SCRIPT_MODE_FILE)
     execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -24,10 +25,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
             if(suite MATCHES "^NonTextHome")
                 set(home " --home-not-text")
             endif()
+            set(runner "")
+            set(display_properties "")
+            if(suite MATCHES "^OnDisplay")
+                set(runner "[=[bash]=] [=[${ON_DISPLAY_RUNNER}]=] ")
+                set(display_properties " RESOURCE_LOCK virtual_display TIMEOUT 300 SKIP_RETURN_CODE 77")
+            endif()
             string(APPEND script
-                "add_test([=[${TEST_PREFIX}${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=]${home})\n"
+                "add_test([=[${TEST_PREFIX}${suite}]=] ${runner}[=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=]${home})\n"
                 "set_tests_properties([=[${TEST_PREFIX}${suite}]=] PROPERTIES LABELS [=[${labels}]=]"
-                " WORKING_DIRECTORY [=[${TEST_WORKING_DIRECTORY}]=])\n")
+                " WORKING_DIRECTORY [=[${TEST_WORKING_DIRECTORY}]=]${display_properties})\n")
         endif()
     endforeach()
     file(WRITE "${CTEST_FILE}" "${script}")
@@ -47,6 +54,7 @@ function(q19_add_test_suites target)
                 -D "TEST_LABELS=${labels}"
                 -D "TEST_WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
                 -D "CTEST_FILE=${ctest_file}"
+                -D "ON_DISPLAY_RUNNER=${PROJECT_SOURCE_DIR}/tests/support/on-virtual-display.sh"
                 -P "${q19_add_test_suites_script}"
         BYPRODUCTS "${ctest_file}"
         VERBATIM)
