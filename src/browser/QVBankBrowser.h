@@ -4,6 +4,7 @@
 #include "browser/BrowserListBox.h"
 #include "browser/HoldToMenu.h"
 #include "gui-shared/InlineMenu.h"
+#include "gui-shared/PointerTracker.h"
 #include "presetbank/BankLists.h"
 #include "presetbank/BankLoader.h"
 #include "presetbank/BankPaths.h"
@@ -389,6 +390,8 @@ private:
     void followMovedEntry (const juce::File& from, const juce::File& to, const juce::String& newName);
     /** Shows the folder in the folder view and highlights its row. */
     void showFolderAt (const juce::File& folder);
+    /** Where the pointer is in the browser, from its events; a point outside it when it is elsewhere. */
+    juce::Point<int> pointerPosition() const;
     void updateHoverText();
     // A background read of a preset file came back: the hover line may name its details now.
     void presetDetailsArrived();
@@ -421,6 +424,7 @@ private:
     BrowserStatus status;
     BrowserStatus panelStatus; // a status shown in the open save panel's help line too
     juce::String hoverText;
+    PointerTracker pointer { *this };
     q19p::PresetDetailsCache presetDetails { [this] { presetDetailsArrived(); } };
 
     SearchEditor search;

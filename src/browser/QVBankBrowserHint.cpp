@@ -103,9 +103,15 @@ void QVBankBrowser::presetDetailsArrived()
         updateHoverText();
 }
 
+// The pointer's place as its events left it: outside the browser, a place no control covers.
+juce::Point<int> QVBankBrowser::pointerPosition() const
+{
+    return pointer.getPosition().value_or (juce::Point<int> { -1, -1 });
+}
+
 void QVBankBrowser::updateHoverText()
 {
-    if (const auto text = hoverTextAt (getMouseXYRelative()); text != hoverText)
+    if (const auto text = hoverTextAt (pointerPosition()); text != hoverText)
     {
         hoverText = text;
         repaint();
@@ -117,7 +123,7 @@ void QVBankBrowser::updatePanelHelp()
     if (panelStatus.isShowing() && ! panelStatus.expire())
         return;
 
-    savePanel->setHelpText (panelHelpAt (savePanel->getMouseXYRelative()));
+    savePanel->setHelpText (panelHelpAt (savePanel->getLocalPoint (this, pointerPosition())));
 }
 
 juce::String QVBankBrowser::panelHelpAt (juce::Point<int> position) const

@@ -2,7 +2,9 @@
 
 #include "editor/EmbeddedPictures.h"
 #include "gui-shared/EditorFonts.h"
+#include "gui-shared/PointerTracker.h"
 #include "gui-shared/WindowFit.h"
+#include "gui-shared/X11Events.h"
 #include "processor/PluginProcessor.h"
 #include "vocabulary/Identifiers.h"
 
@@ -710,6 +712,7 @@ void PluginGUI::timerCallback (int timerID)
     updateDualMonoButton();
     updateHostBypassLook();
     updateHoldToBypass();
+    X11Events::stopPointerPolling();
     meterPanel.setChannelMode (currentRoutingMode());
     meterPanel.timerCallback (GridMeterGUI::readingTimer);
     grMeter.timerCallback (0);
@@ -838,15 +841,16 @@ void PluginGUI::updateDualMonoButton()
 void PluginGUI::updateHoldToBypass()
 {
     // The keys are known only while the mouse is over the window and the window kept its focus.
-    auto* peer = getPeer();
-    const auto focused = peer != nullptr && peer->isFocused();
+    // Both are read from what the window's events left behind (the focus events set the process's
+    // foreground flag): a tick asks the window system nothing.
+    const auto focused = juce::Process::isForegroundProcess();
     const auto lostFocus = windowWasFocused && ! focused;
     windowWasFocused = focused;
-    const auto keysSeen = ! lostFocus && getTopLevelComponent()->isMouseOver (true);
+    const auto keysSeen = ! lostFocus && PointerTracker::isUnderMouse (*getTopLevelComponent());
 
     juce::String underMouse;
     for (const auto& name : HoldToBypass::controlNames())
-        if (auto* control = findSlider (name); control != nullptr && control->isMouseOver (true))
+        if (auto* control = findSlider (name); control != nullptr && PointerTracker::isUnderMouse (*control))
             underMouse = name;
 
     holdToBypass.update (juce::ModifierKeys::currentModifiers, keysSeen, underMouse);

@@ -1,6 +1,7 @@
 #include "editor/SliderLAF.h"
 
 #include "editor/SurfaceLayout.h"
+#include "gui-shared/PointerTracker.h"
 
 namespace LAFs
 {
@@ -304,7 +305,7 @@ void SliderLAF::timerCallback (int timerId)
             break;
 
         case exitCheckTimer:
-            if (! slider->isMouseOver (true) && ! valueBox->isBeingEdited())
+            if (! PointerTracker::isUnderMouse (*slider) && ! valueBox->isBeingEdited())
             {
                 stopTimer (exitCheckTimer);
                 startTimer (fadeOutTimer, fadeOutIntervalMs);

@@ -22,6 +22,17 @@ juce::Point<float> roomFor (juce::Rectangle<int> userArea, juce::Point<int> surr
     return { std::max (0.0f, 0.9f * (float) userArea.getWidth() - (float) std::max (0, surround.x)),
              std::max (0.0f, 0.9f * (float) userArea.getHeight() - (float) std::max (0, surround.y)) };
 }
+
+// Visible within a window on the screen. Component::isShowing also asks the window system whether
+// the window is minimised, a round trip to the X server that a timer must not make on every tick.
+bool isOnScreen (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return component.getPeer() != nullptr;
+}
 } // namespace
 
 int roundToEven (float value) noexcept
@@ -149,7 +160,7 @@ juce::Rectangle<int> userAreaFor (const juce::Component& component)
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const juce::Displays::Display* display = nullptr;
 
-    if (component.isShowing() && ! component.getBounds().isEmpty())
+    if (isOnScreen (component) && ! component.getBounds().isEmpty())
         display = displays.getDisplayForRect (component.getScreenBounds());
 
     if (display == nullptr)
