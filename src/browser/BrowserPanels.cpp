@@ -89,11 +89,8 @@ void QVBankBrowser::SavePanel::setHelpText (const juce::String& text)
     if (text == panelHelpText)
         return;
 
+    // The rows never depend on the help, which the painting places: a repaint is all it takes.
     panelHelpText = text;
-
-    if (! getLocalBounds().isEmpty())
-        resized();
-
     repaint();
 }
 
@@ -130,11 +127,17 @@ void QVBankBrowser::SavePanel::updateTagsCounter()
 
 juce::Rectangle<int> QVBankBrowser::SavePanel::getHelpArea() const
 {
-    const auto s = scale();
+    const auto oneLine = helpArea (false);
+    return juce::Font (12.0f * scale()).getStringWidthFloat (panelHelpText) > (float) oneLine.getWidth() ? helpArea (true)
+                                                                                                        : oneLine;
+}
+
+juce::Rectangle<int> QVBankBrowser::SavePanel::helpArea (bool twoLines) const
+{
     const auto px = scaled (12);
     juce::Rectangle<int> area (px, getHeight() - scaled (52), juce::jmax (getWidth() - 2 * px, 0), scaled (16));
 
-    if (juce::Font (12.0f * s).getStringWidthFloat (panelHelpText) > (float) area.getWidth())
+    if (twoLines)
         area.setTop (area.getY() - scaled (15));
 
     return area;
@@ -179,7 +182,10 @@ void QVBankBrowser::SavePanel::resized()
     descriptionCounter.setBounds (descriptionHeading.removeFromRight (juce::jmin (w, scaled (56))));
     descriptionLabel.setBounds (descriptionHeading);
 
-    const auto fieldRoom = getHelpArea().getY() - scaled (38) - scaled (42) - scaled (30) - top;
+    // The rows stand where a help of two lines leaves them room, so none moves as the help under
+    // the pointer changes, and a line about the role always fits between the toggle and the help.
+    const auto helpTop = helpArea (true).getY();
+    const auto fieldRoom = helpTop - scaled (38) - scaled (42) - scaled (30) - top;
     descriptionField.setBounds (cutRow (juce::jmax (scaled (52), fieldRoom)));
 
     cutRow (scaled (6));
@@ -188,8 +194,11 @@ void QVBankBrowser::SavePanel::resized()
     tagsLabel.setBounds (tagsHeading);
     tagsField.setBounds (cutRow (scaled (22)));
 
-    cutRow (scaled (18));
-    roleToggle.setBounds (cutRow (scaled (20)));
+    // The gap above the toggle gives way to that line down to the form's plain gap.
+    const auto toggleHeight = scaled (20);
+    const auto roomForGap = helpTop - scaled (2) - scaled (informationLineHeight) - scaled (4) - toggleHeight - top;
+    cutRow (juce::jlimit (scaled (6), scaled (18), roomForGap));
+    roleToggle.setBounds (cutRow (toggleHeight));
 
     const auto buttonHeight = juce::jmin (r, scaled (24));
     placeButtonPair ({ px, top + r - buttonHeight, w, buttonHeight }, okButton, cancelButton, scaled (90), scaled (8));

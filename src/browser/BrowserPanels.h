@@ -68,6 +68,7 @@ public:
 private:
     float scale() const noexcept { return (float) getWidth() / 480.0f; }
     int scaled (float k) const noexcept;
+    juce::Rectangle<int> helpArea (bool twoLines) const;
     void paintInformation (juce::Graphics&) const;
     void paintPadlock (juce::Graphics&) const;
 

@@ -225,6 +225,11 @@ void QVBankBrowser::clearSearch()
     {
         lists.selectFolder (lists.currentFolder);
         lists.selectFolderRow (lists.currentFolder + BankLists::viewRows);
+
+        // Back in the folder shown before, the loaded preset is selected again as on opening, so
+        // TAGS, RENAME, DELETE and Return act on it rather than asking for a selection.
+        if (const auto path = loadedPresetPath(); path.isNotEmpty() && selectLoadedRow (path))
+            lists.updateSelectionText (lists.selectedFileRow);
     }
 
     cats.repaint();
@@ -401,9 +406,9 @@ void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
 
 void QVBankBrowser::selectLoadedPreset()
 {
-    const auto path = pluginProcessor.getCurrentPresetIdentity().path;
+    const auto path = loadedPresetPath();
 
-    if (! juce::File::isAbsolutePath (path) || ! q19p::inspect (juce::File (path)).isFile)
+    if (path.isEmpty())
     {
         lists.selectFileRow (-1, false);
         return;
@@ -412,10 +417,23 @@ void QVBankBrowser::selectLoadedPreset()
     if (lists.categoryMode == BankLists::folderView)
         lists.showFolderOf (path);
 
-    if (selectFileRowByPath (path))
-        loader.rememberNeighbours (lists.selectedFileRow);
-    else
+    if (! selectLoadedRow (path))
         lists.selectFileRow (-1, false);
+}
+
+juce::String QVBankBrowser::loadedPresetPath()
+{
+    const auto path = pluginProcessor.getCurrentPresetIdentity().path;
+    return juce::File::isAbsolutePath (path) && q19p::inspect (juce::File (path)).isFile ? path : juce::String();
+}
+
+bool QVBankBrowser::selectLoadedRow (const juce::String& path)
+{
+    if (! selectFileRowByPath (path))
+        return false;
+
+    loader.rememberNeighbours (lists.selectedFileRow);
+    return true;
 }
 
 bool QVBankBrowser::selectFileRowByPath (const juce::String& path)

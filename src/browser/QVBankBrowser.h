@@ -361,6 +361,11 @@ private:
     void requestViewRefresh();
     void refreshCurrentView();
     void clearSearch();
+    /** The processor's current preset while its file is there; empty otherwise. */
+    juce::String loadedPresetPath();
+    /** Selects the row of the loaded preset at path where the shown view lists it, remembering its
+        neighbours for the bar's arrows; false when the view does not list it. */
+    bool selectLoadedRow (const juce::String& path);
     void passAdopted (const q19p::BankScanner::Adoption&);
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;

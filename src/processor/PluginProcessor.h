@@ -242,7 +242,8 @@ public:
     void rememberStateBeforeLoad() override;
     // Undoes the last preset load; false when there is nothing to go back to.
     bool restoreStateBeforeLoad();
-    // Applies the bank's Default once per instance (the editor calls it under AAX).
+    // Loads the bank's Default once per instance (the editor calls it under AAX): it becomes the
+    // current preset, file and all, as a load from the bank makes it.
     void loadStartupDefaultOnce();
 
     // The start-up message the editor shows once (taken and cleared under the preset lock).

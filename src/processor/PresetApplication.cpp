@@ -296,9 +296,12 @@ void PluginProcessor::loadStartupDefaultOnce()
     if (std::exchange (startupDefaultDone, true))
         return;
 
+    const auto file = q19p::getDefaultPresetFile();
+    // Taken before the read, as a load from the bank takes it: a write in between shows as a change.
+    const auto fileTime = q19p::lastWriteTimeMs (file);
     PresetData preset;
 
-    if (! q19p::readPresetFile (q19p::getDefaultPresetFile(), preset) || preset.values.empty())
+    if (! q19p::readPresetFile (file, preset) || preset.values.empty())
         return;
 
     // The start-up Default never changes bypass.
@@ -308,12 +311,9 @@ void PluginProcessor::loadStartupDefaultOnce()
         preset.values.erase (ParamIDs::bypass);
 
     applyPreset (preset, defaultPresetName);
-
-    {
-        const juce::ScopedLock lock (presetLock);
-        currentPreset.name = defaultPresetName;
-    }
-
+    // The bar names the Default as the loaded preset, so it is one: SAVE writes over its file, the
+    // browser shows its row selected, and sessions and both slots remember where it came from.
+    setCurrentPreset (file, defaultPresetName, fileTime);
     abSlots.seedBothSlots (defaultPresetName);
 }
 

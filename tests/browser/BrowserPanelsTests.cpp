@@ -54,11 +54,13 @@ TEST_F (SavePanelForm, aPanel480PixelsWideIsLaidOutAtScaleOne)
 {
     struct Case
     {
-        int height, descriptionHeight;
+        int height, descriptionHeight, gapAboveToggle;
     };
 
-    // The description grows with the panel's height down to the rows below it, never under 52.
-    for (const auto& c : { Case { 276, 52 }, Case { 400, 172 } })
+    // The description grows with the panel's height down to the rows below it and a help of two
+    // lines, never under 52; in the form's smallest shape the gap above the role toggle gives way
+    // to the line under the toggle.
+    for (const auto& c : { Case { 276, 52, 9 }, Case { 400, 157, 18 } })
     {
         panel.setSize (480, c.height);
         SCOPED_TRACE (c.height);
@@ -75,7 +77,7 @@ TEST_F (SavePanelForm, aPanel480PixelsWideIsLaidOutAtScaleOne)
         EXPECT_EQ (panel.descriptionField.getBounds(), juce::Rectangle<int> (12, 66, 456, c.descriptionHeight));
         EXPECT_EQ (panel.descriptionCounter.getBounds(), juce::Rectangle<int> (412, 52, 56, 14));
         EXPECT_EQ (panel.tagsField.getHeight(), 22);
-        EXPECT_EQ (panel.roleToggle.getY(), panel.tagsField.getBottom() + 18);
+        EXPECT_EQ (panel.roleToggle.getY(), panel.tagsField.getBottom() + c.gapAboveToggle);
         EXPECT_EQ (panel.cancelButton.getBounds(), juce::Rectangle<int> (378, c.height - 34, 90, 24));
         EXPECT_EQ (panel.okButton.getBounds(), juce::Rectangle<int> (280, c.height - 34, 90, 24));
         EXPECT_EQ (panel.getHelpArea(), juce::Rectangle<int> (12, c.height - 52, 456, 16));
@@ -317,6 +319,87 @@ TEST_F (BrowserPanels, thePanelsArePlacedInTheBrowserFromItsSize)
     // (height / 40); 190 / 276 of 480 is 330.4.
     browser->setBounds (0, 0, 720, 200);
     EXPECT_EQ (savePanel().getBounds(), juce::Rectangle<int> (195, 5, 330, 190));
+}
+
+// The window lets the browser be from half to twice its design size. At each, the line on the
+// preset's role stays readable while the help below it takes two lines, and no row of the form moves
+// when the help changes (a row that moved away from the pointer would change the help again).
+TEST_F (BrowserPanels, theRoleLineAndATwoLineHelpAreBothShownAtEveryWindowSize)
+{
+    const auto em = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    auto mid = presetWith ({ { ParamIDs::trim, 3.0f }, { ParamIDs::midside, 1.0f } });
+    mid.hasRole = true;
+    mid.role = 1;
+    const auto midFile = inBank ("Pair" + em + "MID.Q19Preset");
+    ASSERT_TRUE (q19p::writePresetFile (midFile, mid, nullptr, {}, false));
+    browser->refreshBank();
+    auto& panel = savePanel();
+
+    // The browser where the window places it, open, in a window of the given height.
+    const auto browserBounds = [] (int windowHeight)
+    {
+        const auto scale = windowHeight / 1118.0;
+        return juce::Rectangle<int> ((int) (14 * scale), (int) (56 * scale), (int) (1411 * scale), (int) (721 * scale));
+    };
+
+    // Glyphs drawn on the area's first line: pixels that stand out from the panel's fill (at half
+    // the size the strokes are thinner than a pixel and blend into it, so not at full contrast).
+    const auto showsTextOnFirstLine = [&panel] (juce::Rectangle<int> area)
+    {
+        const auto line = area.withHeight (juce::roundToInt (12.0f * (float) panel.getWidth() / 480.0f));
+        const auto shown = panel.createComponentSnapshot (line);
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (ColourContrast::ratio (GuiPalette::get()[3], shown.getPixelAt (x, y)) >= 2.0f)
+                    return true;
+        return false;
+    };
+
+    const struct
+    {
+        const char* what;
+        float mode;
+        std::function<void()> open;
+        std::function<juce::String()> twoLineHelp;
+        const char* roleLine;
+    } forms[] = {
+        { "SAVE AS in MID, the pointer on the name", 1.0f, [&] { browser->openSavePanel (true); },
+          [&] { return browser->panelHelpAt (panel.nameField.getBounds().getCentre()); },
+          "Role: MID  (loading will set instances to MID)" },
+        { "SAVE AS in SIDE, the pointer on the role toggle", 2.0f, [&] { browser->openSavePanel (true); },
+          [&] { return browser->panelHelpAt (panel.roleToggle.getBounds().getCentre()); },
+          "Role: SIDE  (loading will set instances to SIDE)" },
+        { "RENAME of a MID preset, with a long status", 0.0f,
+          [&] { browser->getLists().selectFileRow (rowOf (midFile), false); browser->openRename(); },
+          [] { return juce::String ("Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS."); },
+          "Stored role: MID  (the name will keep its suffix)" },
+    };
+
+    for (const auto windowHeight : { 279, 559, 838, 1118 })
+        for (const auto& form : forms)
+        {
+            SCOPED_TRACE (juce::String (form.what) + " in a window " + juce::String (windowHeight) + " high");
+            browser->hideSavePanel();
+            browser->setBounds (browserBounds (windowHeight));
+            setPlain (*processor, ParamIDs::midside, form.mode);
+            form.open();
+            ASSERT_TRUE (panel.isVisible());
+            ASSERT_EQ (panel.getInformationText(), form.roleLine);
+            panel.setHelpText ({});
+            const auto oneLineHelp = panel.getHelpArea();
+            const auto rows = std::pair { panel.descriptionField.getBounds(), panel.roleToggle.getBounds() };
+
+            panel.setHelpText (form.twoLineHelp());
+            const auto help = panel.getHelpArea();
+            ASSERT_GT (help.getHeight(), oneLineHelp.getHeight()) << "the help takes two lines";
+            EXPECT_EQ (std::pair (panel.descriptionField.getBounds(), panel.roleToggle.getBounds()), rows);
+
+            const auto information = panel.getInformationArea();
+            const auto& above = panel.roleToggle.isVisible() ? static_cast<juce::Component&> (panel.roleToggle) : panel.tagsField;
+            EXPECT_GE (information.getY(), above.getBottom());
+            EXPECT_LE (information.getBottom(), help.getY());
+            EXPECT_TRUE (showsTextOnFirstLine (information)) << information.toString();
+        }
 }
 
 TEST_F (BrowserPanels, resizingWithAPanelOpenRetakesTheBackdrop)

@@ -97,6 +97,8 @@ protected:
     juce::StringArray shownMenu() { return menu().isVisible() ? linesOf (menu().getPages()[0]) : juce::StringArray(); }
     juce::String status() { return browser().getStatus().getText(); }
     juce::String loadedPath() { return processor->getCurrentPresetIdentity().path; }
+    // What a new instance has loaded before any click: the bank's Default.
+    static juce::String startupPath() { return q19p::getDefaultPresetFile().getFullPathName(); }
     int rowOf (const juce::File& file) { return lists().findFileRow (file.getFullPathName()); }
 
     // Host points of a row of each list, and of each list's empty area below its rows.

@@ -83,7 +83,7 @@ TEST_F (ContextMenus, aRightClickOnAPresetSelectsItAndOpensItsMenuInTheWindowWhe
     EXPECT_EQ (menu().getParentComponent(), editor.get()) << "the window's own in-window menu";
     EXPECT_EQ (shownMenu()[0], "# B");
     EXPECT_EQ (files().getSelectedRow(), rowOf (second));
-    EXPECT_EQ (loadedPath(), "") << "a right click loads nothing";
+    EXPECT_EQ (loadedPath(), startupPath()) << "a right click loads nothing";
 
     // The menu's corner is the click, within one logical unit of the window's 580-wide space.
     const auto corner = host.getLocalPoint (&menu(), juce::Point<int>());
@@ -135,7 +135,7 @@ TEST_F (ContextMenus, rightClicksAndLongPressesOnRowsAndEmptyAreasOpenTheListsMe
         EXPECT_EQ (lists().currentFolder, c.folder) << c.what;
     }
 
-    EXPECT_EQ (loadedPath(), "");
+    EXPECT_EQ (loadedPath(), startupPath());
 }
 
 TEST_F (ContextMenus, loadPresetLoadsThePresetTheMenuWasOpenedForWhereverItsRowMovedAndClosesTheBrowser)
@@ -185,7 +185,7 @@ TEST_F (ContextMenus, aChoiceForAPresetThatLeftTheListIsReportedAndDoesNothing)
         choose (c.id);
 
         EXPECT_EQ (status(), c.message) << c.what;
-        EXPECT_EQ (loadedPath(), "") << c.what;
+        EXPECT_EQ (loadedPath(), startupPath()) << c.what;
         EXPECT_TRUE (browser().isVisible()) << c.what;
         EXPECT_FALSE (browser().isInlinePanelVisible()) << c.what;
         second.deleteRecursively();

@@ -520,6 +520,70 @@ TEST_F (SaveAction, saveWithTheDefaultLoadedAndARoleWritesASiblingAndKeepsTheDef
     EXPECT_EQ (loadedPath(), sibling.getFullPathName());
 }
 
+// A new instance shows the bank's Default it started from, so SAVE writes over that Default as
+// over any loaded preset: in place without a role, beside it with one. A session a host saved
+// from such an instance and restores into another keeps the Default as its loaded preset.
+TEST_F (SaveAction, aNewInstanceSavesOverTheStartupDefaultItShows)
+{
+    struct Case
+    {
+        const char* what;
+        float mode;
+        bool restoredByHost;
+        const char* savedName;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { "a tone setting", 0.0f, false, "Default", "Saved Default (loading will set instances to DI)" },
+        { "in MID mode", 1.0f, false, "Default \xe2\x80\x94 MID", "Saved Default \xe2\x80\x94 MID - your startup Default is kept unchanged" },
+        { "restored by a host into another instance", 0.0f, true, "Default", "Saved Default (loading will set instances to DI)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        const auto defaultFile = q19p::getDefaultPresetFile();
+        ASSERT_TRUE (q19p::writePresetFile (defaultFile, presetWith ({ { ParamIDs::trim, 0.5f } }), nullptr, {}, false));
+        ASSERT_TRUE (q19p::storeDefaultWindowWidth (900));
+        const auto defaultBytes = banktest::readBytes (defaultFile);
+
+        // The instance a wrapper other than AAX makes applies the Default as it is constructed.
+        browser.reset();
+        processor = makeProcessor();
+
+        if (c.restoredByHost)
+        {
+            // The host's instance starts at the parameters' defaults: what it shows comes from the session.
+            const auto session = stateOf (*processor);
+            processor = makeProcessor (Wrapper::wrapperType_AAX);
+            restore (*processor, session);
+        }
+
+        browser = std::make_unique<QVBankBrowser> (*processor);
+        showOpen (window, *browser);
+        EXPECT_EQ (processor->getCurrentPresetName(), "Default");
+        EXPECT_EQ (browser->getLists().selectedPath(), defaultFile.getFullPathName()) << "the browser shows it loaded";
+
+        useMode (c.mode);
+        setPlain (*processor, ParamIDs::trim, 7.0f);
+        save();
+
+        const auto saved = inBank (juce::String::fromUTF8 (c.savedName) + ".Q19Preset");
+        EXPECT_EQ (status(), juce::String::fromUTF8 (c.status));
+        EXPECT_NEAR (banktest::readBack (saved).values[ParamIDs::trim], 7.0f, 1.0e-3f);
+        EXPECT_EQ (loadedPath(), saved.getFullPathName());
+        EXPECT_EQ (q19p::readDefaultWindowWidth(), 900);
+
+        if (saved != defaultFile)
+        {
+            EXPECT_EQ (banktest::readBytes (defaultFile), defaultBytes);
+        }
+    }
+}
+
 TEST_F (SaveAction, saveNeverReplacesASiblingAnotherInstanceCreatedUnderTheNewName)
 {
     const auto defaultFile = writePreset ("Default.Q19Preset", { { ParamIDs::trim, 0.5f } });

@@ -417,6 +417,55 @@ TEST_F (TagMenuInWindow, theTagsButtonOpensTheMenuOfTheSelectedPresetBelowItself
     EXPECT_EQ (browser.getSavePanel().nameField.getText(), "Soft");
 }
 
+// A search left for the folder view shows the loaded preset selected again, as opening the browser
+// does, so every action on the selected preset acts on it instead of asking for a selection.
+TEST_F (TagMenuInWindow, leavingTheSearchSelectsTheLoadedPresetForTheActionsOnTheSelectedOne)
+{
+    writePreset ("Warm.Q19Preset", { { ParamIDs::trim, 3.0f } });
+    auto& browser = *editor->getBankBrowser();
+    auto& search = browser.getSearchField();
+    const auto press = [this] (const juce::KeyPress& key) { host.peer().handleKeyPress (key); };
+    const auto clickOn = [this] (juce::Component& button) { host.click (host.getLocalArea (&button, button.getLocalBounds()).getCentre()); };
+
+    const struct { const char* how; std::function<void()> leave; } leavings[] = {
+        { "the search text deleted", [&] { search.setText ({}, true); dispatchPendingMessages(); } },
+        { "Escape in the search field", [&] { search.grabKeyboardFocus(); press (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+
+    const struct { const char* what; std::function<void()> act; std::function<bool()> tookSoft; } actions[] = {
+        { "TAGS", [&] { clickOn (tagsButtonOf (browser)); },
+          [&] { return editor->getInlineMenu().isVisible() && describe (editor->getInlineMenu().getPages()[0][0]) == "0 Soft - tags [off] [title]"; } },
+        { "RENAME", [&] { clickOn (*browser.getActionButtons()[3]); },
+          [&] { return browser.renamingPreset && browser.getSavePanel().nameField.getText() == "Soft"; } },
+        { "DELETE", [&] { clickOn (*browser.getActionButtons()[4]); },
+          [&] { return browser.getWarningPanel().isVisible() && browser.getWarningPanel().getMessage() == "Delete \"Soft\"?"; } },
+        { "Return in the preset list", [&] { browser.getFileList().grabKeyboardFocus(); press (juce::KeyPress (juce::KeyPress::returnKey)); },
+          [&] { return ! browser.isVisible() && processor->getCurrentPresetName() == "Soft"; } },
+    };
+
+    for (const auto& leaving : leavings)
+        for (const auto& action : actions)
+        {
+            SCOPED_TRACE (juce::String (leaving.how) + ", then " + action.what);
+            editor->getInlineMenu().close();
+            browser.setOpen (false);
+            browser.setOpen (true);
+            browser.getLoader().loadPresetAt (browser.getLists().findFileRow (preset.getFullPathName()), false);
+            browser.getStatus().clear();
+
+            search.setText ("warm", true);
+            dispatchPendingMessages();
+            ASSERT_EQ (browser.getLists().categoryMode, BankLists::searchView);
+            leaving.leave();
+            ASSERT_EQ (browser.getLists().categoryMode, BankLists::folderView);
+            EXPECT_EQ (browser.getLists().selectedPath(), preset.getFullPathName());
+
+            action.act();
+            dispatchPendingMessages();
+            EXPECT_TRUE (action.tookSoft()) << browser.getStatus().getText();
+        }
+}
+
 //==============================================================================
 TEST_F (TagMenu, starsClickedInTwoInstancesAtOnceAreAllKeptAndAnUnstarredFavouriteLeavesTheView)
 {

@@ -276,11 +276,18 @@ TEST_F (StartupDefault, AMissingDefaultIsMadeFromTheDefaultsWithTheFactoryNoteAn
     EXPECT_NEAR (written.values.at ("outvol"), defaultOf (*processor, "outvol"), 1.0e-6f);
     EXPECT_TRUE (banktest::temporariesIn (root).isEmpty());
 
-    EXPECT_EQ (processor->getCurrentPresetName(), "Default");
-    EXPECT_EQ (processor->getCurrentPresetPath(), juce::File());
+    // The Default is the loaded preset, its file and time recorded as a load from the bank records them.
+    const auto isTheDefault = [this] (const PresetIdentity& identity)
+    {
+        EXPECT_EQ (identity.path, defaultFile().getFullPathName());
+        EXPECT_EQ (identity.name, "Default");
+        EXPECT_EQ (identity.lastWriteMs, q19p::lastWriteTimeMs (defaultFile()));
+    };
+    isTheDefault (processor->getCurrentPresetIdentity());
     for (const int slot : { 0, 1 })
     {
         EXPECT_EQ (processor->getABSlotStore().getSlotName (slot), "Default");
+        isTheDefault (processor->getABSlotStore().getSlotIdentity (slot));
         EXPECT_TRUE (processor->getABSlotStore().isSlotFilled (slot));
     }
     EXPECT_TRUE (processor->takePendingEditorMessage().isEmpty());
