@@ -85,4 +85,4 @@ TEST_P (X11EventsOnDisplay, aClickThatArrivesWhileTheMessageThreadWaitsForAReply
 }
 
 INSTANTIATE_TEST_SUITE_P (OnDisplayAfterEachQuestion, X11EventsOnDisplay, ::testing::ValuesIn (questions),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& question) { return std::string (question.param.name); });
