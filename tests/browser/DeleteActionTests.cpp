@@ -1053,6 +1053,46 @@ protected:
                          0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar, now, at, now, 1, false });
     }
 
+    void loadFromFolderAndDelete (const juce::String& name)
+    {
+        showFolderOf (keys (name));
+        loadRow (keys (name));
+        deleteAndConfirm();
+    }
+
+    // Loads Keys/Preset 3 from the view shown (starred or found presets) and deletes it there; gives
+    // the row beside it in the step's direction, as the view showed it.
+    juce::File loadFromViewAndDelete (int step)
+    {
+        const auto rows = shownLists().fileRows;
+        const auto row = rows.indexOf (keys ("Preset 3").getFullPathName());
+        EXPECT_GE (row, 0) << rows.joinIntoString ("\n");
+        loadRow (keys ("Preset 3"));
+        deleteAndConfirm();
+        return juce::File (rows[(row + step + rows.size()) % rows.size()]);
+    }
+
+    // Stars Preset 2, 3 and 4 of Bass and of Keys and shows Favorites.
+    void showFavourites()
+    {
+        for (const auto& name : { "Preset 2", "Preset 3", "Preset 4" })
+        {
+            star (bass (name));
+            star (keys (name));
+        }
+
+        shown().refreshBank();
+        shownLists().showFavourites();
+    }
+
+    void loadAndDeleteKeysFolder()
+    {
+        showFolderOf (keys ("Preset 3"));
+        loadRow (keys ("Preset 3"));
+        highlightShownFolder (inBank ("Keys"));
+        deleteAndConfirm();
+    }
+
     std::unique_ptr<PluginEditor> editor;
 };
 } // namespace
@@ -1068,35 +1108,12 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
     };
 
     juce::File expectedRow; // a view's row after or before the deleted one, as the view showed it
-    const auto loadFromFolderAndDelete = [this] (const juce::String& name)
-    {
-        showFolderOf (keys (name));
-        loadRow (keys (name));
-        deleteAndConfirm();
-    };
-    // Loads Keys/Preset 3 from a view of starred or found presets and deletes it there; expectedRow
-    // becomes the row beside it in the step's direction.
     const auto loadFromViewAndDelete = [this, &expectedRow] (int step, const std::function<void()>& showView)
     {
         showView();
-        const auto rows = shownLists().fileRows;
-        const auto row = rows.indexOf (keys ("Preset 3").getFullPathName());
-        ASSERT_GE (row, 0) << rows.joinIntoString ("\n");
-        expectedRow = juce::File (rows[(row + step + rows.size()) % rows.size()]);
-        loadRow (keys ("Preset 3"));
-        deleteAndConfirm();
+        expectedRow = ArrowAfterDelete::loadFromViewAndDelete (step);
     };
-    const auto favourites = [this]
-    {
-        for (const auto& name : { "Preset 2", "Preset 3", "Preset 4" })
-        {
-            star (bass (name));
-            star (keys (name));
-        }
-
-        shown().refreshBank();
-        shownLists().showFavourites();
-    };
+    const auto favourites = [this] { showFavourites(); };
     const auto searchForPresets = [this]
     {
         scanBankOf (shown());
@@ -1105,13 +1122,7 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
         ASSERT_EQ (shownLists().categoryMode, BankLists::searchView);
     };
 
-    const auto deleteKeysFolder = [&]
-    {
-        showFolderOf (keys ("Preset 3"));
-        loadRow (keys ("Preset 3"));
-        highlightShownFolder (inBank ("Keys"));
-        deleteAndConfirm();
-    };
+    const auto deleteKeysFolder = [this] { loadAndDeleteKeysFolder(); };
     const auto deleteThenOpenANewWindow = [&]
     {
         loadFromFolderAndDelete ("Preset 3");
@@ -1166,6 +1177,62 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
         {
             EXPECT_EQ (shownLists().folders[shownLists().currentFolder], expected.getParentDirectory().getFullPathName())
                 << "the browser shows the folder it went to";
+        }
+    }
+}
+
+TEST_F (ArrowAfterDelete, aWindowOpenedAfterADeleteStepsWhereTheWindowOfTheDeleteWould)
+{
+    struct Case
+    {
+        const char* what;
+        int step;
+        std::function<juce::File()> deleteAndSoOn; // gives the preset the arrow loads
+    };
+
+    const auto renameKeys = [this]
+    {
+        shown().refreshBank();
+        shown().openRenameFolderPanel (inBank ("Keys").getFullPathName());
+        shown().getSavePanel().nameField.setText ("Keys B");
+        shown().createOrRenameFolder();
+        ASSERT_TRUE (inBank ("Keys B").isDirectory()) << shown().getStatus().getText();
+    };
+    const auto moveKeysIntoPads = [this]
+    {
+        shown().refreshBank();
+        shown().moveFolder (inBank ("Keys").getFullPathName(), shownLists().findFolderIndex (inBank ("Pads").getFullPathName()));
+        ASSERT_TRUE (inBank ("Pads/Keys").isDirectory()) << shown().getStatus().getText();
+    };
+
+    const Case cases[] = {
+        { "a folder DELETE that took it, right", 1, [&] { loadAndDeleteKeysFolder(); return inBank ("Pads/Soft.Q19Preset"); } },
+        { "a folder DELETE that took it, left", -1, [&] { loadAndDeleteKeysFolder(); return bass ("Preset 5"); } },
+        { "a DELETE in the favourites list, right", 1, [&] { showFavourites(); return loadFromViewAndDelete (1); } },
+        { "a DELETE in the favourites list, left", -1, [&] { showFavourites(); return loadFromViewAndDelete (-1); } },
+        { "a DELETE, then its folder renamed, right", 1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); renameKeys(); return inBank ("Keys B/Preset 4.Q19Preset"); } },
+        { "a DELETE, then its folder renamed, left", -1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); renameKeys(); return inBank ("Keys B/Preset 2.Q19Preset"); } },
+        { "a DELETE, then its folder moved into another", 1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); moveKeysIntoPads(); return inBank ("Pads/Keys/Preset 4.Q19Preset"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto reopened : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (reopened ? ", in a window opened afterwards" : ", in the same window"));
+            TearDown();
+            SetUp();
+            const auto expected = c.deleteAndSoOn();
+            ASSERT_EQ (processor->getCurrentPresetPath(), juce::File()) << shown().getStatus().getText();
+
+            if (reopened)
+                openWindow (false);
+
+            pressArrow (c.step);
+            EXPECT_EQ (loadedPath(), expected.getFullPathName()) << shown().getStatus().getText();
         }
     }
 }
