@@ -117,7 +117,8 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
         && q19p::inspectBankEntry (folderOfTarget, root) != q19p::BankEntryKind::folder)
     {
         showStatus (quoted (folderOfTarget.getFileName())
-                    + " is no longer a folder of the bank (renamed, moved, deleted or replaced outside Q19). Nothing was saved.");
+                    + " is no longer a folder of the bank (renamed, moved, deleted or replaced by another instance, or outside Q19). "
+                      "Nothing was saved.");
         return;
     }
 

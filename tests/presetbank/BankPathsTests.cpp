@@ -303,12 +303,12 @@ TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
     EXPECT_EQ (q19p::onDiskFileName (warm), "WARM.Q19Preset");
 
     EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
-               "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.");
+               "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS.");
     ASSERT_TRUE (warm.createDirectory().wasOk());
     EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
                "A folder now has the loaded preset's name. The preset file is gone. Use SAVE AS.");
     EXPECT_EQ (q19p::checkLoadedPresetLocation (inBank ("Gone/Warm.Q19Preset")),
-               "The folder that held the loaded preset was renamed, moved or deleted outside Q19. "
+               "The folder that held the loaded preset was renamed, moved or deleted by another instance, or outside Q19. "
                "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS.");
 }
 
