@@ -83,6 +83,30 @@ TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteHome)
     outside.deleteRecursively();
 }
 
+TEST_F (BankPaths, theDocumentsFolderIsTheOneItsOwnKeyNamesNeverOneOfAKeyThatStartsLikeIt)
+{
+    const TestHome home;
+    const juce::File homeFolder (home.path());
+    for (const auto* folder : { "Old", "Docs" })
+        ASSERT_TRUE (homeFolder.getChildFile (folder).createDirectory().wasOk());
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "Docs" },
+        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\n", "Documents" },
+        { "XDG_DOCUMENTS_DIRS=\"$HOME/Old\"\n", "Documents" },
+        { "  XDG_DOCUMENTS_DIR = \"$HOME/Docs\"\n", "Docs" },
+    };
+
+    const auto userDirs = homeFolder.getChildFile (".config/user-dirs.dirs");
+
+    for (const auto& [text, documents] : cases)
+    {
+        ASSERT_TRUE (userDirs.replaceWithText (text));
+        EXPECT_EQ (q19p::computeBankRoot().getFullPathName(),
+                   homeFolder.getChildFile (juce::String (documents) + "/Orvane/Q19 Zarith/Presets").getFullPathName()) << text;
+    }
+}
+
 TEST_F (BankPaths, computingPathsCreatesNothing)
 {
     root.deleteRecursively();
