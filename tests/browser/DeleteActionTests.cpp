@@ -401,8 +401,9 @@ TEST_F (DeleteAction, aTrashThatRefusesSaysWhyAndLeavesEverythingAsItWas)
         { "a folder", [&] { highlightFolder (pads); }, "Could not move that folder to the Trash. " },
     };
 
-    // The move into the Trash is one rename; its record is one new file, written first. A folder
-    // of mode 555, 000 or 100 refuses the rename, a read-only or full disk the record.
+    // The move into the Trash is one rename; its record is one new file, written first, once the
+    // Trash is this instance's turn. A folder of mode 555, 000 or 100 refuses the rename, a read-only
+    // or full disk the record; another instance may keep the Trash for longer than a turn may wait.
     const struct
     {
         int error;
@@ -413,6 +414,7 @@ TEST_F (DeleteAction, aTrashThatRefusesSaysWhyAndLeavesEverythingAsItWas)
         { EROFS, q19p::FileStep::open, "The folder is on a read-only disk." },
         { ENOSPC, q19p::FileStep::write, "The disk is full." },
         { 0, q19p::FileStep::rename, "The disk reported an error." },
+        { EWOULDBLOCK, q19p::FileStep::lock, "Another instance kept the Trash busy all that time. Try again." },
     };
 
     for (const auto& c : cases)
@@ -949,11 +951,11 @@ TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidTo
         browser->deleteSelected();
 
         {
-            // The other instance's DELETE moves it as this one writes the Trash's record of it.
+            // The other instance's DELETE moves it as this one waits for its turn at the Trash.
             bool moved = false;
             const q19p::ScopedFileStepHook otherDeletes ([&] (q19p::FileStep step)
             {
-                if (step == q19p::FileStep::open && ! std::exchange (moved, true))
+                if (step == q19p::FileStep::lock && ! std::exchange (moved, true))
                 {
                     EXPECT_TRUE (q19p::moveToTrash (c.entry));
                 }
