@@ -357,4 +357,9 @@ bool putBackFromTrash (const TrashedEntry& trashed, const juce::File& original)
     deleteIfSameInode (trashed.record, trashed.recordVersion);
     return true;
 }
+
+void waitForTrashMoves (const juce::File& near)
+{
+    const FolderLock turn (trashFolderFor (nearestExistingEntry (near)).folder, lockWaitMs);
+}
 } // namespace q19p

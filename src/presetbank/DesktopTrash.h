@@ -70,4 +70,9 @@ bool moveToTrash (const juce::File& entry, TrashedEntry* placed = nullptr);
 // Moves an entry that moveToTrash put in the Trash back to original, only while nothing stands
 // there, and then removes its record; false, and the entry stays in the Trash, when the name is taken.
 bool putBackFromTrash (const TrashedEntry& trashed, const juce::File& original);
+
+// Waits (a few seconds at most) until no instance is in the middle of a move into or out of the
+// trash that an entry near the given path would go to: a folder that another instance's DELETE took
+// a moment ago may be on its way back, and what the disk shows afterwards is settled.
+void waitForTrashMoves (const juce::File& near);
 } // namespace q19p

@@ -8,9 +8,12 @@
 #include "browser/QVBankBar.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/FolderContents.h"
 #include "presetbank/GlobalSettings.h"
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 using namespace presettest;
@@ -873,58 +876,112 @@ TEST_F (DeleteWhileAnotherSaves, aFolderThatChangedAsItWentAndWhoseNameWasTakenM
     EXPECT_TRUE (pads.isDirectory());
 }
 
-TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysWhatHappenedAndSavedOnlyOnceItIsBack)
+TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderIsInTheTrashAsItListsSaysWhatIsTrueOnceThatDeleteIsOver)
 {
-    // The fixture's instance deletes Pads the moment the other one lists the bank after its write,
-    // and puts it back (it now holds a preset its question did not count) at the other's nth
-    // listing after that: 0 never.
-    const auto saveWhileTrashed = [&] (const juce::String& name, int backAtListing)
+    // This instance's DELETE of Pads runs on a thread of its own, as another process's would: it
+    // counts Pads, waits at its first step in the Trash until the other instance's SAVE AS has
+    // written into Pads, moves Pads into the Trash just before that save lists the bank, and goes on
+    // (to look inside, and to put Pads back or leave it) only once the save waits for it.
+    enum Stage
     {
-        showFolderInOther (pads);
-        q19p::TrashedEntry trashed;
-        int listings = 0;
-        bool wrote = false, deleterActs = false; // the deleter's own steps pass
-        const q19p::ScopedFileStepHook deleting ([&] (q19p::FileStep step)
-        {
-            wrote = wrote || step == q19p::FileStep::folderFlush;
-
-            if (deleterActs || ! wrote || step != q19p::FileStep::list)
-                return true;
-
-            deleterActs = true;
-
-            if (listings++ == 0)
-            {
-                EXPECT_TRUE (q19p::moveToTrash (pads, &trashed));
-            }
-            else if (listings == backAtListing)
-            {
-                EXPECT_TRUE (q19p::putBackFromTrash (trashed, pads));
-            }
-
-            deleterActs = false;
-            return true;
-        });
-        saveAsInOtherNow (name);
-        return listings;
+        deleteStarts,
+        deleteCounted,
+        saveWrote,
+        folderInTrash,
+        deleteGoesOn
     };
 
-    // Away for the rest of the save: no "Saved", and what happened.
-    const auto listingsWhileAway = saveWhileTrashed ("Mine", 0);
-    EXPECT_EQ (otherStatus(), "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment "
-                              "(deleted or moved by another instance, or outside Q19) and took the preset with it: it is NOT "
-                              "in the bank now.");
-    EXPECT_FALSE (otherStatus().containsIgnoreCase ("saved"));
-    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+    struct Case
+    {
+        const char* what;
+        std::function<void (const q19p::FolderContents&)> deletePads;
+        juce::String status;
+    };
 
-    q19p::homeTrash().folder.deleteRecursively();
-    makePads();
+    const Case cases[] = {
+        { "a DELETE that finds the new preset and puts the folder back",
+          [&] (const q19p::FolderContents& counted)
+          { EXPECT_EQ (q19p::moveCountedFolderToTrash (pads, counted), q19p::CountedFolderTrash::changed); },
+          "Saved Mine (loading will set instances to DI)" },
+        { "a move that keeps the folder in the Trash", [&] (const q19p::FolderContents&) { EXPECT_TRUE (q19p::moveToTrash (pads)); },
+          "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment (deleted or moved by "
+          "another instance, or outside Q19) and took the preset with it: it was NOT in the bank when Q19 looked again." },
+    };
 
-    // Back when the save looks at its folder again, the last listing it made: the preset is listed and saved.
-    saveWhileTrashed ("Mine too", listingsWhileAway);
-    EXPECT_EQ (otherStatus(), "Saved Mine too (loading will set instances to DI)");
-    EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
-    EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        otherProcessor->forgetCurrentPresetFile(); // the Mine of the case before is not loaded
+        showFolderInOther (pads);
+        std::atomic<int> stage { deleteStarts };
+
+        std::thread deleter ([&]
+        {
+            const auto counted = q19p::readFolderContents (pads);
+            bool held = false;
+            const q19p::ScopedFileStepHook steps ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::open && ! std::exchange (held, true))
+                {
+                    stage = deleteCounted;
+                    EXPECT_TRUE (waitUntil ([&] { return stage >= saveWrote; }));
+                }
+                else if (step == q19p::FileStep::folderFlush && stage == saveWrote)
+                {
+                    stage = folderInTrash;
+                    EXPECT_TRUE (waitUntil ([&] { return stage == deleteGoesOn; }));
+                }
+
+                return true;
+            });
+            c.deletePads (counted);
+        });
+
+        {
+            // The save's steps, on this thread: its write, then its listing of the bank, then its wait for the Trash.
+            bool wrote = false;
+            const q19p::ScopedFileStepHook saving ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::folderFlush)
+                    wrote = true;
+                else if (step == q19p::FileStep::list && wrote && stage == deleteCounted)
+                {
+                    stage = saveWrote;
+                    EXPECT_TRUE (waitUntil ([&] { return stage == folderInTrash; }));
+                }
+                else if (step == q19p::FileStep::lock)
+                {
+                    stage = deleteGoesOn;
+                }
+
+                return true;
+            });
+
+            EXPECT_TRUE (waitUntil ([&] { return stage == deleteCounted; }));
+            saveAsInOtherNow ("Mine");
+        }
+
+        stage = deleteGoesOn;
+        deleter.join();
+
+        EXPECT_EQ (otherStatus(), c.status);
+        const auto saved = pads.getChildFile ("Mine.Q19Preset");
+
+        if (otherStatus().startsWith ("Saved"))
+        {
+            EXPECT_TRUE (saved.existsAsFile());
+            EXPECT_EQ (other.getLists().selectedPath(), saved.getFullPathName());
+            EXPECT_TRUE (trashRecords().isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+        }
+
+        q19p::homeTrash().folder.deleteRecursively();
+        pads.deleteRecursively();
+        makePads();
+    }
 }
 
 TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidToBeGone)
