@@ -537,7 +537,7 @@ TEST_F (WalkStarts, aStepInASearchListWithoutTheLoadedFileGoesOnFromTheLastRowOf
 TEST_F (WalkStarts, findingTheStartOfAStepCopiesNoNameOfTheListedPresets)
 {
     // One copy of each preset's name (or of its folder's) would add an allocation per preset.
-    const auto allocationsOfAStep = [this] (const std::function<void()>& start, const std::function<void()>& step)
+    const auto allocationsOfAStep = [] (const std::function<void()>& start, const std::function<void()>& step)
     {
         start();
         step(); // the folders on the way are put in order once
