@@ -4,6 +4,7 @@
 #include "browser/QVBankBrowser.h"
 
 #include "browser/BrowserPanels.h"
+#include "presetbank/DesktopTrash.h"
 #include "presetbank/DiskNames.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetExtras.h"
@@ -31,17 +32,19 @@ bool canBeListed (const juce::File& folder)
     return q19p::listFolderKinds (folder, [] (const q19p::NamedEntry&) { return true; });
 }
 
-// What took a preset away right after its write, as the disk shows it now.
+// What took a preset away right after its write, as the disk showed it once every other
+// instance's move was over. Something outside Q19 may move it again at any time, so the text says
+// when it looked.
 juce::String takenAwayAfterWrite (const juce::File& target, const juce::String& name)
 {
     const auto written = "The preset " + quoted (name) + " was written into " + quoted (target.getParentDirectory().getFileName());
 
     if (! q19p::inspect (target.getParentDirectory()).isFolder)
         return written + ", but that folder was moved away at that moment (deleted or moved by another instance, or outside "
-                         "Q19) and took the preset with it: it is NOT in the bank now.";
+                         "Q19) and took the preset with it: it was NOT in the bank when Q19 looked again.";
 
     return written + ", but the preset was moved away at that moment (deleted or moved by another instance, or outside Q19): "
-                     "it is NOT in the bank now.";
+                     "it was NOT in the bank when Q19 looked again.";
 }
 } // namespace
 
@@ -117,7 +120,8 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
         && q19p::inspectBankEntry (folderOfTarget, root) != q19p::BankEntryKind::folder)
     {
         showStatus (quoted (folderOfTarget.getFileName())
-                    + " is no longer a folder of the bank (renamed, moved, deleted or replaced outside Q19). Nothing was saved.");
+                    + " is no longer a folder of the bank (renamed, moved, deleted or replaced by another instance, or outside Q19). "
+                      "Nothing was saved.");
         return;
     }
 
@@ -192,12 +196,18 @@ void QVBankBrowser::savePreset (const juce::String& name, const juce::String& de
     // not be listed, or when the preset was taken away as the lists were read.
     auto listed = selectFileRowByPath (target.getFullPathName()) || ! saveAs;
 
-    // A folder that can be listed now and holds the preset was away only for a moment (another
-    // instance moved it to the Trash and back): read again, it shows the preset.
-    if (! listed && canBeListed (folderOfTarget) && q19p::inspect (target).isFile)
+    if (! listed)
     {
-        refreshBank();
-        listed = lists.showFolderOf (target.getFullPathName()) && selectFileRowByPath (target.getFullPathName());
+        // Another instance's DELETE may have the folder in the Trash for a moment, to look inside
+        // and put it back. Once its move is over, the disk says where the preset is: a folder that
+        // can be listed and holds it was away only for that moment, and read again it shows the preset.
+        q19p::waitForTrashMoves (folderOfTarget);
+
+        if (canBeListed (folderOfTarget) && q19p::inspect (target).isFile)
+        {
+            refreshBank();
+            listed = lists.showFolderOf (target.getFullPathName()) && selectFileRowByPath (target.getFullPathName());
+        }
     }
 
     if (onPresetLoaded)

@@ -243,9 +243,9 @@ BankLists::BankPlace BankLoader::firstWalkTarget (const juce::String& gone, Bank
     // Where the walk goes without a start: the remembered neighbour in its direction, else the
     // preset beside the other one, else the one beside the place where the gone file stood in its
     // folder (a window opened after it went remembers no neighbours), else the end of the bank.
-    const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
-    const auto previous = sameView && prevPath.isNotEmpty() ? lists.placeOf (prevPath) : BankLists::BankPlace();
-    const auto next = sameView && nextPath.isNotEmpty() ? lists.placeOf (nextPath) : BankLists::BankPlace();
+    const auto remembered = neighboursOfThisView();
+    const auto previous = remembered.previous.isNotEmpty() ? lists.placeOf (remembered.previous) : BankLists::BankPlace();
+    const auto next = remembered.next.isNotEmpty() ? lists.placeOf (remembered.next) : BankLists::BankPlace();
 
     if (! previous.isValid() && ! next.isValid() && gone.isNotEmpty())
         if (const auto place = lists.placeFor (gone); place.isValid())
@@ -278,9 +278,9 @@ void BankLoader::stepInView (int step)
     else
     {
         // The loaded preset is not shown: its neighbours from the load stand in, in the same view only.
-        const auto sameView = walkContext.isNotEmpty() && walkContext == walkKey();
-        target = targetFromNeighbours (sameView ? lastIndexOf (rows, prevPath) : -1,
-                                       sameView ? lastIndexOf (rows, nextPath) : -1, rows.size(), step);
+        const auto remembered = neighboursOfThisView();
+        target = targetFromNeighbours (lastIndexOf (rows, remembered.previous), lastIndexOf (rows, remembered.next),
+                                       rows.size(), step);
     }
 
     juce::String lastFailed;
@@ -335,9 +335,7 @@ void BankLoader::rememberNeighbours (int row)
 
     if (! juce::isPositiveAndBelow (row, numRows))
     {
-        prevPath.clear();
-        nextPath.clear();
-        walkContext.clear();
+        loadTarget.setWalkNeighbours ({});
         return;
     }
 
@@ -346,16 +344,13 @@ void BankLoader::rememberNeighbours (int row)
     {
         if (const auto place = lists.placeOf (rows[row]); place.isValid())
         {
-            prevPath = lists.pathAt (lists.stepFrom (place, -1));
-            nextPath = lists.pathAt (lists.stepFrom (place, 1));
-            walkContext = walkKey();
+            loadTarget.setWalkNeighbours ({ lists.pathAt (lists.stepFrom (place, -1)),
+                                            lists.pathAt (lists.stepFrom (place, 1)), walkKey() });
             return;
         }
     }
 
-    prevPath = rows[(row - 1 + numRows) % numRows];
-    nextPath = rows[(row + 1) % numRows];
-    walkContext = walkKey();
+    loadTarget.setWalkNeighbours ({ rows[(row - 1 + numRows) % numRows], rows[(row + 1) % numRows], walkKey() });
 }
 
 void BankLoader::rememberNeighboursAround (const juce::String& folder)
@@ -380,9 +375,8 @@ void BankLoader::rememberNeighboursAround (const juce::String& folder)
         return path.startsWith (inside) ? juce::String() : path;
     };
 
-    prevPath = outside (lists.stepFrom ({ first, 0 }, -1));
-    nextPath = outside (lists.stepFrom ({ (last + 1) % folders.size(), -1 }, 1));
-    walkContext = walkKey();
+    loadTarget.setWalkNeighbours ({ outside (lists.stepFrom ({ first, 0 }, -1)),
+                                    outside (lists.stepFrom ({ (last + 1) % folders.size(), -1 }, 1)), walkKey() });
 }
 
 juce::String BankLoader::walkKey() const
@@ -417,9 +411,16 @@ juce::String BankLoader::loadedPresetPath() const
     return missing;
 }
 
+WalkNeighbours BankLoader::neighboursOfThisView() const
+{
+    const auto remembered = loadTarget.getWalkNeighbours();
+    return remembered.view.isNotEmpty() && remembered.view == walkKey() ? remembered : WalkNeighbours();
+}
+
 bool BankLoader::remembersNeighboursOfThisView() const
 {
-    return walkContext.isNotEmpty() && walkContext == walkKey() && (prevPath.isNotEmpty() || nextPath.isNotEmpty());
+    const auto remembered = neighboursOfThisView();
+    return remembered.previous.isNotEmpty() || remembered.next.isNotEmpty();
 }
 
 void BankLoader::status (const juce::String& text) const

@@ -28,7 +28,8 @@ public:
     void stepInView (int step);
     /** "Favorites" in the favourites view, else "Search". */
     juce::String viewTitle() const;
-    /** Remembers the neighbours of the loaded row for a later step from a vanished file. */
+    /** Remembers the neighbours of the loaded row for a later step from a vanished file, with the
+        instance (PresetTarget), so that they outlive this window. */
     void rememberNeighbours (int row);
     /** In the folder view, remembers the presets before and after a listed folder with everything
         in it, for a step from a loaded preset inside it once the folder has gone. */
@@ -49,7 +50,6 @@ public:
 
     //==============================================================================
     juce::String loadedName { "INIT" };
-    juce::String prevPath, nextPath, walkContext;
 
     /** The search field's text, for the walk key of the search view. */
     std::function<juce::String()> searchText;
@@ -80,6 +80,8 @@ private:
     int findStepAnchor (const juce::String& current) const;
     /** The loaded preset's file: the current one, else the one that went missing while loaded. */
     juce::String loadedPresetPath() const;
+    /** The remembered neighbours when they belong to the view shown now; none otherwise. */
+    WalkNeighbours neighboursOfThisView() const;
     bool remembersNeighboursOfThisView() const;
     void status (const juce::String& text) const;
 

@@ -305,13 +305,13 @@ TreeListing countFolderFiles (const juce::File& folder, int& presets, int& other
 juce::String checkLoadedPresetLocation (const juce::File& loaded)
 {
     if (! inspect (loaded.getParentDirectory()).isFolder)
-        return "The folder that held the loaded preset was renamed, moved or deleted outside Q19. "
+        return "The folder that held the loaded preset was renamed, moved or deleted by another instance, or outside Q19. "
                "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS.";
 
     if (inspect (loaded).isFolder)
         return "A folder now has the loaded preset's name. The preset file is gone. Use SAVE AS.";
 
-    return "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.";
+    return "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS.";
 }
 
 bool changedOnDisk (const juce::File& loaded, juce::int64 loadedLastWriteMs)

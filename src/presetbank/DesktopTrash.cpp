@@ -5,6 +5,7 @@
 #include "presetbank/FileOperations.h"
 #include "presetbank/UserFolders.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -15,6 +16,12 @@ namespace
 constexpr int maxNumberedNames = 10000;
 constexpr size_t maxFileNameBytes = 255; // NAME_MAX of the file systems a bank lies on
 const juce::String infoExtension = ".trashinfo";
+// Another instance's move into the trash takes moments; a folder of many presets that it looks into
+// before putting it back, a little longer.
+constexpr int lockWaitMs = 5000;
+// The name under which a record is written first, in the trash folder itself: trash tools look only
+// into "files" and "info". Under the trash's lock one move at a time uses it.
+const juce::String claimName = ".q19-zarith-claim";
 
 bool fitsRecord (const juce::String& trashName)
 {
@@ -112,6 +119,46 @@ juce::String trashInfoText (const juce::File& entry, const TrashFolder& trash)
          + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 }
 
+juce::File claimFileOf (const TrashFolder& trash)
+{
+    return fileInFolder (trash.folder, claimName);
+}
+
+// A claim that a move finds once it holds the trash's lock was left by a process killed during its
+// move. Its record (the claim's second name) goes unless its entry reached "files"; the claim goes
+// either way. Nothing else is touched: only this program writes a file of that name, and a record
+// is known for the claim's by its inode.
+void settleAbandonedClaim (const TrashFolder& trash)
+{
+    const auto claim = claimFileOf (trash);
+    const auto itself = inspectEntryItself (claim);
+
+    if (! itself.isFile || itself.owner != static_cast<juce::uint32> (::getuid()))
+        return;
+
+    const auto version = versionOf (itself);
+    const auto files = trash.folder.getChildFile ("files");
+    const auto info = trash.folder.getChildFile ("info");
+    juce::StringArray orphans;
+
+    if (itself.links > 1)
+    {
+        listFolder (info, [&] (const FolderEntry& record)
+        {
+            if (record.itself.device == itself.device && record.itself.inode == itself.inode && record.name.endsWith (infoExtension)
+                && ! somethingExistsAt (fileInFolder (files, record.name.dropLastCharacters (infoExtension.length()))))
+                orphans.add (record.name);
+
+            return true;
+        });
+    }
+
+    for (const auto& orphan : orphans)
+        deleteIfSameInode (fileInFolder (info, orphan), version);
+
+    deleteIfSameInode (claim, version);
+}
+
 // The same entry still: an inode number can be reused at once by whatever takes the name, so the
 // kind, and for a file or link its size and time, must match too.
 bool isSameEntry (const DiskEntry& a, const DiskEntry& b)
@@ -120,6 +167,68 @@ bool isSameEntry (const DiskEntry& a, const DiskEntry& b)
         && (a.isFolder || versionOf (a) == versionOf (b)) && a.device == b.device && a.inode == b.inode;
 }
 } // namespace
+
+// One move into a trash while it is not over: the trash's lock and the claim, the record's text
+// under this program's own name, of which the record becomes a second name. When the move is over
+// the claim's name goes; the record stays with its entry, or went with it.
+class TrashMoveHold
+{
+public:
+    explicit TrashMoveHold (const TrashFolder& trash) : lock (trash.folder, lockWaitMs)
+    {
+        if (lock.getState() == FolderLock::State::held)
+            settleAbandonedClaim (trash);
+    }
+
+    ~TrashMoveHold()
+    {
+        if (claim != juce::File())
+            deleteIfSameInode (claim, claimVersion);
+    }
+
+    // Writes the record's text as the claim: under the fixed name while the trash is locked, else
+    // (a file system that locks no folder) under a name of its own.
+    bool writeClaim (const TrashFolder& trash, const juce::String& recordText)
+    {
+        if (lock.getState() == FolderLock::State::busy)
+            return false;
+
+        auto file = claimFileOf (trash);
+
+        if (lock.getState() != FolderLock::State::held || somethingExistsAt (file))
+        {
+            juce::Random random;
+            random.setSeedRandomly();
+            file = fileInFolder (trash.folder, claimName + "-" + juce::String::toHexString (random.nextInt64()));
+        }
+
+        if (! writeNewFile (file, recordText.toRawUTF8(), recordText.getNumBytesAsUTF8()))
+            return false;
+
+        claim = file;
+        claimVersion = versionOf (inspectEntryItself (file));
+        text = recordText;
+        return true;
+    }
+
+    // Creates the record as a second name of the claim, never replacing one; on a file system
+    // without hard links, as a file of its own, which a kill may leave behind unmarked.
+    bool createRecord (const juce::File& record) const
+    {
+        if (linkWithoutReplacing (claim, record))
+            return true;
+
+        const auto error = errno;
+        return (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            && writeNewFile (record, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+private:
+    FolderLock lock;
+    juce::File claim;
+    FileVersion claimVersion;
+    juce::String text;
+};
 
 TrashFolder homeTrash()
 {
@@ -187,7 +296,10 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash, TrashedEntr
     if (inspect (files).device != source.device)
         return false;
 
-    const auto text = trashInfoText (entry, trash);
+    auto hold = std::make_shared<TrashMoveHold> (trash);
+
+    if (! hold->writeClaim (trash, trashInfoText (entry, trash)))
+        return false;
 
     for (int number = 1; number <= maxNumberedNames; ++number)
     {
@@ -203,7 +315,7 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash, TrashedEntr
             continue;
 
         // The record is the claim on the name: whoever creates it first owns it.
-        if (! writeNewFile (record, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        if (! hold->createRecord (record))
         {
             if (somethingExistsAt (record))
                 continue;
@@ -217,7 +329,7 @@ bool moveToTrash (const juce::File& entry, const TrashFolder& trash, TrashedEntr
         if (isSameEntry (now, source) && renameWithoutReplacing (entry, target))
         {
             if (placed != nullptr)
-                *placed = { target, record, written };
+                *placed = { target, record, written, std::move (hold) };
 
             return true;
         }
@@ -244,5 +356,10 @@ bool putBackFromTrash (const TrashedEntry& trashed, const juce::File& original)
 
     deleteIfSameInode (trashed.record, trashed.recordVersion);
     return true;
+}
+
+void waitForTrashMoves (const juce::File& near)
+{
+    const FolderLock turn (trashFolderFor (nearestExistingEntry (near)).folder, lockWaitMs);
 }
 } // namespace q19p

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,7 @@ DiskEntry entryFromStat (const struct stat& info)
     entry.device = static_cast<juce::uint64> (info.st_dev);
     entry.inode = static_cast<juce::uint64> (info.st_ino);
     entry.owner = static_cast<juce::uint32> (info.st_uid);
+    entry.links = static_cast<juce::uint64> (info.st_nlink);
     return entry;
 }
 
@@ -76,6 +79,8 @@ public:
     }
 
     int get() const noexcept { return descriptor; }
+
+    int release() noexcept { return std::exchange (descriptor, -1); }
 
     bool close()
     {
@@ -471,6 +476,14 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     return true;
 }
 
+bool linkWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (! stepAllowed (FileStep::link) || ::link (pathOf (from), pathOf (to)) != 0)
+        return failedWith (errno);
+
+    return true;
+}
+
 bool deleteIfSameInode (const juce::File& file, const FileVersion& version)
 {
     const auto now = inspectEntryItself (file);
@@ -507,5 +520,56 @@ bool makeOwnerWritable (const juce::File& file)
         return false;
 
     return (info.st_mode & S_IWUSR) != 0 || ::chmod (pathOf (file), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
+{
+    if (folder.getFullPathName().isEmpty())
+        return;
+
+    FileDescriptor fd (::open (pathOf (folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (fd.get() < 0)
+        return;
+
+    if (! stepAllowed (FileStep::lock))
+    {
+        state = State::busy;
+        failedWith (errno);
+        return;
+    }
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    for (;;)
+    {
+        if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)
+        {
+            state = State::held;
+            descriptor = fd.release();
+            return;
+        }
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            state = State::unsupported;
+            return;
+        }
+
+        if (juce::Time::getMillisecondCounter() >= giveUpAt)
+        {
+            state = State::busy;
+            failedWith (EWOULDBLOCK);
+            return;
+        }
+
+        juce::Thread::sleep (1);
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (descriptor >= 0)
+        ::close (descriptor); // closing the only descriptor lets go of the lock
 }
 } // namespace q19p

@@ -24,7 +24,9 @@ enum class FileStep
     makeFolder,      // the creation of one folder
     exchange,        // failing it stands for a file system without exchange: the checked replace falls back
     folderFlush,     // the flush that makes a finished rename durable; failing it undoes nothing
-    list             // the listing of one folder; failing it stands for a folder the user may not read
+    list,            // the listing of one folder; failing it stands for a folder the user may not read
+    link,            // a second name for a file
+    lock             // the start of a wait for a folder's lock; failing it stands for a lock held too long
 };
 
 // Called before each step on the calling thread; returning false makes that step fail, with the
@@ -81,6 +83,7 @@ struct DiskEntry
     juce::uint64 device = 0;
     juce::uint64 inode = 0;
     juce::uint32 owner = 0; // the owning user's id
+    juce::uint64 links = 0; // the number of names the entry has
 };
 
 DiskEntry inspect (const juce::File& file);
@@ -183,6 +186,10 @@ Exchange exchangeEntries (const juce::File& a, const juce::File& b);
 // fails as it is: it never becomes a copy and a delete.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 
+// Gives the file at from the second name to, only when nothing stands at to (a hard link, which
+// never replaces anything). Fails on a file system without hard links.
+bool linkWithoutReplacing (const juce::File& from, const juce::File& to);
+
 // Deletes the entry at the path only while it is, without following a symbolic link, the version's
 // device and inode, checked right before the unlink: whatever else stands there by then stays.
 bool deleteIfSameInode (const juce::File& file, const FileVersion& version);
@@ -199,4 +206,31 @@ juce::File resolvedPath (const juce::File& file);
 
 // Gives the owner write permission again; others' permissions are left alone.
 bool makeOwnerWritable (const juce::File& file);
+
+// An exclusive lock on a folder (flock on a descriptor of its own), held between processes and
+// between threads of one process while the object exists; a process that dies lets go of it.
+// Nothing on disk is created or changed.
+class FolderLock
+{
+public:
+    enum class State
+    {
+        held,
+        busy,        // another holder kept it for the whole wait
+        unsupported, // the file system locks no folder (a network drive, perhaps)
+        missing      // no folder stands at the path
+    };
+
+    // Waits up to timeoutMs for the lock.
+    FolderLock (const juce::File& folder, int timeoutMs);
+    ~FolderLock();
+
+    State getState() const noexcept { return state; }
+
+private:
+    int descriptor = -1;
+    State state = State::missing;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderLock)
+};
 } // namespace q19p

@@ -364,7 +364,10 @@ bool writePresetFile (const juce::File& file, const PresetData& data, const Pres
     const auto document = buildDocument (file, data, target);
     const auto folder = file.getParentDirectory();
 
-    if (! inspect (folder).isFolder && createBankFolder (folder).failed())
+    // A write over a version read before needs that file, and a file whose folder is gone went with
+    // it (another instance deleted it, perhaps): making the folder again would only bring back an
+    // empty folder where its owner removed one.
+    if (! inspect (folder).isFolder && (expected.lastWriteMs != 0 || createBankFolder (folder).failed()))
         return false;
 
     return writeXmlAtomically (file, *document, expected, noOverwrite);

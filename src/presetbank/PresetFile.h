@@ -29,7 +29,8 @@ bool readPresetDocument (const juce::XmlElement& root, const juce::String& name,
 
 // Writes a preset file atomically. With a target, values are written as the texts of their
 // parameters' ranges. An expected version (time not 0) makes the write fail unless the file is
-// still that version; noOverwrite makes it fail when a file stands at the path by then.
+// still that version; noOverwrite makes it fail when a file stands at the path by then. A missing
+// folder is made first, except for a write over an expected version: that file went with its folder.
 bool writePresetFile (const juce::File& file, const PresetData& data, const PresetTarget* target,
                       const FileVersion& expected, bool noOverwrite);
 

@@ -28,6 +28,17 @@ struct PresetIdentity
     juce::int64 lastWriteMs = 0;
 };
 
+// The presets before and after the one last loaded, in the view it was loaded from: the key of that
+// view ("walk" for the bank's folder order, "*" for Favorites, "?" and the text for a search) and
+// their full paths (empty where there is none). The preset bar's arrows go there once the loaded
+// preset's file is gone.
+struct WalkNeighbours
+{
+    juce::String previous;
+    juce::String next;
+    juce::String view;
+};
+
 // The state just before the last preset load from the bank, so that the load can be undone.
 struct GoBackRecord
 {

@@ -22,4 +22,8 @@ public:
     // The loaded preset's file that has gone (deleted here, or gone before a session was restored)
     // while its name is still the current one; the empty file when there is none.
     virtual juce::File getMissingPresetPath() = 0;
+    // The loaded preset's neighbours. They live with the instance, not with a window, so that a
+    // window opened later steps from a gone preset as the window that remembered them would have.
+    virtual WalkNeighbours getWalkNeighbours() = 0;
+    virtual void setWalkNeighbours (const WalkNeighbours& neighbours) = 0;
 };

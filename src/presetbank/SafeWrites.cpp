@@ -275,6 +275,7 @@ juce::String writeFailureReason (int systemError)
         case EACCES:
         case EPERM:  return "There is no permission to write into that folder.";
         case EIO:    return "The disk reported an error.";
+        case EWOULDBLOCK: return "Another instance kept the Trash busy all that time. Try again.";
         default:     return "The system said: " + juce::String (std::strerror (systemError)) + ".";
     }
 }

@@ -5,6 +5,7 @@
 #include "presetbank/FileOperations.h"
 
 #include <cstdlib>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -28,6 +29,24 @@ juce::String userDirsText (const juce::File& home)
 
     return textOfName (static_cast<const char*> (contents.getData()), contents.getSize());
 }
+
+// The text after "=" of a line that sets exactly key, as xdg-user-dirs reads its lines: spaces may
+// stand before the key and around "=", and a longer key that starts with it (XDG_DOCUMENTS_DIR_OLD)
+// is another key. Nothing for any other line.
+std::optional<juce::String> valueOfKey (const juce::String& line, const juce::String& key)
+{
+    const auto setting = line.trimStart();
+
+    if (! setting.startsWith (key))
+        return {};
+
+    const auto rest = setting.substring (key.length()).trimStart();
+
+    if (! rest.startsWithChar ('='))
+        return {};
+
+    return rest.substring (1);
+}
 } // namespace
 
 juce::File userHomeFolder()
@@ -48,12 +67,12 @@ juce::File userFolderFor (const juce::File& home, const juce::String& key, const
 
     for (const auto& line : juce::StringArray::fromLines (userDirsText (home)))
     {
-        const auto setting = line.trimStart();
+        const auto value = valueOfKey (line, key);
 
-        if (! setting.startsWith (key))
+        if (! value.has_value())
             continue;
 
-        const auto path = setting.replace ("$HOME", home.getFullPathName()).fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+        const auto path = value->replace ("$HOME", home.getFullPathName()).trim().unquoted();
 
         if (path.startsWithChar ('/') && inspect (juce::File (path)).isFolder)
             return juce::File (path);

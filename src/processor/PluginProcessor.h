@@ -214,6 +214,8 @@ public:
     void setMissingPresetPath (const juce::File& file, const juce::String& name, juce::int64 lastWriteMs = 0);
     // That file, while the current name is still the one it had.
     juce::File getMissingPresetPath() override;
+    WalkNeighbours getWalkNeighbours() override;
+    void setWalkNeighbours (const WalkNeighbours& neighbours) override;
     std::map<juce::String, float> getBaselineValues();
     // Counts preset loads and session restores; a replacement read before either is refused.
     int getBaselineGeneration();
@@ -221,7 +223,8 @@ public:
     void clearStateBeforeLoad();
     // Drops the go-back record when its file, or the current file, is file or lies inside it.
     void dropStateBeforeLoadFor (const juce::File& file);
-    // Makes the A/B identities and the go-back record follow a renamed or moved file or folder.
+    // Makes the A/B identities and the go-back record follow a renamed or moved file or folder, and
+    // the missing file and the walk's neighbours a folder they lie in.
     void rewritePresetPaths (const juce::File& oldFile, const juce::File& newFile);
 
     //==============================================================================
@@ -462,6 +465,9 @@ private:
     // Guarded by presetLock.
     PresetIdentity currentPreset;
     PresetIdentity missingPreset;
+    // Set and read by the browser on the message thread; a session restore, on whichever thread the
+    // host uses, clears it with the current preset it belonged to.
+    WalkNeighbours walkNeighbours;
     std::map<juce::String, float> baseline;
     int baselineGeneration = 0;
     GoBackRecord stateBeforeLoad;

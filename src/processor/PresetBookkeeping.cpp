@@ -13,6 +13,13 @@ bool isSameOrInside (const juce::String& path, const juce::File& file)
 {
     return path.isNotEmpty() && (juce::File (path) == file || juce::File (path).isAChildOf (file));
 }
+
+// A remembered path below a renamed or moved folder follows it; any other stays as it is.
+void followFolder (juce::String& path, const juce::File& oldFolder, const juce::File& newFolder)
+{
+    if (path.startsWith (juce::File::addTrailingSeparator (oldFolder.getFullPathName())))
+        path = followRenamedPath (path, oldFolder, newFolder);
+}
 } // namespace
 
 void PluginProcessor::setCurrentPresetFile (const juce::File& file, const juce::String& name)
@@ -80,6 +87,18 @@ juce::File PluginProcessor::getMissingPresetPath()
                                                                                        : juce::File();
 }
 
+WalkNeighbours PluginProcessor::getWalkNeighbours()
+{
+    const juce::ScopedLock lock (presetLock);
+    return walkNeighbours;
+}
+
+void PluginProcessor::setWalkNeighbours (const WalkNeighbours& neighbours)
+{
+    const juce::ScopedLock lock (presetLock);
+    walkNeighbours = neighbours;
+}
+
 std::map<juce::String, float> PluginProcessor::getBaselineValues()
 {
     const juce::ScopedLock lock (presetLock);
@@ -125,4 +144,11 @@ void PluginProcessor::rewritePresetPaths (const juce::File& oldFile, const juce:
     if (stateBeforeLoad.present && stateBeforeLoad.path.isNotEmpty())
         if (const auto moved = followRenamedPath (stateBeforeLoad.path, oldFile, newFile); moved.isNotEmpty())
             stateBeforeLoad.path = moved;
+
+    // A preset deleted from a folder that is renamed or moved afterwards is stepped from in the
+    // folder's new place. A neighbour moved on its own is not followed: the walk goes on from the
+    // deleted preset's place, where that neighbour no longer stands.
+    followFolder (missingPreset.path, oldFile, newFile);
+    followFolder (walkNeighbours.previous, oldFile, newFile);
+    followFolder (walkNeighbours.next, oldFile, newFile);
 }

@@ -109,6 +109,8 @@ void PluginProcessor::restoreCurrentPreset (const juce::ValueTree& state)
 {
     currentPreset.name = q19p::sanitizeDisplayText (state.getProperty (StateKeys::loadedName).toString());
     forgetCurrentPresetFile();
+    // The neighbours were those of the preset loaded before; the session's preset has none yet.
+    walkNeighbours = {};
 
     const auto bankPath = state.getProperty (StateKeys::loadedPath).toString();
     const auto file = q19p::fileFromBankPath (bankPath);

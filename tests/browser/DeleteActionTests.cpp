@@ -8,9 +8,12 @@
 #include "browser/QVBankBar.h"
 #include "editor/PluginEditor.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/FolderContents.h"
 #include "presetbank/GlobalSettings.h"
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 using namespace presettest;
@@ -401,8 +404,9 @@ TEST_F (DeleteAction, aTrashThatRefusesSaysWhyAndLeavesEverythingAsItWas)
         { "a folder", [&] { highlightFolder (pads); }, "Could not move that folder to the Trash. " },
     };
 
-    // The move into the Trash is one rename; its record is one new file, written first. A folder
-    // of mode 555, 000 or 100 refuses the rename, a read-only or full disk the record.
+    // The move into the Trash is one rename; its record is one new file, written first, once the
+    // Trash is this instance's turn. A folder of mode 555, 000 or 100 refuses the rename, a read-only
+    // or full disk the record; another instance may keep the Trash for longer than a turn may wait.
     const struct
     {
         int error;
@@ -413,6 +417,7 @@ TEST_F (DeleteAction, aTrashThatRefusesSaysWhyAndLeavesEverythingAsItWas)
         { EROFS, q19p::FileStep::open, "The folder is on a read-only disk." },
         { ENOSPC, q19p::FileStep::write, "The disk is full." },
         { 0, q19p::FileStep::rename, "The disk reported an error." },
+        { EWOULDBLOCK, q19p::FileStep::lock, "Another instance kept the Trash busy all that time. Try again." },
     };
 
     for (const auto& c : cases)
@@ -871,58 +876,112 @@ TEST_F (DeleteWhileAnotherSaves, aFolderThatChangedAsItWentAndWhoseNameWasTakenM
     EXPECT_TRUE (pads.isDirectory());
 }
 
-TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderGoesToTheTrashAsItIsListedSaysWhatHappenedAndSavedOnlyOnceItIsBack)
+TEST_F (DeleteWhileAnotherSaves, aSaveWhoseFolderIsInTheTrashAsItListsSaysWhatIsTrueOnceThatDeleteIsOver)
 {
-    // The fixture's instance deletes Pads the moment the other one lists the bank after its write,
-    // and puts it back (it now holds a preset its question did not count) at the other's nth
-    // listing after that: 0 never.
-    const auto saveWhileTrashed = [&] (const juce::String& name, int backAtListing)
+    // This instance's DELETE of Pads runs on a thread of its own, as another process's would: it
+    // counts Pads, waits at its first step in the Trash until the other instance's SAVE AS has
+    // written into Pads, moves Pads into the Trash just before that save lists the bank, and goes on
+    // (to look inside, and to put Pads back or leave it) only once the save waits for it.
+    enum Stage
     {
-        showFolderInOther (pads);
-        q19p::TrashedEntry trashed;
-        int listings = 0;
-        bool wrote = false, deleterActs = false; // the deleter's own steps pass
-        const q19p::ScopedFileStepHook deleting ([&] (q19p::FileStep step)
-        {
-            wrote = wrote || step == q19p::FileStep::folderFlush;
-
-            if (deleterActs || ! wrote || step != q19p::FileStep::list)
-                return true;
-
-            deleterActs = true;
-
-            if (listings++ == 0)
-            {
-                EXPECT_TRUE (q19p::moveToTrash (pads, &trashed));
-            }
-            else if (listings == backAtListing)
-            {
-                EXPECT_TRUE (q19p::putBackFromTrash (trashed, pads));
-            }
-
-            deleterActs = false;
-            return true;
-        });
-        saveAsInOtherNow (name);
-        return listings;
+        deleteStarts,
+        deleteCounted,
+        saveWrote,
+        folderInTrash,
+        deleteGoesOn
     };
 
-    // Away for the rest of the save: no "Saved", and what happened.
-    const auto listingsWhileAway = saveWhileTrashed ("Mine", 0);
-    EXPECT_EQ (otherStatus(), "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment "
-                              "(deleted or moved by another instance, or outside Q19) and took the preset with it: it is NOT "
-                              "in the bank now.");
-    EXPECT_FALSE (otherStatus().containsIgnoreCase ("saved"));
-    EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+    struct Case
+    {
+        const char* what;
+        std::function<void (const q19p::FolderContents&)> deletePads;
+        juce::String status;
+    };
 
-    q19p::homeTrash().folder.deleteRecursively();
-    makePads();
+    const Case cases[] = {
+        { "a DELETE that finds the new preset and puts the folder back",
+          [&] (const q19p::FolderContents& counted)
+          { EXPECT_EQ (q19p::moveCountedFolderToTrash (pads, counted), q19p::CountedFolderTrash::changed); },
+          "Saved Mine (loading will set instances to DI)" },
+        { "a move that keeps the folder in the Trash", [&] (const q19p::FolderContents&) { EXPECT_TRUE (q19p::moveToTrash (pads)); },
+          "The preset \"Mine\" was written into \"Pads\", but that folder was moved away at that moment (deleted or moved by "
+          "another instance, or outside Q19) and took the preset with it: it was NOT in the bank when Q19 looked again." },
+    };
 
-    // Back when the save looks at its folder again, the last listing it made: the preset is listed and saved.
-    saveWhileTrashed ("Mine too", listingsWhileAway);
-    EXPECT_EQ (otherStatus(), "Saved Mine too (loading will set instances to DI)");
-    EXPECT_TRUE (pads.getChildFile ("Mine too.Q19Preset").existsAsFile());
-    EXPECT_EQ (other.getLists().selectedPath(), pads.getChildFile ("Mine too.Q19Preset").getFullPathName());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        otherProcessor->forgetCurrentPresetFile(); // the Mine of the case before is not loaded
+        showFolderInOther (pads);
+        std::atomic<int> stage { deleteStarts };
+
+        std::thread deleter ([&]
+        {
+            const auto counted = q19p::readFolderContents (pads);
+            bool held = false;
+            const q19p::ScopedFileStepHook steps ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::open && ! std::exchange (held, true))
+                {
+                    stage = deleteCounted;
+                    EXPECT_TRUE (waitUntil ([&] { return stage >= saveWrote; }));
+                }
+                else if (step == q19p::FileStep::folderFlush && stage == saveWrote)
+                {
+                    stage = folderInTrash;
+                    EXPECT_TRUE (waitUntil ([&] { return stage == deleteGoesOn; }));
+                }
+
+                return true;
+            });
+            c.deletePads (counted);
+        });
+
+        {
+            // The save's steps, on this thread: its write, then its listing of the bank, then its wait for the Trash.
+            bool wrote = false;
+            const q19p::ScopedFileStepHook saving ([&] (q19p::FileStep step)
+            {
+                if (step == q19p::FileStep::folderFlush)
+                    wrote = true;
+                else if (step == q19p::FileStep::list && wrote && stage == deleteCounted)
+                {
+                    stage = saveWrote;
+                    EXPECT_TRUE (waitUntil ([&] { return stage == folderInTrash; }));
+                }
+                else if (step == q19p::FileStep::lock)
+                {
+                    stage = deleteGoesOn;
+                }
+
+                return true;
+            });
+
+            EXPECT_TRUE (waitUntil ([&] { return stage == deleteCounted; }));
+            saveAsInOtherNow ("Mine");
+        }
+
+        stage = deleteGoesOn;
+        deleter.join();
+
+        EXPECT_EQ (otherStatus(), c.status);
+        const auto saved = pads.getChildFile ("Mine.Q19Preset");
+
+        if (otherStatus().startsWith ("Saved"))
+        {
+            EXPECT_TRUE (saved.existsAsFile());
+            EXPECT_EQ (other.getLists().selectedPath(), saved.getFullPathName());
+            EXPECT_TRUE (trashRecords().isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (q19p::homeTrash().folder.getChildFile ("files/Pads/Mine.Q19Preset").existsAsFile());
+        }
+
+        q19p::homeTrash().folder.deleteRecursively();
+        pads.deleteRecursively();
+        makePads();
+    }
 }
 
 TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidToBeGone)
@@ -949,11 +1008,11 @@ TEST_F (DeleteAction, aPresetOrFolderAnotherInstanceMovesToTheTrashFirstIsSaidTo
         browser->deleteSelected();
 
         {
-            // The other instance's DELETE moves it as this one writes the Trash's record of it.
+            // The other instance's DELETE moves it as this one waits for its turn at the Trash.
             bool moved = false;
             const q19p::ScopedFileStepHook otherDeletes ([&] (q19p::FileStep step)
             {
-                if (step == q19p::FileStep::open && ! std::exchange (moved, true))
+                if (step == q19p::FileStep::lock && ! std::exchange (moved, true))
                 {
                     EXPECT_TRUE (q19p::moveToTrash (c.entry));
                 }
@@ -1053,6 +1112,46 @@ protected:
                          0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar, now, at, now, 1, false });
     }
 
+    void loadFromFolderAndDelete (const juce::String& name)
+    {
+        showFolderOf (keys (name));
+        loadRow (keys (name));
+        deleteAndConfirm();
+    }
+
+    // Loads Keys/Preset 3 from the view shown (starred or found presets) and deletes it there; gives
+    // the row beside it in the step's direction, as the view showed it.
+    juce::File loadFromViewAndDelete (int step)
+    {
+        const auto rows = shownLists().fileRows;
+        const auto row = rows.indexOf (keys ("Preset 3").getFullPathName());
+        EXPECT_GE (row, 0) << rows.joinIntoString ("\n");
+        loadRow (keys ("Preset 3"));
+        deleteAndConfirm();
+        return juce::File (rows[(row + step + rows.size()) % rows.size()]);
+    }
+
+    // Stars Preset 2, 3 and 4 of Bass and of Keys and shows Favorites.
+    void showFavourites()
+    {
+        for (const auto& name : { "Preset 2", "Preset 3", "Preset 4" })
+        {
+            star (bass (name));
+            star (keys (name));
+        }
+
+        shown().refreshBank();
+        shownLists().showFavourites();
+    }
+
+    void loadAndDeleteKeysFolder()
+    {
+        showFolderOf (keys ("Preset 3"));
+        loadRow (keys ("Preset 3"));
+        highlightShownFolder (inBank ("Keys"));
+        deleteAndConfirm();
+    }
+
     std::unique_ptr<PluginEditor> editor;
 };
 } // namespace
@@ -1068,35 +1167,12 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
     };
 
     juce::File expectedRow; // a view's row after or before the deleted one, as the view showed it
-    const auto loadFromFolderAndDelete = [this] (const juce::String& name)
-    {
-        showFolderOf (keys (name));
-        loadRow (keys (name));
-        deleteAndConfirm();
-    };
-    // Loads Keys/Preset 3 from a view of starred or found presets and deletes it there; expectedRow
-    // becomes the row beside it in the step's direction.
     const auto loadFromViewAndDelete = [this, &expectedRow] (int step, const std::function<void()>& showView)
     {
         showView();
-        const auto rows = shownLists().fileRows;
-        const auto row = rows.indexOf (keys ("Preset 3").getFullPathName());
-        ASSERT_GE (row, 0) << rows.joinIntoString ("\n");
-        expectedRow = juce::File (rows[(row + step + rows.size()) % rows.size()]);
-        loadRow (keys ("Preset 3"));
-        deleteAndConfirm();
+        expectedRow = ArrowAfterDelete::loadFromViewAndDelete (step);
     };
-    const auto favourites = [this]
-    {
-        for (const auto& name : { "Preset 2", "Preset 3", "Preset 4" })
-        {
-            star (bass (name));
-            star (keys (name));
-        }
-
-        shown().refreshBank();
-        shownLists().showFavourites();
-    };
+    const auto favourites = [this] { showFavourites(); };
     const auto searchForPresets = [this]
     {
         scanBankOf (shown());
@@ -1105,13 +1181,7 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
         ASSERT_EQ (shownLists().categoryMode, BankLists::searchView);
     };
 
-    const auto deleteKeysFolder = [&]
-    {
-        showFolderOf (keys ("Preset 3"));
-        loadRow (keys ("Preset 3"));
-        highlightShownFolder (inBank ("Keys"));
-        deleteAndConfirm();
-    };
+    const auto deleteKeysFolder = [this] { loadAndDeleteKeysFolder(); };
     const auto deleteThenOpenANewWindow = [&]
     {
         loadFromFolderAndDelete ("Preset 3");
@@ -1166,6 +1236,62 @@ TEST_F (ArrowAfterDelete, anArrowAfterDeletingTheLoadedPresetGoesOnFromItsNeighb
         {
             EXPECT_EQ (shownLists().folders[shownLists().currentFolder], expected.getParentDirectory().getFullPathName())
                 << "the browser shows the folder it went to";
+        }
+    }
+}
+
+TEST_F (ArrowAfterDelete, aWindowOpenedAfterADeleteStepsWhereTheWindowOfTheDeleteWould)
+{
+    struct Case
+    {
+        const char* what;
+        int step;
+        std::function<juce::File()> deleteAndSoOn; // gives the preset the arrow loads
+    };
+
+    const auto renameKeys = [this]
+    {
+        shown().refreshBank();
+        shown().openRenameFolderPanel (inBank ("Keys").getFullPathName());
+        shown().getSavePanel().nameField.setText ("Keys B");
+        shown().createOrRenameFolder();
+        ASSERT_TRUE (inBank ("Keys B").isDirectory()) << shown().getStatus().getText();
+    };
+    const auto moveKeysIntoPads = [this]
+    {
+        shown().refreshBank();
+        shown().moveFolder (inBank ("Keys").getFullPathName(), shownLists().findFolderIndex (inBank ("Pads").getFullPathName()));
+        ASSERT_TRUE (inBank ("Pads/Keys").isDirectory()) << shown().getStatus().getText();
+    };
+
+    const Case cases[] = {
+        { "a folder DELETE that took it, right", 1, [&] { loadAndDeleteKeysFolder(); return inBank ("Pads/Soft.Q19Preset"); } },
+        { "a folder DELETE that took it, left", -1, [&] { loadAndDeleteKeysFolder(); return bass ("Preset 5"); } },
+        { "a DELETE in the favourites list, right", 1, [&] { showFavourites(); return loadFromViewAndDelete (1); } },
+        { "a DELETE in the favourites list, left", -1, [&] { showFavourites(); return loadFromViewAndDelete (-1); } },
+        { "a DELETE, then its folder renamed, right", 1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); renameKeys(); return inBank ("Keys B/Preset 4.Q19Preset"); } },
+        { "a DELETE, then its folder renamed, left", -1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); renameKeys(); return inBank ("Keys B/Preset 2.Q19Preset"); } },
+        { "a DELETE, then its folder moved into another", 1,
+          [&] { loadFromFolderAndDelete ("Preset 3"); moveKeysIntoPads(); return inBank ("Pads/Keys/Preset 4.Q19Preset"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto reopened : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (reopened ? ", in a window opened afterwards" : ", in the same window"));
+            TearDown();
+            SetUp();
+            const auto expected = c.deleteAndSoOn();
+            ASSERT_EQ (processor->getCurrentPresetPath(), juce::File()) << shown().getStatus().getText();
+
+            if (reopened)
+                openWindow (false);
+
+            pressArrow (c.step);
+            EXPECT_EQ (loadedPath(), expected.getFullPathName()) << shown().getStatus().getText();
         }
     }
 }

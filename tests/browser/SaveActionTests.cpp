@@ -2,6 +2,7 @@
 #include "presetbank/BankWriteSupport.h"
 
 #include "presetbank/DefaultWindowWidth.h"
+#include "presetbank/DesktopTrash.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/PresetExtras.h"
 #include "presetbank/SafeWrites.h"
@@ -144,7 +145,7 @@ TEST_F (SaveAction, refusalsSaySoInOneSentenceAndLeaveTheBankAsItWas)
         { "SAVE with nothing loaded", none, [this] { browser->openSavePanel (false); },
           "Nothing loaded to overwrite. Use SAVE AS (or load a preset first).", false },
         { "SAVE with the loaded file gone", [this] { load (first); ASSERT_TRUE (first.deleteFile()); }, [this] { browser->openSavePanel (false); },
-          "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.", false },
+          "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS.", false },
         { "SAVE with a folder in the loaded file's place",
           [this] { load (first); ASSERT_TRUE (first.deleteFile()); ASSERT_TRUE (first.createDirectory().wasOk()); },
           [this] { browser->openSavePanel (false); },
@@ -259,7 +260,7 @@ TEST_F (SaveAction, aFolderRenamedDeletedOrSwappedForALinkAfterListingIsNotSaved
 
         saveAs ("Escaped");
 
-        EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (renamed, moved, deleted or replaced outside Q19)."
+        EXPECT_EQ (status(), "\"Empty\" is no longer a folder of the bank (renamed, moved, deleted or replaced by another instance, or outside Q19)."
                              " Nothing was saved.") << c.what;
         EXPECT_EQ (treeOf (root.getParentDirectory()), before) << c.what;
         EXPECT_TRUE (savePanel().isVisible()) << c.what;
@@ -765,7 +766,7 @@ TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOv
     const struct { const char* what; std::function<void()> change; const char* message; } cases[] = {
         { "changed", [&] { first.replaceWithData (theirs.getData(), theirs.getSize()); },
           "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS." },
-        { "deleted", [&] { first.deleteFile(); }, "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS." },
+        { "deleted", [&] { first.deleteFile(); }, "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS." },
     };
 
     for (const auto& c : cases)
@@ -800,6 +801,67 @@ TEST_F (SaveAction, theLoadedFileChangingOrVanishingBetweenOpeningAndOkIsNeverOv
     EXPECT_EQ (status(), "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
     EXPECT_EQ (banktest::readBytes (first), theirs);
     EXPECT_TRUE (banktest::temporariesInTree (treeOf (root)).isEmpty());
+}
+
+TEST_F (SaveAction, whatAnotherInstanceDeletedIsSaidToBeGoneByAnotherInstanceOrOutside)
+{
+    // Another instance, its browser open beside this one's.
+    auto otherProcessor = freshProcessor();
+    HeadlessWindow otherWindow { { 0, 0, 1160, 700 } };
+    QVBankBrowser other (*otherProcessor);
+    showOpen (otherWindow, other);
+    const auto pads = inBank ("Pads");
+    const auto warm = inBank ("Pads/Warm.Q19Preset");
+    const auto otherDeletesPads = [&]
+    {
+        other.trashFolder (pads.getFullPathName(), q19p::readFolderContents (pads));
+        ASSERT_EQ (other.getStatus().getText(), "Folder \"Pads\" moved to the Trash.");
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange, otherDeletes, act;
+        juce::String message;
+    } cases[] = {
+        { "SAVE of the loaded preset it deleted", [&] { load (first); },
+          [&]
+          {
+              other.trashPreset (first.getFullPathName());
+              ASSERT_EQ (other.getStatus().getText(), "Deleted (moved to the Trash).");
+          },
+          [&] { save(); }, "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS." },
+        { "SAVE of a preset in the folder it deleted", [&] { load (warm); }, otherDeletesPads, [&] { save(); },
+          "The folder that held the loaded preset was renamed, moved or deleted by another instance, or outside Q19. "
+          "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS." },
+        { "SAVE AS into the folder it deleted",
+          [&]
+          {
+              browser->refreshBank();
+              browser->getLists().selectFolder (browser->getLists().findFolderIndex (pads.getFullPathName()));
+          },
+          otherDeletesPads, [&] { saveAs ("Mine"); },
+          "\"Pads\" is no longer a folder of the bank (renamed, moved, deleted or replaced by another instance, or outside Q19). "
+          "Nothing was saved." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writePreset ("A.Q19Preset", { { ParamIDs::trim, 2.0f } });
+        writePreset ("Pads/Warm.Q19Preset", {});
+        c.arrange();
+        other.refreshBank();
+        c.otherDeletes();
+
+        c.act();
+
+        EXPECT_EQ (status(), c.message);
+        EXPECT_FALSE (q19p::somethingExistsAt (pads.getChildFile ("Mine.Q19Preset")));
+        q19p::homeTrash().folder.deleteRecursively();
+    }
+
+    otherWindow.removeAllChildren();
 }
 
 TEST_F (SaveAction, aSessionThatDidNotRecordTheLoadTimeNeverReplacesTheFileBlind)

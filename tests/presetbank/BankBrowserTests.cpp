@@ -495,6 +495,28 @@ TEST_F (WalkStarts, aStartWithoutItsFileGoesOnFromTheSamePresetFromEveryStart)
     }
 }
 
+TEST_F (WalkStarts, aRestoredSessionIsSteppedFromItsOwnPresetNeverFromTheNeighboursOfThePresetLoadedBefore)
+{
+    // A session saved with Bass/Cold loaded, restored once Cold has been deleted.
+    const auto cold = preset ("Bass/Cold", 6.0f);
+    juce::MemoryBlock chunk;
+    {
+        auto saved = freshProcessor();
+        saved->setCurrentPresetFile (cold, "Cold");
+        saved->getStateInformation (chunk);
+    }
+    ASSERT_TRUE (cold.deleteFile());
+    reread();
+
+    loader->loadPresetAt (rowOf (keysZ), false); // its neighbours: Keys/Warm and Pads/A
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_EQ (processor->getMissingPresetPath(), cold);
+    loader->loadedName = "Cold"; // as the window shows the restored name
+
+    loader->walkBank (1);
+    EXPECT_EQ (processor->getCurrentPresetIdentity().path, bassWarm.getFullPathName()) << "the preset after Cold's place in Bass";
+}
+
 TEST_F (WalkStarts, aStepInASearchListWithoutTheLoadedFileGoesOnFromTheLastRowOfItsName)
 {
     const struct
@@ -515,7 +537,7 @@ TEST_F (WalkStarts, aStepInASearchListWithoutTheLoadedFileGoesOnFromTheLastRowOf
 TEST_F (WalkStarts, findingTheStartOfAStepCopiesNoNameOfTheListedPresets)
 {
     // One copy of each preset's name (or of its folder's) would add an allocation per preset.
-    const auto allocationsOfAStep = [this] (const std::function<void()>& start, const std::function<void()>& step)
+    const auto allocationsOfAStep = [] (const std::function<void()>& start, const std::function<void()>& step)
     {
         start();
         step(); // the folders on the way are put in order once

@@ -83,6 +83,30 @@ TEST_F (BankPaths, thereIsNoBankWithoutAnAbsoluteHome)
     outside.deleteRecursively();
 }
 
+TEST_F (BankPaths, theDocumentsFolderIsTheOneItsOwnKeyNamesNeverOneOfAKeyThatStartsLikeIt)
+{
+    const TestHome home;
+    const juce::File homeFolder (home.path());
+    for (const auto* folder : { "Old", "Docs" })
+        ASSERT_TRUE (homeFolder.getChildFile (folder).createDirectory().wasOk());
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "Docs" },
+        { "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Old\"\n", "Documents" },
+        { "XDG_DOCUMENTS_DIRS=\"$HOME/Old\"\n", "Documents" },
+        { "  XDG_DOCUMENTS_DIR = \"$HOME/Docs\"\n", "Docs" },
+    };
+
+    const auto userDirs = homeFolder.getChildFile (".config/user-dirs.dirs");
+
+    for (const auto& [text, documents] : cases)
+    {
+        ASSERT_TRUE (userDirs.replaceWithText (text));
+        EXPECT_EQ (q19p::computeBankRoot().getFullPathName(),
+                   homeFolder.getChildFile (juce::String (documents) + "/Orvane/Q19 Zarith/Presets").getFullPathName()) << text;
+    }
+}
+
 TEST_F (BankPaths, computingPathsCreatesNothing)
 {
     root.deleteRecursively();
@@ -303,12 +327,12 @@ TEST_F (BankPaths, loadedPresetChecksSeeTimeNameAndDisappearance)
     EXPECT_EQ (q19p::onDiskFileName (warm), "WARM.Q19Preset");
 
     EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
-               "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.");
+               "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS.");
     ASSERT_TRUE (warm.createDirectory().wasOk());
     EXPECT_EQ (q19p::checkLoadedPresetLocation (warm),
                "A folder now has the loaded preset's name. The preset file is gone. Use SAVE AS.");
     EXPECT_EQ (q19p::checkLoadedPresetLocation (inBank ("Gone/Warm.Q19Preset")),
-               "The folder that held the loaded preset was renamed, moved or deleted outside Q19. "
+               "The folder that held the loaded preset was renamed, moved or deleted by another instance, or outside Q19. "
                "Q19 does not guess which folder it became. Open the preset again, or use SAVE AS.");
 }
 

@@ -240,6 +240,21 @@ TEST_F (PresetFiles, writerCreatesMissingFoldersAndHonoursNoOverwrite)
     EXPECT_TRUE (q19p::writePresetFile (file, changed, nullptr, {}, false));
 }
 
+TEST_F (PresetFiles, aWriteOverAFileWhoseFolderIsGoneFailsWithoutMakingTheFolderAgain)
+{
+    const auto file = inBank ("Pads/Warm.Q19Preset");
+    ASSERT_TRUE (q19p::writePresetFile (file, everyKindOfValue(), nullptr, {}, true));
+    const auto version = q19p::versionOf (q19p::inspect (file));
+
+    // Another instance deletes the folder between the read and the write.
+    ASSERT_TRUE (inBank ("Pads").deleteRecursively());
+    auto changed = everyKindOfValue();
+    changed.description = "changed";
+
+    EXPECT_FALSE (q19p::writePresetFile (file, changed, nullptr, version, false));
+    EXPECT_FALSE (q19p::somethingExistsAt (inBank ("Pads")));
+}
+
 TEST_F (PresetFiles, readerAcceptsTheFormsOlderAndHandWrittenFilesTake)
 {
     const auto lowerCase = readXml ("<param id=\"mix\" value=\"0.5\"/><Extra id=\"qv_q19_presetnote\" value=\"hi\"/>"

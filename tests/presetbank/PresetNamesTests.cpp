@@ -205,7 +205,7 @@ TEST_F (SaveOver, saveRefusesWhatCannotBeSavedOver)
                "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS.");
 
     loaded.deleteFile();
-    EXPECT_EQ (save ("Warm").message, "The loaded preset's file is gone (moved or deleted outside Q19). Use SAVE AS.");
+    EXPECT_EQ (save ("Warm").message, "The loaded preset's file is gone (moved or deleted by another instance, or outside Q19). Use SAVE AS.");
     EXPECT_EQ (save ("Warm").target, juce::File());
 }
 

@@ -4,6 +4,8 @@
 
 #include "presetbank/TrashTestSupport.h"
 
+#include "presetbank/FolderContents.h"
+
 #include <regex>
 #include <sched.h>
 #include <sys/mount.h>
@@ -198,6 +200,103 @@ TEST_F (DesktopTrash, aStepThatFailsLeavesTheDiskAsItWasWithNoStrayRecord)
         }
         EXPECT_EQ (treeOf (homeFolder()), before);
         entry.deleteRecursively();
+    }
+}
+
+TEST_F (DesktopTrash, aProcessKilledAtAnyStepOfADeleteLeavesNothingTheNextDeleteDoesNotSetStraight)
+{
+    // The DELETE runs in a forked child that dies at its nth step of the file-operations layer, as a
+    // host killed at that moment would; for n = 1, 2, ... until the child comes through every step.
+    const auto deleteInChildThatDies = [] (int dieAt, const std::function<bool()>& deleteIt)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            int steps = 0;
+            const q19p::ScopedFileStepHook dying ([&] (q19p::FileStep)
+            {
+                if (++steps == dieAt)
+                    ::_exit (3);
+
+                return true;
+            });
+            ::_exit (deleteIt() ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return ! (WIFEXITED (status) && WEXITSTATUS (status) == 3);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        std::function<void (const juce::File&)> make;
+        std::function<bool (const juce::File&)> deleteIt;
+    };
+
+    const auto makePreset = [] (const juce::File& f) { writeBytes (f, envelope ("w")); };
+    const auto makeFolder = [] (const juce::File& f) { writeBytes (f.getChildFile ("Sub/X.Q19Preset"), envelope ("x")); };
+    const Case cases[] = {
+        { "a preset", "Warm.Q19Preset", makePreset, [] (const juce::File& entry) { return q19p::moveToTrash (entry); } },
+        { "a folder", "Pads", makeFolder,
+          [] (const juce::File& folder)
+          { return q19p::moveCountedFolderToTrash (folder, q19p::readFolderContents (folder)) == q19p::CountedFolderTrash::moved; } },
+        { "a folder saved into as it went, which goes back", "Pads", makeFolder,
+          [] (const juce::File& folder)
+          {
+              const auto counted = q19p::readFolderContents (folder);
+              // Another instance saves into it right before the move.
+              const q19p::ScopedFileStepHook saving ([&, saved = false] (q19p::FileStep step) mutable
+              {
+                  if (step == q19p::FileStep::rename && ! std::exchange (saved, true))
+                      writeBytes (folder.getChildFile ("Mine.Q19Preset"), envelope ("m"));
+                  return true;
+              });
+              return q19p::moveCountedFolderToTrash (folder, counted) == q19p::CountedFolderTrash::changed;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int dieAt = 1;; ++dieAt)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", killed at step " + juce::String (dieAt));
+            trash().folder.deleteRecursively();
+            const auto entry = inBank (c.name);
+            entry.deleteRecursively();
+            c.make (entry);
+
+            const auto cameThrough = deleteInChildThatDies (dieAt, [&] { return c.deleteIt (entry); });
+
+            // Nothing is lost: the entry is in the bank or in the Trash with its record.
+            const auto wentToTrash = q19p::somethingExistsAt (trashed (c.name));
+            EXPECT_NE (q19p::somethingExistsAt (entry), wentToTrash);
+            EXPECT_TRUE (! wentToTrash || record (c.name).existsAsFile());
+
+            // The next DELETE, of an entry of the same name, takes the first name the Trash holds no entry under.
+            if (! q19p::somethingExistsAt (entry))
+                c.make (entry);
+
+            ASSERT_TRUE (q19p::moveToTrash (entry));
+            const juce::String next = wentToTrash ? c.name + ".2" : c.name;
+            EXPECT_TRUE (q19p::somethingExistsAt (trashed (next))) << namesIn (trash().folder.getChildFile ("files")).joinIntoString (", ");
+
+            // Afterwards every record has its entry and every entry its record, and nothing else is left.
+            auto records = namesIn (trash().folder.getChildFile ("info"));
+            for (auto& name : records)
+                name = name.upToLastOccurrenceOf (".trashinfo", false, false);
+
+            records.sort (false);
+
+            EXPECT_EQ (records.joinIntoString (", "), namesIn (trash().folder.getChildFile ("files")).joinIntoString (", "));
+            EXPECT_EQ (namesIn (trash().folder).joinIntoString (", "), "files, info");
+
+            if (cameThrough)
+                break;
+        }
     }
 }
 
