@@ -123,7 +123,30 @@ bool StripRequest::operator< (const StripRequest& other) const noexcept
 
 bool StripFrames::isMade (int index) const noexcept
 {
-    return juce::isPositiveAndBelow (index, (int) frames.size()) && states[(size_t) index].load (std::memory_order_acquire) == made;
+    return juce::isPositiveAndBelow (index, (int) frames.size())
+           && (states[(size_t) index].load (std::memory_order_acquire) & stateBits) == made;
+}
+
+// The awaited flag rides along every change of state, so a frame marked made and a paint that
+// starts waiting for it always see each other: one of the two changes comes first.
+bool StripFrames::claim (int index) noexcept
+{
+    auto& state = states[(size_t) index];
+    auto seen = state.load (std::memory_order_relaxed);
+    while ((seen & stateBits) == toMake)
+        if (state.compare_exchange_weak (seen, seen - toMake + beingMade, std::memory_order_acquire))
+            return true;
+    return false;
+}
+
+bool StripFrames::markMade (int index) noexcept
+{
+    return (states[(size_t) index].fetch_add (made - beingMade, std::memory_order_acq_rel) & awaited) != 0;
+}
+
+bool StripFrames::await (int index) noexcept
+{
+    return (states[(size_t) index].fetch_or (awaited, std::memory_order_acq_rel) & stateBits) == made;
 }
 
 bool StripFrames::isComplete() const noexcept
@@ -173,55 +196,27 @@ public:
         }
     }
 
-    /** Frame `index` made into an image of its own (with every frame before it, for pictures read
-        from the top), for a thread that must not wait while another makes the frame in place.
-    */
-    juce::Image makeFrameCopy (int index, const StripFrames& frames) const
-    {
-        StripFrames copy;
-        copy.request = frames.request;
-        for (int frame = 0; frame < (int) frames.frames.size(); ++frame)
-        {
-            const auto& slot = frames.frames[(size_t) frame];
-            const auto needed = frame == index || (! oneByOne && frame < index);
-            copy.frames.push_back (needed ? juce::Image (slot.getFormat(), slot.getWidth(), slot.getHeight(), false)
-                                          : juce::Image());
-        }
-
-        if (oneByOne)
-            makeFrame (index, copy);
-        else
-            makeFramesUpTo (index, copy);
-        return copy.frames[(size_t) index];
-    }
-
     /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone. */
     void makeAllFrames (StripFrames& target) const
     {
-        makeFramesUpTo ((int) target.frames.size() - 1, target);
-    }
-
-private:
-    /** Frames 0 to `last`, read from the top of each layer. */
-    void makeFramesUpTo (int last, StripFrames& target) const
-    {
-        for (int frame = 0; frame <= last; ++frame)
-            clearSlot (target.frames[(size_t) frame]);
+        for (auto& slot : target.frames)
+            clearSlot (slot);
 
         for (const auto& layer : target.request.layers)
         {
             PngRowReader rows (layer);
             auto layerFrame = rows.makeRowsImage (rows.getHeight() / frameCount);
 
-            for (int frame = 0; frame <= last; ++frame)
+            for (auto& frame : target.frames)
             {
                 if (! rows.readNext (layerFrame))
                     return;
-                drawLayer (target.frames[(size_t) frame], layerFrame, target.request.area);
+                drawLayer (frame, layerFrame, target.request.area);
             }
         }
     }
 
+private:
     const int frameCount;
     std::vector<PngFrameReader> readers;
     std::vector<bool> alphas;
@@ -344,7 +339,7 @@ PictureStore::Frames PictureStore::obtain (const StripRequest& request)
         frames->bytes = (size_t) pixels.lineStride * (size_t) pixels.height;
     }
 
-    held[request] = { frames, std::make_shared<Job> (std::move (source), frames), {}, 0, false };
+    held[request] = { frames, std::make_shared<Job> (std::move (source), frames), {}, {}, 0, false };
 
     // The background threads take it up from the message loop: a size a window passes through
     // while it lays itself out is let go of before any of it is made.
@@ -397,24 +392,39 @@ void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)
 }
 
 //==============================================================================
-juce::Image PictureStore::makeNow (const StripFrames& frames, int index)
+bool PictureStore::makeIfUntaken (const StripFrames& frames, int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()))
-        return {};
+    if (frames.isMade (index))
+        return true;
 
     const auto found = held.find (frames.request);
-    if (frames.isMade (index) || found == held.end() || found->second.frames.get() != &frames || found->second.job == nullptr)
-        return frames.frames[(size_t) index];
+    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()) || found == held.end()
+        || found->second.frames.get() != &frames || found->second.job == nullptr)
+        return false;
 
-    auto& job = *found->second.job;
-    makeHere (job, index);
+    if (auto& job = *found->second.job; job.source->framesStandAlone())
+        makeFrameOf (job, index);
 
-    if (frames.isMade (index))
-        return frames.frames[(size_t) index];
+    return frames.isMade (index);
+}
 
-    // A background thread is making it: it gives way to every other thread, so on a busy machine
-    // it may take seconds, which the message thread must not wait through.
-    return job.source->makeFrameCopy (index, frames);
+void PictureStore::notifyWhenMade (const Frames& frames, int index, DrawnStrip& strip)
+{
+    if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()))
+        return;
+
+    const auto found = held.find (frames->request);
+    if (found == held.end() || found->second.frames != frames)
+        return;
+
+    auto& waiters = found->second.frameWaiters;
+    if (std::none_of (waiters.begin(), waiters.end(), [&] (const auto& w) { return w.first.get() == &strip && w.second == index; }))
+        waiters.emplace_back (&strip, index);
+
+    // The thread that marks it made from now on sees the flag and has the message loop tell the
+    // strip; one that marked it made before is caught up with here.
+    if (found->second.frames->await (index))
+        triggerAsyncUpdate();
 }
 
 void PictureStore::makeHere (Job& job, int index)
@@ -426,44 +436,34 @@ void PictureStore::makeHere (Job& job, int index)
 }
 
 // Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
-// another thread has claimed it, and marks it made. The thread that counts the last frame made has
-// the message thread tell the strips waiting for them.
+// another thread has claimed it, and marks it made. The thread that counts the last frame made, or
+// a frame a paint waits for, has the message thread tell the strips waiting.
 void PictureStore::makeFrameOf (Job& job, int index)
 {
     const auto target = job.target.lock();
     if (target == nullptr)
         return;
 
-    const auto claim = [&target] (int frame)
-    {
-        auto expected = (int) StripFrames::toMake;
-        return target->states[(size_t) frame].compare_exchange_strong (expected, StripFrames::beingMade);
-    };
-
+    const auto first = index < 0 ? 0 : index, last = index < 0 ? job.frameCount - 1 : index;
     std::vector<int> claimed;
+    for (int frame = first; frame <= last; ++frame)
+        if (target->claim (frame))
+            claimed.push_back (frame);
+
+    if (claimed.empty())
+        return;
+
+    reachWorkerStep (WorkerStep::frameClaimed);
     if (index >= 0)
-    {
-        if (claim (index))
-        {
-            reachWorkerStep (WorkerStep::frameClaimed);
-            job.source->makeFrame (index, *target);
-            claimed.push_back (index);
-        }
-    }
+        job.source->makeFrame (index, *target);
     else
-    {
-        for (int frame = 0; frame < job.frameCount; ++frame)
-            if (claim (frame))
-                claimed.push_back (frame);
-        reachWorkerStep (WorkerStep::frameClaimed);
         job.source->makeAllFrames (*target);
-    }
 
     for (const auto frame : claimed)
     {
-        target->states[(size_t) frame].store (StripFrames::made, std::memory_order_release);
+        const auto awaited = target->markMade (frame);
         reachWorkerStep (WorkerStep::frameMarkedMade);
-        if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount)
+        if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount || awaited)
             triggerAsyncUpdate();
     }
 
@@ -522,6 +522,7 @@ void PictureStore::workerLoop()
 
 void PictureStore::handleAsyncUpdate()
 {
+    tellFrameWaiters();
     const auto finished = finishCompleteJobs();
 
     // The frames the strips have just let go of for complete ones, and sizes passed through.
@@ -530,6 +531,25 @@ void PictureStore::handleAsyncUpdate()
 
     if (finished)
         returnFreedMemory();
+}
+
+// Tells the strips that skipped a frame that is made now.
+void PictureStore::tellFrameWaiters()
+{
+    std::vector<std::pair<Frames, juce::WeakReference<DrawnStrip>>> told;
+    for (auto& [request, entry] : held)
+    {
+        auto& waiters = entry.frameWaiters;
+        const auto firstMade = std::stable_partition (waiters.begin(), waiters.end(), [&frames = *entry.frames] (const auto& w)
+                                                      { return ! frames.isMade (w.second); });
+        for (auto it = firstMade; it != waiters.end(); ++it)
+            told.emplace_back (entry.frames, it->first);
+        waiters.erase (firstMade, waiters.end());
+    }
+
+    for (const auto& [frames, waiter] : told)
+        if (auto* strip = waiter.get())
+            strip->frameMade (frames);
 }
 
 // Ends the jobs whose frames are all made and tells the strips waiting for them; true when any ended.

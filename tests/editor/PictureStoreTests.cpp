@@ -257,7 +257,7 @@ TEST_F (DrawnPictures, FinishingMakesEveryFrameTellsEveryStripAndLetsGoOfSizesLe
     }
 }
 
-TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithoutWaitingForThatThread)
+TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsNothingForItAndTheStripRepaintsOnceItIsMade)
 {
     // One frame each, so the background thread that takes the picture up claims the frame painted:
     // a picture whose frames are read on their own, and one read from the top.
@@ -269,10 +269,10 @@ TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithou
         PictureStore::deleteInstance();
 
         // The background thread is held up between claiming the frame and making it, until the
-        // paint is done: as a thread that gives way to the others is on a busy machine.
+        // test lets it go: as a thread that gives way to the others is on a busy machine.
         std::mutex holding;
         std::condition_variable changed;
-        auto claimed = false, paintDone = false, heldUntilGivenUp = false;
+        auto claimed = false, released = false, heldUntilGivenUp = false;
         store().setWorkerStepHook ([&] (PictureStore::WorkerStep step)
         {
             if (step != PictureStore::WorkerStep::frameClaimed)
@@ -280,25 +280,73 @@ TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithou
             std::unique_lock<std::mutex> guard (holding);
             claimed = true;
             changed.notify_all();
-            heldUntilGivenUp = ! changed.wait_for (guard, std::chrono::seconds (20), [&paintDone] { return paintDone; });
+            heldUntilGivenUp = ! changed.wait_for (guard, std::chrono::seconds (20), [&released] { return released; });
         });
 
         DrawnStrip strip ({ picture }, 1);
         strip.setArea ({ 0.0f, 0.0f, 30.0f, 20.0f });
+        auto told = 0;
+        strip.onNewFrames = [&told] { ++told; };
         ASSERT_TRUE (runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return claimed; }));
 
-        Canvas canvas;
-        const auto drawn = canvas.paint (strip, 0);
+        const auto drawn = Canvas().paint (strip, 0);
+        EXPECT_TRUE (drawn.empty()) << "nothing made for the paint: neither the frame nor a copy of it";
+        EXPECT_FALSE (strip.getFrames()->isMade (0));
+        dispatchPendingMessages();
+        EXPECT_EQ (told, 0) << "no repaint before the frame is made";
         {
             const std::lock_guard<std::mutex> guard (holding);
             EXPECT_FALSE (heldUntilGivenUp) << "the paint waited for the background thread";
-            paintDone = true;
+            released = true;
         }
         changed.notify_all();
 
-        makePicturesNow();
-        ASSERT_EQ (drawn.size(), 1u);
-        EXPECT_EQ (largestChannelDifference (drawn[0], strip.getFrames()->frames[0]), 0) << "the frame drawn is the frame made";
+        ASSERT_TRUE (runMessagesUntil ([&told] { return told > 0; })) << "told once the thread made the frame, without another paint";
+        EXPECT_EQ (told, 1);
+        EXPECT_TRUE (strip.getFrames()->isMade (0));
+        const auto repainted = Canvas().paint (strip, 0);
+        ASSERT_EQ (repainted.size(), 1u);
+        EXPECT_EQ (repainted[0].getPixelData(), strip.getFrames()->frames[0].getPixelData());
+    }
+}
+
+TEST_F (DrawnPictures, APaintMakesInPlaceAFrameNoThreadHasTakenUpOnlyWhenItIsReadOnItsOwnAndKeepsIt)
+{
+    // Painted before the message loop runs, when no background thread has taken the picture up:
+    // a frame read on its own is made in place and kept; a picture read from the top would cost
+    // the paint its whole strip, so it waits for the background threads.
+    const auto png = rowNumberedPng (40, 250);
+    const Pictures::Blob rowNumbered { png.getData(), png.getSize() };
+    struct Case { const char* name; Pictures::Blob picture; int frameCount; bool madeByThePaint; };
+    for (const auto& c : { Case { "frames read on their own", knobStrip(), 160, true },
+                           Case { "read from the top", rowNumbered, 10, false } })
+    {
+        SCOPED_TRACE (c.name);
+        PictureStore::deleteInstance();
+
+        DrawnStrip strip ({ c.picture }, c.frameCount);
+        strip.setArea ({ 0.0f, 0.0f, 30.0f, 20.0f });
+        auto told = 0;
+        strip.onNewFrames = [&told] { ++told; };
+        const auto& frames = *strip.getFrames();
+
+        const auto drawn = Canvas().paint (strip, 7);
+        EXPECT_EQ (frames.isMade (7), c.madeByThePaint);
+        EXPECT_EQ (frames.isMade (0), false) << "only the frame painted";
+        EXPECT_EQ (drawn.size(), c.madeByThePaint ? 1u : 0u);
+
+        if (c.madeByThePaint)
+        {
+            EXPECT_EQ (drawn[0].getPixelData(), frames.frames[7].getPixelData()) << "made in place, in the store";
+            const auto again = Canvas().paint (strip, 7);
+            ASSERT_EQ (again.size(), 1u);
+            EXPECT_EQ (again[0].getPixelData(), frames.frames[7].getPixelData());
+        }
+        else
+        {
+            ASSERT_TRUE (runMessagesUntil ([&told] { return told > 0; })) << "told once the background threads made it";
+            EXPECT_TRUE (frames.isMade (7));
+        }
     }
 }
 
