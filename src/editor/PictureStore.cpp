@@ -97,6 +97,27 @@ void reachWorkerStep (PictureStore::WorkerStep step)
     if (thisThreadsStepHook != nullptr && *thisThreadsStepHook)
         (*thisThreadsStepHook) (step);
 }
+
+enum class LayerStep { drawn, unreadable, stopped };
+
+// Reads a layer's frame and draws it into a frame's slot: two steps of the frame's making, before
+// each of which a background thread looks whether the store is ending.
+template <typename ReadInto>
+LayerStep readAndDrawLayer (ReadInto&& read, juce::Image& layerFrame, juce::Image& slot, juce::Rectangle<float> area,
+                            const std::atomic<bool>& stop)
+{
+    if (stop.load (std::memory_order_relaxed))
+        return LayerStep::stopped;
+    if (! read (layerFrame))
+        return LayerStep::unreadable;
+
+    reachWorkerStep (PictureStore::WorkerStep::layerRead);
+    if (stop.load (std::memory_order_relaxed))
+        return LayerStep::stopped;
+
+    drawLayer (slot, layerFrame, area);
+    return LayerStep::drawn;
+}
 } // namespace
 
 //==============================================================================
@@ -144,6 +165,11 @@ bool StripFrames::markMade (int index) noexcept
     return (states[(size_t) index].fetch_add (made - beingMade, std::memory_order_acq_rel) & awaited) != 0;
 }
 
+void StripFrames::putBack (int index) noexcept
+{
+    states[(size_t) index].fetch_sub (beingMade - toMake, std::memory_order_release);
+}
+
 bool StripFrames::await (int index) noexcept
 {
     return (states[(size_t) index].fetch_or (awaited, std::memory_order_acq_rel) & stateBits) == made;
@@ -181,23 +207,30 @@ public:
     bool framesStandAlone() const noexcept { return oneByOne; }
     bool isFirstLayerOpaque() const noexcept { return ! alphas.empty() && ! alphas.front(); }
 
-    /** Frame `index` of every layer, each drawn over the last into the target's frame. */
-    void makeFrame (int index, StripFrames& target) const
+    /** Frame `index` of every layer, each drawn over the last into the target's frame. False when
+        `stop` was raised before the frame was done: it is then left unfinished.
+    */
+    bool makeFrame (int index, StripFrames& target, const std::atomic<bool>& stop) const
     {
         auto& slot = target.frames[(size_t) index];
         clearSlot (slot);
 
         for (size_t layer = 0; layer < readers.size(); ++layer)
         {
-            auto layerFrame = layerFrameFor (readers[layer], layer);
-            if (! readers[layer].readFrame (index, layerFrame))
-                return;   // damaged data: the frame stays as far as it got
-            drawLayer (slot, layerFrame, target.request.area);
+            const auto& reader = readers[layer];
+            auto layerFrame = layerFrameFor (reader, layer);
+            const auto step = readAndDrawLayer ([&reader, index] (juce::Image& into) { return reader.readFrame (index, into); },
+                                                layerFrame, slot, target.request.area, stop);
+            if (step != LayerStep::drawn)
+                return step == LayerStep::unreadable;   // damaged data: the frame stays as far as it got
         }
+        return true;
     }
 
-    /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone. */
-    void makeAllFrames (StripFrames& target) const
+    /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone.
+        False when `stop` was raised before they were done.
+    */
+    bool makeAllFrames (StripFrames& target, const std::atomic<bool>& stop) const
     {
         for (auto& slot : target.frames)
             clearSlot (slot);
@@ -209,11 +242,13 @@ public:
 
             for (auto& frame : target.frames)
             {
-                if (! rows.readNext (layerFrame))
-                    return;
-                drawLayer (frame, layerFrame, target.request.area);
+                const auto step = readAndDrawLayer ([&rows] (juce::Image& into) { return rows.readNext (into); },
+                                                    layerFrame, frame, target.request.area, stop);
+                if (step != LayerStep::drawn)
+                    return step == LayerStep::unreadable;   // damaged data: the frames stay as far as they got
             }
         }
+        return true;
     }
 
 private:
@@ -294,8 +329,11 @@ PictureStore::~PictureStore()
     }
     workAvailable.notify_all();
 
+    // A thread busy with a frame stops at its next drawing step and leaves the frame unmade, so
+    // this waits for one step at most. A thread killed instead could die holding one of JUCE's
+    // locks, or abort the process.
     for (auto& worker : workers)
-        worker->stopThread (10000);
+        worker->stopThread (-1);
 
     cancelPendingUpdate();
     clearSingletonInstance();
@@ -436,8 +474,9 @@ void PictureStore::makeHere (Job& job, int index)
 }
 
 // Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
-// another thread has claimed it, and marks it made. The thread that counts the last frame made, or
-// a frame a paint waits for, has the message thread tell the strips waiting.
+// another thread has claimed it, and marks it made; a frame whose making the store's end stopped
+// is put back unmade. The thread that counts the last frame made, or a frame a paint waits for,
+// has the message thread tell the strips waiting.
 void PictureStore::makeFrameOf (Job& job, int index)
 {
     const auto target = job.target.lock();
@@ -454,13 +493,17 @@ void PictureStore::makeFrameOf (Job& job, int index)
         return;
 
     reachWorkerStep (WorkerStep::frameClaimed);
-    if (index >= 0)
-        job.source->makeFrame (index, *target);
-    else
-        job.source->makeAllFrames (*target);
+    const auto done = index >= 0 ? job.source->makeFrame (index, *target, stopping)
+                                 : job.source->makeAllFrames (*target, stopping);
 
     for (const auto frame : claimed)
     {
+        if (! done)
+        {
+            target->putBack (frame);
+            continue;
+        }
+
         const auto awaited = target->markMade (frame);
         reachWorkerStep (WorkerStep::frameMarkedMade);
         if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount || awaited)

@@ -34,7 +34,7 @@ struct StripRequest
 /** The frames made for a request: each is an image whose pixel (0, 0) is the request's whole-pixel
     corner, so it is drawn without resampling. The frames share one image's pixels, and are made one
     by one, by the background threads or by a paint that needs one no thread has taken up yet
-    (PictureStore::makeIfUntaken); a frame not made yet is clear.
+    (PictureStore::makeIfUntaken); a frame not made yet is clear or partly drawn.
 */
 struct StripFrames
 {
@@ -57,6 +57,8 @@ private:
     bool claim (int index) noexcept;
     /** beingMade to made; true when a paint waits for it. */
     bool markMade (int index) noexcept;
+    /** beingMade back to toMake, for a frame whose making was stopped. */
+    void putBack (int index) noexcept;
     /** Raises the awaited flag; true when the frame is made already. */
     bool await (int index) noexcept;
 
@@ -77,6 +79,8 @@ private:
     a window's first paint costs the frames it shows, not whole film strips; a frame a background
     thread is making it skips, and its strip is told by DrawnStrip::frameMade once it is made. A
     strip that waits for all its frames is told by DrawnStrip::framesComplete.
+    The background threads look for the store's end between drawing steps: deleting the store
+    waits for the step in progress, never longer, and leaves the frame it stopped unmade.
     Frames no window holds are released after keepMs, so a window opened again soon after finds
     them; frames a window stopped drawing for another size are released at once.
     The interface is for the message thread only, except StripFrames' own queries.
@@ -135,10 +139,11 @@ public:
 
     /** The moments of a background thread's work where a test may hold it up, to show that what
         the store promises holds whatever the threads' timing: when a thread has claimed a frame
-        and not yet made it, just after a frame is marked made, and when a thread is done with a
-        frame but still holds the frames it made it into.
+        and not yet made it, when it has read a layer of the frame and not yet drawn it, just after
+        a frame is marked made, and when a thread is done with a frame but still holds the frames
+        it made it into.
     */
-    enum class WorkerStep { frameClaimed, frameMarkedMade, frameDone };
+    enum class WorkerStep { frameClaimed, layerRead, frameMarkedMade, frameDone };
     using WorkerStepHook = std::function<void (WorkerStep)>;
 
     /** Called on the background threads at each step; set before the first picture is asked for. */
@@ -177,7 +182,10 @@ private:
     std::condition_variable workAvailable, workersIdle;
     std::deque<std::shared_ptr<Job>> queue;
     int busyWorkers = 0;   // background threads between taking up a job and letting go of it
-    bool stopping = false;
+
+    // Raised by the message thread as the store ends (under `lock`, for the threads waiting for
+    // work); read by the background threads between drawing steps.
+    std::atomic<bool> stopping { false };
 
     std::vector<std::unique_ptr<Worker>> workers;
     WorkerStepHook workerStepHook;   // read by the background threads, which start after it is set

@@ -10,8 +10,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -80,6 +84,56 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 }
 
 const auto knobStrip = [] { return Pictures::sliderStrip (1); };   // 160 frames of 109 x 112
+
+// Deletes a fresh store while one of its threads is inside a step of the window's backdrop that
+// takes long, and ends the process with 0 when the deletion waited for that step and left the
+// frame unmade.
+[[noreturn]] void deleteTheStoreWhileAThreadIsInsideALongStep()
+{
+    PictureStore::deleteInstance();
+
+    // The thread is held between reading a layer of the backdrop and drawing it, from the moment
+    // the deletion starts for longer than the ten seconds a thread was once given to finish: as a
+    // drawing step on a machine busy enough would take.
+    std::mutex holding;
+    std::condition_variable changed;
+    auto inside = false, deleting = false, stepEnded = false;
+    PictureStore::getInstance()->setWorkerStepHook ([&] (PictureStore::WorkerStep step)
+    {
+        if (step != PictureStore::WorkerStep::layerRead)
+            return;
+        std::unique_lock<std::mutex> guard (holding);
+        if (std::exchange (inside, true))
+            return;
+        changed.notify_all();
+        changed.wait (guard, [&deleting] { return deleting; });
+        guard.unlock();
+        std::this_thread::sleep_for (std::chrono::seconds (15));
+        guard.lock();
+        stepEnded = true;
+    });
+
+    DrawnStrip backdrop ({ Pictures::get (Pictures::Id::background), Pictures::get (Pictures::Id::topBadge) }, 1);
+    backdrop.setArea ({ 0.0f, 0.0f, 580.0f, 559.0f });
+    const auto frames = backdrop.getFrames();
+    const auto reachedInside = runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return inside; });
+
+    {
+        const std::lock_guard<std::mutex> guard (holding);
+        deleting = true;
+    }
+    changed.notify_all();
+    PictureStore::deleteInstance();
+
+    const auto waitedForTheStep = [&] { const std::lock_guard<std::mutex> guard (holding); return stepEnded; }();
+    const auto leftUnmade = frames != nullptr && ! frames->isMade (0) && ! frames->isComplete();
+
+    // This process's own temporary home, which no destructor removes after _Exit.
+    if (const std::string home (std::getenv ("HOME")); home.find ("/q19-home-") != std::string::npos)
+        std::filesystem::remove_all (home);
+
+    std::_Exit (reachedInside && waitedForTheStep && leftUnmade ? 0 : 1);
+}
 } // namespace
 
 TEST_F (DrawnPictures, FramesAreMadeAtTheSizeTheyAreDrawnOnTheDisplaysPixelGrid)
@@ -348,6 +402,14 @@ TEST_F (DrawnPictures, APaintMakesInPlaceAFrameNoThreadHasTakenUpOnlyWhenItIsRea
             EXPECT_TRUE (frames.isMade (7));
         }
     }
+}
+
+TEST_F (DrawnPictures, DeletingTheStoreWhileAThreadIsInsideALongStepOfAFrameWaitsForThatStepAndLeavesTheFrameUnmade)
+{
+    // A thread killed inside a frame aborts the process ("FATAL: exception not rethrown"), so the
+    // deletion runs in a process of its own, which reports what it found by its exit code.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (deleteTheStoreWhileAThreadIsInsideALongStep(), testing::ExitedWithCode (0), "");
 }
 
 TEST_F (DrawnPictures, APictureThatCannotBeDecodedDrawsNothing)
