@@ -389,18 +389,22 @@ PictureStore::Frames PictureStore::obtain (const StripRequest& request)
     return frames;
 }
 
+// A picture of one frame that no strip stands in for (a new window's backdrop, its transformer)
+// goes after the film strips: a thread that claimed it first would leave the window's first paint
+// without it, while that paint can make it in place. Of a strip, a paint shows one frame.
 void PictureStore::queueNewJobs()
 {
-    std::vector<std::shared_ptr<Job>> jobs;
+    std::vector<std::shared_ptr<Job>> jobs, leftToPaints;
     for (auto& [request, entry] : held)
     {
         if (entry.job != nullptr && ! entry.queued)
         {
             entry.queued = true;
-            jobs.push_back (entry.job);
+            (request.frameCount == 1 && ! isStoodInFor (request) ? leftToPaints : jobs).push_back (entry.job);
         }
     }
 
+    jobs.insert (jobs.end(), leftToPaints.begin(), leftToPaints.end());
     if (jobs.empty())
         return;
 
@@ -410,6 +414,13 @@ void PictureStore::queueNewJobs()
         queue.insert (queue.end(), jobs.begin(), jobs.end());
     }
     workAvailable.notify_all();
+}
+
+// Whether a strip draws the picture at another size, stretched, until this size is made.
+bool PictureStore::isStoodInFor (const StripRequest& request) const
+{
+    return std::any_of (held.begin(), held.end(), [&request] (const auto& other)
+                        { return other.first.sameSource (request) && ! (other.first == request) && other.second.frames.use_count() > 1; });
 }
 
 void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)

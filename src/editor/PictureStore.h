@@ -76,9 +76,10 @@ private:
     background threads make them, frame by frame straight from the embedded PNG data (any frame on
     its own where the picture is stored for that, PngFrameReader). A paint never waits for them and
     never makes a frame twice: a frame no thread has taken up yet it may make in place, once, so that
-    a window's first paint costs the frames it shows, not whole film strips; a frame a background
-    thread is making it skips, and its strip is told by DrawnStrip::frameMade once it is made. A
-    strip that waits for all its frames is told by DrawnStrip::framesComplete.
+    a window's first paint costs the frames it shows, not whole film strips (the threads take up a
+    new window's pictures of one frame after its strips, and so leave them to that paint); a frame
+    a background thread is making it skips, and its strip is told by DrawnStrip::frameMade once it
+    is made. A strip that waits for all its frames is told by DrawnStrip::framesComplete.
     The background threads look for the store's end between drawing steps: deleting the store
     waits for the step in progress, never longer, and leaves the frame it stopped unmade.
     Frames no window holds are released after keepMs, so a window opened again soon after finds
@@ -168,6 +169,7 @@ private:
     void timerCallback() override;
     void startWorkers();
     void queueNewJobs();
+    bool isStoodInFor (const StripRequest&) const;
     void workerLoop();
     void makeHere (Job&, int index);
     void makeFrameOf (Job&, int index);

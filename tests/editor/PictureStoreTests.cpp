@@ -440,6 +440,43 @@ TEST_F (DrawnPictures, AWindowsFirstPaintMakesTheFramesItShowsAndLooksAsWithEver
     WindowFit::overrideUserArea (std::nullopt);
 }
 
+TEST_F (DrawnPictures, AWindowsFirstPaintMakesItsBackdropThoughThePictureThreadsHaveStarted)
+{
+    WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
+    const auto processor = makeProcessor();
+
+    // Every thread is held at the first frame it claims, as threads that give way to the others
+    // are on a busy machine: a frame they claimed before the first paint, that paint goes without.
+    std::mutex holding;
+    std::condition_variable changed;
+    auto claims = 0;
+    auto released = false;
+    store().setWorkerStepHook ([&] (PictureStore::WorkerStep step)
+    {
+        thread_local auto claimedBefore = false;
+        if (step != PictureStore::WorkerStep::frameClaimed || std::exchange (claimedBefore, true))
+            return;
+        std::unique_lock<std::mutex> guard (holding);
+        ++claims;
+        changed.wait (guard, [&released] { return released; });
+    });
+
+    PluginEditor window (*processor);
+    const auto threadsStarted = runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return claims > 0; });
+    paintOnce (window);
+    const auto backdropMade = window.getBackdrop().getFrames()->isMade (0);
+    {
+        const std::lock_guard<std::mutex> guard (holding);
+        released = true;
+    }
+    changed.notify_all();
+
+    EXPECT_TRUE (threadsStarted);
+    EXPECT_TRUE (backdropMade) << "the backdrop, made in place by the first paint, not left to a thread still making it";
+    makePicturesNow();
+    WindowFit::overrideUserArea (std::nullopt);
+}
+
 TEST_F (DrawnPictures, AClosedWindowsPicturesAreKeptForAReopeningThenReleased)
 {
     WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
