@@ -93,12 +93,10 @@ void DrawnStrip::framesComplete (const PictureStore::Frames& made)
         onNewFrames();
 }
 
-juce::Image DrawnStrip::getMadeFrame (int index)
+void DrawnStrip::frameMade (const PictureStore::Frames& made)
 {
-    if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()))
-        return {};
-
-    return PictureStore::getInstance()->makeNow (*frames, index);
+    if (made == frames && onNewFrames != nullptr)
+        onNewFrames();
 }
 
 void DrawnStrip::draw (juce::Graphics& g, int index)
@@ -119,8 +117,12 @@ void DrawnStrip::draw (juce::Graphics& g, int index)
         return;
     }
 
-    if (const auto frame = getMadeFrame (index); frame.isValid())
-        drawOnGrid (g, frame);
+    // A frame a background thread is making is left out of this paint rather than waited for.
+    auto& store = *PictureStore::getInstance();
+    if (store.makeIfUntaken (*frames, index))
+        drawOnGrid (g, frames->frames[(size_t) index]);
+    else
+        store.notifyWhenMade (frames, index, *this);
 }
 
 // A frame of the previous size, shown for a moment only: the cheapest resampling keeps the paint short.

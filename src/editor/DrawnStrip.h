@@ -10,9 +10,10 @@
     The owner tells it the area the frames fill in the component (setArea, after each layout); it
     asks the PictureStore for frames of that size on the display's pixel grid and draws them without
     resampling. The store makes them in the background; a paint that needs a frame not made yet
-    draws the frame of the previous size stretched, while there is one, or else makes the frame it
-    needs on the spot: a new size never waits, and a first paint costs only the frames it shows.
-    Message thread only.
+    draws the frame of the previous size stretched, while there is one; else it makes the frame in
+    place when no thread has taken it up (once: the store keeps it), or draws nothing for it and
+    has onNewFrames called once the thread making it is done. A paint never waits, and a first
+    paint costs only the frames it shows. Message thread only.
 */
 class DrawnStrip
 {
@@ -23,7 +24,7 @@ public:
     DrawnStrip (std::vector<Pictures::Blob> layers, int frameCount);
     ~DrawnStrip();
 
-    /** Called when frames for the current area have arrived: repaint. */
+    /** Called when frames for the current area have arrived, or a frame a paint skipped: repaint. */
     std::function<void()> onNewFrames;
 
     /** Where a frame is drawn, in the component's coordinates; an empty area holds no frames. */
@@ -51,15 +52,13 @@ public:
     juce::Point<int> getSourceFrameSize() const noexcept { return sourceFrameSize; }
     /** The frames for the current area (some perhaps not made yet); null for pictures that cannot be read. */
     const PictureStore::Frames& getFrames() const noexcept { return frames; }
-    /** The frame `index` for the current area, made now if it was not (a copy of its own while a
-        background thread makes it); null when there is none.
-    */
-    juce::Image getMadeFrame (int index);
     /** True when the frames held were made for the current area, every one of them. */
     bool isUpToDate() const noexcept;
 
     /** The store tells that every frame of the frames asked for is made. */
     void framesComplete (const PictureStore::Frames&);
+    /** The store tells that a frame a paint skipped is made. */
+    void frameMade (const PictureStore::Frames&);
 
 private:
     StripRequest requestFor (float scale) const;

@@ -97,6 +97,27 @@ void reachWorkerStep (PictureStore::WorkerStep step)
     if (thisThreadsStepHook != nullptr && *thisThreadsStepHook)
         (*thisThreadsStepHook) (step);
 }
+
+enum class LayerStep { drawn, unreadable, stopped };
+
+// Reads a layer's frame and draws it into a frame's slot: two steps of the frame's making, before
+// each of which a background thread looks whether the store is ending.
+template <typename ReadInto>
+LayerStep readAndDrawLayer (ReadInto&& read, juce::Image& layerFrame, juce::Image& slot, juce::Rectangle<float> area,
+                            const std::atomic<bool>& stop)
+{
+    if (stop.load (std::memory_order_relaxed))
+        return LayerStep::stopped;
+    if (! read (layerFrame))
+        return LayerStep::unreadable;
+
+    reachWorkerStep (PictureStore::WorkerStep::layerRead);
+    if (stop.load (std::memory_order_relaxed))
+        return LayerStep::stopped;
+
+    drawLayer (slot, layerFrame, area);
+    return LayerStep::drawn;
+}
 } // namespace
 
 //==============================================================================
@@ -123,7 +144,35 @@ bool StripRequest::operator< (const StripRequest& other) const noexcept
 
 bool StripFrames::isMade (int index) const noexcept
 {
-    return juce::isPositiveAndBelow (index, (int) frames.size()) && states[(size_t) index].load (std::memory_order_acquire) == made;
+    return juce::isPositiveAndBelow (index, (int) frames.size())
+           && (states[(size_t) index].load (std::memory_order_acquire) & stateBits) == made;
+}
+
+// The awaited flag rides along every change of state, so a frame marked made and a paint that
+// starts waiting for it always see each other: one of the two changes comes first.
+bool StripFrames::claim (int index) noexcept
+{
+    auto& state = states[(size_t) index];
+    auto seen = state.load (std::memory_order_relaxed);
+    while ((seen & stateBits) == toMake)
+        if (state.compare_exchange_weak (seen, seen - toMake + beingMade, std::memory_order_acquire))
+            return true;
+    return false;
+}
+
+bool StripFrames::markMade (int index) noexcept
+{
+    return (states[(size_t) index].fetch_add (made - beingMade, std::memory_order_acq_rel) & awaited) != 0;
+}
+
+void StripFrames::putBack (int index) noexcept
+{
+    states[(size_t) index].fetch_sub (beingMade - toMake, std::memory_order_release);
+}
+
+bool StripFrames::await (int index) noexcept
+{
+    return (states[(size_t) index].fetch_or (awaited, std::memory_order_acq_rel) & stateBits) == made;
 }
 
 bool StripFrames::isComplete() const noexcept
@@ -158,70 +207,51 @@ public:
     bool framesStandAlone() const noexcept { return oneByOne; }
     bool isFirstLayerOpaque() const noexcept { return ! alphas.empty() && ! alphas.front(); }
 
-    /** Frame `index` of every layer, each drawn over the last into the target's frame. */
-    void makeFrame (int index, StripFrames& target) const
+    /** Frame `index` of every layer, each drawn over the last into the target's frame. False when
+        `stop` was raised before the frame was done: it is then left unfinished.
+    */
+    bool makeFrame (int index, StripFrames& target, const std::atomic<bool>& stop) const
     {
         auto& slot = target.frames[(size_t) index];
         clearSlot (slot);
 
         for (size_t layer = 0; layer < readers.size(); ++layer)
         {
-            auto layerFrame = layerFrameFor (readers[layer], layer);
-            if (! readers[layer].readFrame (index, layerFrame))
-                return;   // damaged data: the frame stays as far as it got
-            drawLayer (slot, layerFrame, target.request.area);
+            const auto& reader = readers[layer];
+            auto layerFrame = layerFrameFor (reader, layer);
+            const auto step = readAndDrawLayer ([&reader, index] (juce::Image& into) { return reader.readFrame (index, into); },
+                                                layerFrame, slot, target.request.area, stop);
+            if (step != LayerStep::drawn)
+                return step == LayerStep::unreadable;   // damaged data: the frame stays as far as it got
         }
+        return true;
     }
 
-    /** Frame `index` made into an image of its own (with every frame before it, for pictures read
-        from the top), for a thread that must not wait while another makes the frame in place.
+    /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone.
+        False when `stop` was raised before they were done.
     */
-    juce::Image makeFrameCopy (int index, const StripFrames& frames) const
+    bool makeAllFrames (StripFrames& target, const std::atomic<bool>& stop) const
     {
-        StripFrames copy;
-        copy.request = frames.request;
-        for (int frame = 0; frame < (int) frames.frames.size(); ++frame)
-        {
-            const auto& slot = frames.frames[(size_t) frame];
-            const auto needed = frame == index || (! oneByOne && frame < index);
-            copy.frames.push_back (needed ? juce::Image (slot.getFormat(), slot.getWidth(), slot.getHeight(), false)
-                                          : juce::Image());
-        }
-
-        if (oneByOne)
-            makeFrame (index, copy);
-        else
-            makeFramesUpTo (index, copy);
-        return copy.frames[(size_t) index];
-    }
-
-    /** Every frame, read from the top of each layer: for pictures whose frames cannot be read alone. */
-    void makeAllFrames (StripFrames& target) const
-    {
-        makeFramesUpTo ((int) target.frames.size() - 1, target);
-    }
-
-private:
-    /** Frames 0 to `last`, read from the top of each layer. */
-    void makeFramesUpTo (int last, StripFrames& target) const
-    {
-        for (int frame = 0; frame <= last; ++frame)
-            clearSlot (target.frames[(size_t) frame]);
+        for (auto& slot : target.frames)
+            clearSlot (slot);
 
         for (const auto& layer : target.request.layers)
         {
             PngRowReader rows (layer);
             auto layerFrame = rows.makeRowsImage (rows.getHeight() / frameCount);
 
-            for (int frame = 0; frame <= last; ++frame)
+            for (auto& frame : target.frames)
             {
-                if (! rows.readNext (layerFrame))
-                    return;
-                drawLayer (target.frames[(size_t) frame], layerFrame, target.request.area);
+                const auto step = readAndDrawLayer ([&rows] (juce::Image& into) { return rows.readNext (into); },
+                                                    layerFrame, frame, target.request.area, stop);
+                if (step != LayerStep::drawn)
+                    return step == LayerStep::unreadable;   // damaged data: the frames stay as far as they got
             }
         }
+        return true;
     }
 
+private:
     const int frameCount;
     std::vector<PngFrameReader> readers;
     std::vector<bool> alphas;
@@ -299,8 +329,11 @@ PictureStore::~PictureStore()
     }
     workAvailable.notify_all();
 
+    // A thread busy with a frame stops at its next drawing step and leaves the frame unmade, so
+    // this waits for one step at most. A thread killed instead could die holding one of JUCE's
+    // locks, or abort the process.
     for (auto& worker : workers)
-        worker->stopThread (10000);
+        worker->stopThread (-1);
 
     cancelPendingUpdate();
     clearSingletonInstance();
@@ -344,7 +377,7 @@ PictureStore::Frames PictureStore::obtain (const StripRequest& request)
         frames->bytes = (size_t) pixels.lineStride * (size_t) pixels.height;
     }
 
-    held[request] = { frames, std::make_shared<Job> (std::move (source), frames), {}, 0, false };
+    held[request] = { frames, std::make_shared<Job> (std::move (source), frames), {}, {}, 0, false };
 
     // The background threads take it up from the message loop: a size a window passes through
     // while it lays itself out is let go of before any of it is made.
@@ -356,18 +389,22 @@ PictureStore::Frames PictureStore::obtain (const StripRequest& request)
     return frames;
 }
 
+// A picture of one frame that no strip stands in for (a new window's backdrop, its transformer)
+// goes after the film strips: a thread that claimed it first would leave the window's first paint
+// without it, while that paint can make it in place. Of a strip, a paint shows one frame.
 void PictureStore::queueNewJobs()
 {
-    std::vector<std::shared_ptr<Job>> jobs;
+    std::vector<std::shared_ptr<Job>> jobs, leftToPaints;
     for (auto& [request, entry] : held)
     {
         if (entry.job != nullptr && ! entry.queued)
         {
             entry.queued = true;
-            jobs.push_back (entry.job);
+            (request.frameCount == 1 && ! isStoodInFor (request) ? leftToPaints : jobs).push_back (entry.job);
         }
     }
 
+    jobs.insert (jobs.end(), leftToPaints.begin(), leftToPaints.end());
     if (jobs.empty())
         return;
 
@@ -377,6 +414,13 @@ void PictureStore::queueNewJobs()
         queue.insert (queue.end(), jobs.begin(), jobs.end());
     }
     workAvailable.notify_all();
+}
+
+// Whether a strip draws the picture at another size, stretched, until this size is made.
+bool PictureStore::isStoodInFor (const StripRequest& request) const
+{
+    return std::any_of (held.begin(), held.end(), [&request] (const auto& other)
+                        { return other.first.sameSource (request) && ! (other.first == request) && other.second.frames.use_count() > 1; });
 }
 
 void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)
@@ -397,24 +441,39 @@ void PictureStore::notifyWhenComplete (const Frames& frames, DrawnStrip& strip)
 }
 
 //==============================================================================
-juce::Image PictureStore::makeNow (const StripFrames& frames, int index)
+bool PictureStore::makeIfUntaken (const StripFrames& frames, int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()))
-        return {};
+    if (frames.isMade (index))
+        return true;
 
     const auto found = held.find (frames.request);
-    if (frames.isMade (index) || found == held.end() || found->second.frames.get() != &frames || found->second.job == nullptr)
-        return frames.frames[(size_t) index];
+    if (! juce::isPositiveAndBelow (index, (int) frames.frames.size()) || found == held.end()
+        || found->second.frames.get() != &frames || found->second.job == nullptr)
+        return false;
 
-    auto& job = *found->second.job;
-    makeHere (job, index);
+    if (auto& job = *found->second.job; job.source->framesStandAlone())
+        makeFrameOf (job, index);
 
-    if (frames.isMade (index))
-        return frames.frames[(size_t) index];
+    return frames.isMade (index);
+}
 
-    // A background thread is making it: it gives way to every other thread, so on a busy machine
-    // it may take seconds, which the message thread must not wait through.
-    return job.source->makeFrameCopy (index, frames);
+void PictureStore::notifyWhenMade (const Frames& frames, int index, DrawnStrip& strip)
+{
+    if (frames == nullptr || ! juce::isPositiveAndBelow (index, (int) frames->frames.size()))
+        return;
+
+    const auto found = held.find (frames->request);
+    if (found == held.end() || found->second.frames != frames)
+        return;
+
+    auto& waiters = found->second.frameWaiters;
+    if (std::none_of (waiters.begin(), waiters.end(), [&] (const auto& w) { return w.first.get() == &strip && w.second == index; }))
+        waiters.emplace_back (&strip, index);
+
+    // The thread that marks it made from now on sees the flag and has the message loop tell the
+    // strip; one that marked it made before is caught up with here.
+    if (found->second.frames->await (index))
+        triggerAsyncUpdate();
 }
 
 void PictureStore::makeHere (Job& job, int index)
@@ -426,44 +485,39 @@ void PictureStore::makeHere (Job& job, int index)
 }
 
 // Makes one frame (or, for pictures read from the top, every frame when index is -1) unless
-// another thread has claimed it, and marks it made. The thread that counts the last frame made has
-// the message thread tell the strips waiting for them.
+// another thread has claimed it, and marks it made; a frame whose making the store's end stopped
+// is put back unmade. The thread that counts the last frame made, or a frame a paint waits for,
+// has the message thread tell the strips waiting.
 void PictureStore::makeFrameOf (Job& job, int index)
 {
     const auto target = job.target.lock();
     if (target == nullptr)
         return;
 
-    const auto claim = [&target] (int frame)
-    {
-        auto expected = (int) StripFrames::toMake;
-        return target->states[(size_t) frame].compare_exchange_strong (expected, StripFrames::beingMade);
-    };
-
+    const auto first = index < 0 ? 0 : index, last = index < 0 ? job.frameCount - 1 : index;
     std::vector<int> claimed;
-    if (index >= 0)
-    {
-        if (claim (index))
-        {
-            reachWorkerStep (WorkerStep::frameClaimed);
-            job.source->makeFrame (index, *target);
-            claimed.push_back (index);
-        }
-    }
-    else
-    {
-        for (int frame = 0; frame < job.frameCount; ++frame)
-            if (claim (frame))
-                claimed.push_back (frame);
-        reachWorkerStep (WorkerStep::frameClaimed);
-        job.source->makeAllFrames (*target);
-    }
+    for (int frame = first; frame <= last; ++frame)
+        if (target->claim (frame))
+            claimed.push_back (frame);
+
+    if (claimed.empty())
+        return;
+
+    reachWorkerStep (WorkerStep::frameClaimed);
+    const auto done = index >= 0 ? job.source->makeFrame (index, *target, stopping)
+                                 : job.source->makeAllFrames (*target, stopping);
 
     for (const auto frame : claimed)
     {
-        target->states[(size_t) frame].store (StripFrames::made, std::memory_order_release);
+        if (! done)
+        {
+            target->putBack (frame);
+            continue;
+        }
+
+        const auto awaited = target->markMade (frame);
         reachWorkerStep (WorkerStep::frameMarkedMade);
-        if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount)
+        if (target->madeCount.fetch_add (1, std::memory_order_acq_rel) + 1 == job.frameCount || awaited)
             triggerAsyncUpdate();
     }
 
@@ -522,6 +576,7 @@ void PictureStore::workerLoop()
 
 void PictureStore::handleAsyncUpdate()
 {
+    tellFrameWaiters();
     const auto finished = finishCompleteJobs();
 
     // The frames the strips have just let go of for complete ones, and sizes passed through.
@@ -530,6 +585,25 @@ void PictureStore::handleAsyncUpdate()
 
     if (finished)
         returnFreedMemory();
+}
+
+// Tells the strips that skipped a frame that is made now.
+void PictureStore::tellFrameWaiters()
+{
+    std::vector<std::pair<Frames, juce::WeakReference<DrawnStrip>>> told;
+    for (auto& [request, entry] : held)
+    {
+        auto& waiters = entry.frameWaiters;
+        const auto firstMade = std::stable_partition (waiters.begin(), waiters.end(), [&frames = *entry.frames] (const auto& w)
+                                                      { return ! frames.isMade (w.second); });
+        for (auto it = firstMade; it != waiters.end(); ++it)
+            told.emplace_back (entry.frames, it->first);
+        waiters.erase (firstMade, waiters.end());
+    }
+
+    for (const auto& [frames, waiter] : told)
+        if (auto* strip = waiter.get())
+            strip->frameMade (frames);
 }
 
 // Ends the jobs whose frames are all made and tells the strips waiting for them; true when any ended.

@@ -10,8 +10,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -80,6 +84,56 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 }
 
 const auto knobStrip = [] { return Pictures::sliderStrip (1); };   // 160 frames of 109 x 112
+
+// Deletes a fresh store while one of its threads is inside a step of the window's backdrop that
+// takes long, and ends the process with 0 when the deletion waited for that step and left the
+// frame unmade.
+[[noreturn]] void deleteTheStoreWhileAThreadIsInsideALongStep()
+{
+    PictureStore::deleteInstance();
+
+    // The thread is held between reading a layer of the backdrop and drawing it, from the moment
+    // the deletion starts for longer than the ten seconds a thread was once given to finish: as a
+    // drawing step on a machine busy enough would take.
+    std::mutex holding;
+    std::condition_variable changed;
+    auto inside = false, deleting = false, stepEnded = false;
+    PictureStore::getInstance()->setWorkerStepHook ([&] (PictureStore::WorkerStep step)
+    {
+        if (step != PictureStore::WorkerStep::layerRead)
+            return;
+        std::unique_lock<std::mutex> guard (holding);
+        if (std::exchange (inside, true))
+            return;
+        changed.notify_all();
+        changed.wait (guard, [&deleting] { return deleting; });
+        guard.unlock();
+        std::this_thread::sleep_for (std::chrono::seconds (15));
+        guard.lock();
+        stepEnded = true;
+    });
+
+    DrawnStrip backdrop ({ Pictures::get (Pictures::Id::background), Pictures::get (Pictures::Id::topBadge) }, 1);
+    backdrop.setArea ({ 0.0f, 0.0f, 580.0f, 559.0f });
+    const auto frames = backdrop.getFrames();
+    const auto reachedInside = runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return inside; });
+
+    {
+        const std::lock_guard<std::mutex> guard (holding);
+        deleting = true;
+    }
+    changed.notify_all();
+    PictureStore::deleteInstance();
+
+    const auto waitedForTheStep = [&] { const std::lock_guard<std::mutex> guard (holding); return stepEnded; }();
+    const auto leftUnmade = frames != nullptr && ! frames->isMade (0) && ! frames->isComplete();
+
+    // This process's own temporary home, which no destructor removes after _Exit.
+    if (const std::string home (std::getenv ("HOME")); home.find ("/q19-home-") != std::string::npos)
+        std::filesystem::remove_all (home);
+
+    std::_Exit (reachedInside && waitedForTheStep && leftUnmade ? 0 : 1);
+}
 } // namespace
 
 TEST_F (DrawnPictures, FramesAreMadeAtTheSizeTheyAreDrawnOnTheDisplaysPixelGrid)
@@ -257,7 +311,7 @@ TEST_F (DrawnPictures, FinishingMakesEveryFrameTellsEveryStripAndLetsGoOfSizesLe
     }
 }
 
-TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithoutWaitingForThatThread)
+TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsNothingForItAndTheStripRepaintsOnceItIsMade)
 {
     // One frame each, so the background thread that takes the picture up claims the frame painted:
     // a picture whose frames are read on their own, and one read from the top.
@@ -269,10 +323,10 @@ TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithou
         PictureStore::deleteInstance();
 
         // The background thread is held up between claiming the frame and making it, until the
-        // paint is done: as a thread that gives way to the others is on a busy machine.
+        // test lets it go: as a thread that gives way to the others is on a busy machine.
         std::mutex holding;
         std::condition_variable changed;
-        auto claimed = false, paintDone = false, heldUntilGivenUp = false;
+        auto claimed = false, released = false, heldUntilGivenUp = false;
         store().setWorkerStepHook ([&] (PictureStore::WorkerStep step)
         {
             if (step != PictureStore::WorkerStep::frameClaimed)
@@ -280,26 +334,82 @@ TEST_F (DrawnPictures, APaintNeedingAFrameABackgroundThreadIsMakingDrawsItWithou
             std::unique_lock<std::mutex> guard (holding);
             claimed = true;
             changed.notify_all();
-            heldUntilGivenUp = ! changed.wait_for (guard, std::chrono::seconds (20), [&paintDone] { return paintDone; });
+            heldUntilGivenUp = ! changed.wait_for (guard, std::chrono::seconds (20), [&released] { return released; });
         });
 
         DrawnStrip strip ({ picture }, 1);
         strip.setArea ({ 0.0f, 0.0f, 30.0f, 20.0f });
+        auto told = 0;
+        strip.onNewFrames = [&told] { ++told; };
         ASSERT_TRUE (runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return claimed; }));
 
-        Canvas canvas;
-        const auto drawn = canvas.paint (strip, 0);
+        const auto drawn = Canvas().paint (strip, 0);
+        EXPECT_TRUE (drawn.empty()) << "nothing made for the paint: neither the frame nor a copy of it";
+        EXPECT_FALSE (strip.getFrames()->isMade (0));
+        dispatchPendingMessages();
+        EXPECT_EQ (told, 0) << "no repaint before the frame is made";
         {
             const std::lock_guard<std::mutex> guard (holding);
             EXPECT_FALSE (heldUntilGivenUp) << "the paint waited for the background thread";
-            paintDone = true;
+            released = true;
         }
         changed.notify_all();
 
-        makePicturesNow();
-        ASSERT_EQ (drawn.size(), 1u);
-        EXPECT_EQ (largestChannelDifference (drawn[0], strip.getFrames()->frames[0]), 0) << "the frame drawn is the frame made";
+        ASSERT_TRUE (runMessagesUntil ([&told] { return told > 0; })) << "told once the thread made the frame, without another paint";
+        EXPECT_EQ (told, 1);
+        EXPECT_TRUE (strip.getFrames()->isMade (0));
+        const auto repainted = Canvas().paint (strip, 0);
+        ASSERT_EQ (repainted.size(), 1u);
+        EXPECT_EQ (repainted[0].getPixelData(), strip.getFrames()->frames[0].getPixelData());
     }
+}
+
+TEST_F (DrawnPictures, APaintMakesInPlaceAFrameNoThreadHasTakenUpOnlyWhenItIsReadOnItsOwnAndKeepsIt)
+{
+    // Painted before the message loop runs, when no background thread has taken the picture up:
+    // a frame read on its own is made in place and kept; a picture read from the top would cost
+    // the paint its whole strip, so it waits for the background threads.
+    const auto png = rowNumberedPng (40, 250);
+    const Pictures::Blob rowNumbered { png.getData(), png.getSize() };
+    struct Case { const char* name; Pictures::Blob picture; int frameCount; bool madeByThePaint; };
+    for (const auto& c : { Case { "frames read on their own", knobStrip(), 160, true },
+                           Case { "read from the top", rowNumbered, 10, false } })
+    {
+        SCOPED_TRACE (c.name);
+        PictureStore::deleteInstance();
+
+        DrawnStrip strip ({ c.picture }, c.frameCount);
+        strip.setArea ({ 0.0f, 0.0f, 30.0f, 20.0f });
+        auto told = 0;
+        strip.onNewFrames = [&told] { ++told; };
+        const auto& frames = *strip.getFrames();
+
+        const auto drawn = Canvas().paint (strip, 7);
+        EXPECT_EQ (frames.isMade (7), c.madeByThePaint);
+        EXPECT_EQ (frames.isMade (0), false) << "only the frame painted";
+        EXPECT_EQ (drawn.size(), c.madeByThePaint ? 1u : 0u);
+
+        if (c.madeByThePaint)
+        {
+            EXPECT_EQ (drawn[0].getPixelData(), frames.frames[7].getPixelData()) << "made in place, in the store";
+            const auto again = Canvas().paint (strip, 7);
+            ASSERT_EQ (again.size(), 1u);
+            EXPECT_EQ (again[0].getPixelData(), frames.frames[7].getPixelData());
+        }
+        else
+        {
+            ASSERT_TRUE (runMessagesUntil ([&told] { return told > 0; })) << "told once the background threads made it";
+            EXPECT_TRUE (frames.isMade (7));
+        }
+    }
+}
+
+TEST_F (DrawnPictures, DeletingTheStoreWhileAThreadIsInsideALongStepOfAFrameWaitsForThatStepAndLeavesTheFrameUnmade)
+{
+    // A thread killed inside a frame aborts the process ("FATAL: exception not rethrown"), so the
+    // deletion runs in a process of its own, which reports what it found by its exit code.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (deleteTheStoreWhileAThreadIsInsideALongStep(), testing::ExitedWithCode (0), "");
 }
 
 TEST_F (DrawnPictures, APictureThatCannotBeDecodedDrawsNothing)
@@ -327,6 +437,43 @@ TEST_F (DrawnPictures, AWindowsFirstPaintMakesTheFramesItShowsAndLooksAsWithEver
     makePicturesNow();
     EXPECT_EQ (store().getNumPending(), 0);
     EXPECT_TRUE (samePixels (first, paintOnce (window).canvas)) << "the first paint lacked nothing";
+    WindowFit::overrideUserArea (std::nullopt);
+}
+
+TEST_F (DrawnPictures, AWindowsFirstPaintMakesItsBackdropThoughThePictureThreadsHaveStarted)
+{
+    WindowFit::overrideUserArea (juce::Rectangle<int> { 0, 0, 1920, 1080 });
+    const auto processor = makeProcessor();
+
+    // Every thread is held at the first frame it claims, as threads that give way to the others
+    // are on a busy machine: a frame they claimed before the first paint, that paint goes without.
+    std::mutex holding;
+    std::condition_variable changed;
+    auto claims = 0;
+    auto released = false;
+    store().setWorkerStepHook ([&] (PictureStore::WorkerStep step)
+    {
+        thread_local auto claimedBefore = false;
+        if (step != PictureStore::WorkerStep::frameClaimed || std::exchange (claimedBefore, true))
+            return;
+        std::unique_lock<std::mutex> guard (holding);
+        ++claims;
+        changed.wait (guard, [&released] { return released; });
+    });
+
+    PluginEditor window (*processor);
+    const auto threadsStarted = runMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (holding); return claims > 0; });
+    paintOnce (window);
+    const auto backdropMade = window.getBackdrop().getFrames()->isMade (0);
+    {
+        const std::lock_guard<std::mutex> guard (holding);
+        released = true;
+    }
+    changed.notify_all();
+
+    EXPECT_TRUE (threadsStarted);
+    EXPECT_TRUE (backdropMade) << "the backdrop, made in place by the first paint, not left to a thread still making it";
+    makePicturesNow();
     WindowFit::overrideUserArea (std::nullopt);
 }
 
