@@ -26,14 +26,20 @@ PresetDetails readDetails (const juce::String& path)
 }
 } // namespace
 
-PresetDetailsCache::PresetDetailsCache (std::function<void()> arrived)
+PresetDetailsCache::PresetDetailsCache (std::function<void()> arrived, Reader reader)
     : onArrived (std::move (arrived)),
+      read (reader != nullptr ? std::move (reader) : Reader (readDetails)),
       delivery (std::make_shared<Delivery> ([this] (const Arrival& arrival) { keep (arrival); }))
 {
 }
 
 PresetDetailsCache::~PresetDetailsCache()
 {
+    // JUCE's pool gives a running job five seconds and then kills its thread, which may take a lock
+    // of the C library or of JUCE down with it, or abort the process: the read is waited for.
+    if (readers != nullptr)
+        readers->removeAllJobs (true, -1);
+
     readers.reset();
 }
 
@@ -50,12 +56,12 @@ std::optional<PresetDetails> PresetDetailsCache::find (const juce::String& path,
     if (readers == nullptr)
         readers = std::make_unique<juce::ThreadPool> (1);
 
-    readers->addJob ([path, forGeneration = generation, weakDelivery = std::weak_ptr<Delivery> (delivery)]
+    readers->addJob ([path, forGeneration = generation, weakDelivery = std::weak_ptr<Delivery> (delivery), reader = read]
     {
         // The time is taken before the contents: a write in between leaves an older time with the
         // newer contents, which the next look-up then finds out of date and reads again.
         Arrival arrival { path, lastWriteTimeMs (BankLists::fileOf (path)), {}, forGeneration };
-        arrival.details = readDetails (path);
+        arrival.details = reader (path);
 
         juce::MessageManager::callAsync ([weakDelivery, arrival]
         {

@@ -27,10 +27,14 @@ struct PresetDetails
 class PresetDetailsCache
 {
 public:
-    // onArrived runs on the message thread after a read was kept, never after this object is gone.
-    explicit PresetDetailsCache (std::function<void()> onArrived);
+    // What a read gives for a path; by default the preset file's tags and description.
+    using Reader = std::function<PresetDetails (const juce::String& path)>;
 
-    // Waits for a read in progress; nothing arrives afterwards.
+    // onArrived runs on the message thread after a read was kept, never after this object is gone.
+    explicit PresetDetailsCache (std::function<void()> onArrived, Reader read = {});
+
+    // Waits for a read in progress, however long its disk takes, and never kills its thread;
+    // nothing arrives afterwards.
     ~PresetDetailsCache();
 
     // The details of the file at path as last written at lastWriteMs (0 when its time cannot be
@@ -61,6 +65,7 @@ private:
     void keep (const Arrival&);
 
     std::function<void()> onArrived;
+    const Reader read;                             // called on the reading thread
     std::map<juce::String, Kept> kept;
     std::map<juce::String, juce::int64> requested; // path -> the last-write time a read was started for
     int generation = 0;                            // counts clear(): older reads are dropped
