@@ -17,10 +17,11 @@ namespace q19p
 {
 namespace
 {
-const juce::String saveFailureMessage {
-    "The favorites list could not be saved (the settings file is not writable, or the disk is full). "
-    "Nothing was changed; the stars are as they were."
-};
+juce::String saveFailureMessage (const SettingsFailure& failure)
+{
+    return "The favorites list could not be saved (" + describeSettingsFailure (failure)
+         + "). Nothing was changed; the stars are as they were.";
+}
 
 const juce::String cannotStarMessage {
     "That preset cannot be starred: its name or its folder's name holds a character the favorites list "
@@ -52,8 +53,9 @@ juce::StringArray parseFavourites (const juce::String& stored)
     return favourites;
 }
 
-// One locked read-change-write; change returns whether it changed the list.
-bool updateFavourites (const std::function<bool (juce::StringArray&)>& change)
+// One locked read-change-write; change returns whether it changed the list. failure, when the
+// change could not be saved, says why.
+bool updateFavourites (const std::function<bool (juce::StringArray&)>& change, SettingsFailure& failure)
 {
     return changeGlobalSettings ([&] (juce::PropertySet& settings)
     {
@@ -61,7 +63,7 @@ bool updateFavourites (const std::function<bool (juce::StringArray&)>& change)
 
         if (change (favourites))
             settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
-    });
+    }, &failure);
 }
 
 int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
@@ -233,6 +235,7 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
     std::optional<bool> found;
     juce::StringArray after;
+    SettingsFailure failure;
 
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
@@ -246,14 +249,14 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
         after = favourites;
         return ! *found || mayUnstar;
-    });
+    }, failure);
 
     // A list that could not be read under the lock is read without it, to tell how it stands.
     wasStarred = found.has_value() ? *found : loadFavourites().contains (bankPath);
 
     if (! saved)
     {
-        message = saveFailureMessage;
+        message = saveFailureMessage (failure);
         return false;
     }
 
@@ -293,7 +296,7 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     if (! settings.isOpen())
     {
         const auto moved = move();
-        message = moved ? saveFailureMessage : juce::String();
+        message = moved ? saveFailureMessage (settings.failure()) : juce::String();
         return moved;
     }
 
@@ -342,7 +345,7 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     {
         stars = 0;
         const auto moved = move();
-        message = moved ? saveFailureMessage : juce::String();
+        message = moved ? saveFailureMessage (settings.failure()) : juce::String();
         return moved;
     }
 
@@ -366,14 +369,15 @@ int dropFavourites (const juce::File& deleted, juce::String& message)
         return 0;
 
     int removed = 0;
+    SettingsFailure failure;
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
         removed = removeInside (favourites, bankPath);
         return removed > 0;
-    });
+    }, failure);
 
     if (! saved)
-        message = saveFailureMessage;
+        message = saveFailureMessage (failure);
 
     return removed;
 }

@@ -245,7 +245,8 @@ public:
     // Applies the bank's Default once per instance (the editor calls it under AAX).
     void loadStartupDefaultOnce();
 
-    // The start-up message the editor shows once (taken and cleared under the preset lock).
+    // The start-up message the editor shows once (taken and cleared under the preset lock), with the
+    // word about a damaged settings file that waits for a window, which the first window to ask takes.
     juce::String takePendingEditorMessage();
 
     //==============================================================================
