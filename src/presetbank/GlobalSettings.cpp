@@ -3,6 +3,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/GuiSettings.h"
+#include "presetbank/PropertiesDocument.h"
 #include "presetbank/SafeWrites.h"
 #include "presetbank/SettingsFileContents.h"
 #include "presetbank/SettingsFileLock.h"
@@ -26,10 +27,10 @@ juce::File lockFileFor (const juce::File& settingsFile)
     return settingsFile.getSiblingFile ("." + settingsFile.getFileNameWithoutExtension() + ".lock");
 }
 
-juce::MemoryBlock settingsBytes (const juce::PropertySet& settings)
+juce::MemoryBlock settingsBytes (juce::PropertySet& settings)
 {
-    const auto text = settings.createXml ("PROPERTIES")->toString();
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    const auto text = q19p::writeProperties (settings.getAllProperties());
+    return { text.data(), text.size() };
 }
 
 bool isReadOnlyFile (const juce::File& file)

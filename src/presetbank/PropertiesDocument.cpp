@@ -2,6 +2,8 @@
 
 #include "presetbank/PresetFile.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -348,7 +350,102 @@ private:
         return { std::move (name), asText (kept), ! damaged };
     }
 };
+// The characters JUCE's writer leaves as they are in a value; it writes every other as a reference.
+bool isLeftAsItIs (unsigned char c)
+{
+    static const auto table = []
+    {
+        std::array<bool, 256> left {};
+
+        for (int ascii = 0; ascii < 128; ++ascii)
+            left[(size_t) ascii] = (ascii >= 'a' && ascii <= 'z') || (ascii >= 'A' && ascii <= 'Z') || (ascii >= '0' && ascii <= '9');
+
+        for (const auto* punctuation = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *punctuation != 0; ++punctuation)
+            left[(unsigned char) *punctuation] = true;
+
+        return left;
+    }();
+
+    return table[c];
+}
+
+// A value as JUCE's writer escapes it: the five named references for what XML needs, a decimal
+// character number for any other character it does not leave as it is (line breaks and everything
+// beyond ASCII included).
+void appendEscaped (std::string& out, const juce::String& value)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (value.toRawUTF8());
+
+    while (*bytes != 0)
+    {
+        const auto* run = bytes;
+
+        while (*bytes != 0 && isLeftAsItIs (*bytes))
+            ++bytes;
+
+        out.append (reinterpret_cast<const char*> (run), static_cast<size_t> (bytes - run));
+
+        if (*bytes == 0)
+            break;
+
+        juce::CharPointer_UTF8 character (reinterpret_cast<const char*> (bytes));
+        const auto code = static_cast<juce::uint32> (character.getAndAdvance());
+        bytes = reinterpret_cast<const unsigned char*> (character.getAddress());
+
+        switch (code)
+        {
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '>': out += "&gt;"; break;
+            case '<': out += "&lt;"; break;
+            default:
+            {
+                char number[16];
+                out.append (number, (size_t) std::snprintf (number, sizeof (number), "&#%u;", (unsigned) code));
+                break;
+            }
+        }
+    }
+}
 } // namespace
+
+std::string writeProperties (const juce::StringPairArray& values)
+{
+    // JUCE's layout: a header, then each element on a line of its own two spaces in, and an
+    // attribute that would start past the 60th character of its element's line on a line of its own.
+    constexpr const char* newLine = "\r\n";
+    constexpr size_t wrapAfter = 60, valueIndent = 8;
+
+    if (values.size() == 0)
+        return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + newLine + newLine + "<PROPERTIES/>" + newLine;
+
+    size_t expected = 64;
+
+    for (int i = 0; i < values.size(); ++i)
+        expected += 32 + values.getAllKeys()[i].getNumBytesAsUTF8() + values.getAllValues()[i].getNumBytesAsUTF8() * 5 / 4;
+
+    std::string out;
+    out.reserve (expected);
+    out.append ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append (newLine).append (newLine).append ("<PROPERTIES>");
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        out.append (newLine).append ("  <VALUE");
+        const auto nameStart = out.size();
+        out.append (" name=\"");
+        appendEscaped (out, values.getAllKeys()[i]);
+        out.push_back ('"');
+
+        if (out.size() - nameStart > wrapAfter)
+            out.append (newLine).append (valueIndent, ' ');
+
+        out.append (" val=\"");
+        appendEscaped (out, values.getAllValues()[i]);
+        out.append ("\"/>");
+    }
+
+    return out.append (newLine).append ("</PROPERTIES>").append (newLine);
+}
 
 std::optional<PropertyList> readPropertiesAsWritten (const char* bytes, size_t numBytes)
 {

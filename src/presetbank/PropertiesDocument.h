@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ using PropertyList = std::vector<std::pair<juce::String, juce::String>>;
 // another element or attribute, a value stored as an element, a reference other than the five named
 // ones and character numbers, a NUL): JUCE's parser, behind its guards, reads those.
 std::optional<PropertyList> readPropertiesAsWritten (const char* bytes, size_t numBytes);
+
+// The document juce::PropertySet::createXml ("PROPERTIES")->toString() makes of the values, byte for
+// byte, made in one pass: JUCE's writer puts each character through a stream on its own, which a
+// list of many stars felt at every save.
+std::string writeProperties (const juce::StringPairArray& values);
 
 // A value of a damaged properties document as far as it can be read.
 struct SalvagedProperty
