@@ -348,9 +348,8 @@ private:
     /** Where the window's in-window menu stood when it was last shown, in the window's coordinates. */
     juce::Point<int> lastMenuPosition() const;
     void folderKeySelection (int row);
-    /** What follows a move to the Trash: the loaded preset, the go-back record and the stars;
-        gives the favourites list's failure message, empty when it was saved. */
-    juce::String followTrashedEntry (const juce::File& trashed);
+    /** What follows a move to the Trash: the loaded preset and the go-back record. */
+    void followTrashedEntry (const juce::File& trashed);
     /** A folder that exists as itself (not a link) strictly inside the bank, so DELETE may take it. */
     bool isTrashableFolder (const juce::File& folder) const;
     /** After a folder deletion, or its refusal because it is gone: the parent shows, presets are the target. */

@@ -156,7 +156,10 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         if (const auto row = lists.findFileRow (path); row >= 0)
             loader.rememberNeighbours (row);
 
-    if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
+    juce::String favouritesMessage;
+    const auto trash = [&file] { return q19p::moveToTrash (file); };
+
+    if (const q19p::FailureCause cause; ! q19p::trashWithFavourites (file, trash, favouritesMessage))
     {
         // Another instance deleting it too may have moved it first: what failed then is its move.
         if (isGone())
@@ -172,7 +175,7 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         return;
     }
 
-    const auto favouritesMessage = followTrashedEntry (file);
+    followTrashedEntry (file);
     scanner.excludePath (path);
     refreshBank();
     showStatus (juce::String ("Deleted (moved to the Trash).")
@@ -196,7 +199,13 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
     }
 
     const q19p::FailureCause cause;
-    const auto outcome = q19p::moveCountedFolderToTrash (file, counted);
+    auto outcome = q19p::CountedFolderTrash::failed;
+    juce::String favouritesMessage;
+    q19p::trashWithFavourites (file, [&]
+    {
+        outcome = q19p::moveCountedFolderToTrash (file, counted);
+        return outcome != q19p::CountedFolderTrash::failed;
+    }, favouritesMessage);
 
     if (outcome == q19p::CountedFolderTrash::failed)
     {
@@ -228,7 +237,7 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
     if (isSameOrInside (pluginProcessor.getCurrentPresetIdentity().path, file))
         loader.rememberNeighboursAround (folder);
 
-    const auto favouritesMessage = followTrashedEntry (file);
+    followTrashedEntry (file);
     showParentOfTrashedFolder (folder);
     const auto moved = outcome == q19p::CountedFolderTrash::moved
                            ? "Folder " + quoted (file.getFileName()) + " moved to the Trash."
@@ -247,7 +256,7 @@ void QVBankBrowser::markLoadedPresetTrashed (const juce::String& path, const juc
     checkEveryBarIn (*getTopLevelComponent());
 }
 
-juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
+void QVBankBrowser::followTrashedEntry (const juce::File& trashed)
 {
     scanner.noteOwnWrite();
 
@@ -255,10 +264,6 @@ juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
         markLoadedPresetTrashed (loaded.path, loaded.name);
 
     pluginProcessor.dropStateBeforeLoadFor (trashed);
-
-    juce::String favouritesMessage;
-    q19p::dropFavourites (trashed, favouritesMessage);
-    return favouritesMessage;
 }
 
 bool QVBankBrowser::isTrashableFolder (const juce::File& folder) const

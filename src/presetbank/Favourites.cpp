@@ -53,6 +53,11 @@ juce::StringArray parseFavourites (const juce::String& stored)
     return favourites;
 }
 
+void storeFavourites (juce::PropertySet& settings, const juce::StringArray& favourites)
+{
+    settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+}
+
 // One locked read-change-write; change returns whether it changed the list. failure, when the
 // change could not be saved, says why.
 bool updateFavourites (const std::function<bool (juce::StringArray&)>& change, SettingsFailure& failure)
@@ -94,17 +99,28 @@ juce::String moveRecord (const juce::String& oldPath, const juce::String& newPat
     return oldPath + "\t" + newPath;
 }
 
+// The lines of a list of records, such as the moves or the deletions cut short.
+juce::StringArray storedRecords (const juce::PropertySet& settings, const char* key)
+{
+    return juce::StringArray::fromLines (settings.getValue (key));
+}
+
+void storeRecords (juce::PropertySet& settings, const char* key, const juce::StringArray& records)
+{
+    if (records.isEmpty())
+        settings.removeValue (key);
+    else
+        settings.setValue (key, records.joinIntoString (ProductStrings::lineBreak));
+}
+
 juce::StringArray storedMoves (const juce::PropertySet& settings)
 {
-    return juce::StringArray::fromLines (settings.getValue (SettingsKeys::favouritesMoving));
+    return storedRecords (settings, SettingsKeys::favouritesMoving);
 }
 
 void storeMoves (juce::PropertySet& settings, const juce::StringArray& moves)
 {
-    if (moves.isEmpty())
-        settings.removeValue (SettingsKeys::favouritesMoving);
-    else
-        settings.setValue (SettingsKeys::favouritesMoving, moves.joinIntoString (ProductStrings::lineBreak));
+    storeRecords (settings, SettingsKeys::favouritesMoving, moves);
 }
 
 // The entry under the other name of a recorded move, when it lies under one of them.
@@ -194,6 +210,41 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
         }
     }
 
+    return removed;
+}
+
+// Whether the folder that holds a bank path can be looked into: the root when the bank is there.
+bool holderIsReachable (BankFileFinder& finder, const juce::String& bankPath)
+{
+    const auto slash = bankPath.lastIndexOfChar ('/');
+
+    if (slash < 0)
+        return inspect (getBankRoot()).isFolder;
+
+    return inspect (finder.existingEntry (bankPath.substring (0, slash))).isFolder;
+}
+
+// Of a deletion cut short, the stars go when nothing stands at its path while its folder can be
+// looked into, however many they are, and stay when it is still there; a deletion of which the
+// folder cannot be found (the bank unreachable) stays recorded for a later opening. Gives how many
+// stars went.
+int pruneCutShortDeletions (juce::PropertySet& settings, juce::StringArray& favourites, BankFileFinder& finder)
+{
+    juce::StringArray undecided;
+    int removed = 0;
+
+    for (const auto& deleted : storedRecords (settings, SettingsKeys::favouritesDeleting))
+    {
+        if (deleted.isEmpty() || finder.existingEntry (deleted) != juce::File())
+            continue;
+
+        if (holderIsReachable (finder, deleted))
+            removed += removeInside (favourites, deleted);
+        else
+            undecided.add (deleted);
+    }
+
+    storeRecords (settings, SettingsKeys::favouritesDeleting, undecided);
     return removed;
 }
 } // namespace
@@ -360,6 +411,68 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     return true;
 }
 
+bool trashWithFavourites (const juce::File& entry, const std::function<bool()>& remove, juce::String& message,
+                          std::optional<juce::StringArray>* stored)
+{
+    message.clear();
+    const auto bankPath = bankPathOf (entry);
+    const auto isGone = [&entry] { return ! somethingExistsAt (entry); };
+
+    if (bankPath.isEmpty())
+        return remove();
+
+    LockedGlobalSettings settings;
+
+    // A list that cannot be locked or read does not stop the deletion; the stars stay behind.
+    if (! settings.isOpen())
+    {
+        const auto removed = remove();
+        message = isGone() ? saveFailureMessage (settings.failure()) : juce::String();
+        return removed;
+    }
+
+    auto favourites = parseFavourites (settings.values().getValue (SettingsKeys::favourites));
+    auto inFile = favourites;
+    auto deletions = storedRecords (settings.values(), SettingsKeys::favouritesDeleting);
+
+    const auto save = [&] (const juce::StringArray& list)
+    {
+        storeFavourites (settings.values(), list);
+        storeRecords (settings.values(), SettingsKeys::favouritesDeleting, deletions);
+
+        if (settings.save())
+            inFile = list;
+    };
+
+    auto after = favourites;
+    const auto starsInside = removeInside (after, bankPath);
+    auto removed = false;
+
+    if (starsInside == 0)
+    {
+        removed = remove();
+    }
+    else
+    {
+        // Recorded before the deletion and cleared with its stars after it, each step saved before
+        // the next: a kill in between leaves the record for pruning to decide by what stands there.
+        deletions.addIfNotAlreadyThere (bankPath);
+        save (favourites);
+        removed = remove();
+        deletions.removeString (bankPath);
+        const auto gone = isGone();
+        save (gone ? after : favourites);
+
+        if (gone && inFile != after)
+            message = saveFailureMessage (settings.failure());
+    }
+
+    if (stored != nullptr)
+        *stored = inFile;
+
+    return removed;
+}
+
 int dropFavourites (const juce::File& deleted, juce::String& message)
 {
     message.clear();
@@ -392,7 +505,7 @@ int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
         auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
         read = favourites;
         BankFileFinder finder;
-        removed = pruneCutShortMoves (settings, favourites, finder);
+        removed = pruneCutShortMoves (settings, favourites, finder) + pruneCutShortDeletions (settings, favourites, finder);
         std::vector<bool> isMissing;
         int missing = 0;
 

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 // The starred presets: bank paths, one per line, under the key "favourites" of the global settings
 // file. Every operation is one locked read-change-write of that file, so all instances on the
 // machine share one list and none loses another's change.
@@ -34,12 +37,24 @@ bool starFavourite (const juce::File& preset, juce::String& message, juce::Strin
 // is outside the bank.
 bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message);
 
+// Moves a preset or folder to the Trash with remove (which gives whether it moved it) and drops its
+// stars once nothing stands at its path any more, in one locked change of the list. The stars are
+// recorded as being deleted before remove runs, so a process killed at any moment leaves the stars
+// of an entry that is gone for pruning to take however many they are, and keeps those of an entry
+// that is still there. A list that cannot be locked, read or saved does not stop the deletion;
+// message then says why the stars of a deleted entry stayed. Returns remove's result; stored, when
+// given, receives the list as the settings file holds it afterwards, when the call read it under
+// the lock.
+bool trashWithFavourites (const juce::File& entry, const std::function<bool()>& remove, juce::String& message,
+                          std::optional<juce::StringArray>* stored = nullptr);
+
 // Removes the stars of a deleted preset or folder; returns how many.
 int dropFavourites (const juce::File& deleted, juce::String& message);
 
 // Removes stars of presets that vanished, unless so many vanished that the bank is probably just
-// unreachable; returns how many were removed. stored, when given, receives the list as the settings
-// file holds it afterwards, from the same read.
+// unreachable, and sorts out the moves and deletions cut short; returns how many stars were
+// removed. stored, when given, receives the list as the settings file holds it afterwards, from the
+// same read.
 int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored = nullptr);
 
 // Full paths of the starred presets that exist, in preset-path order: of the stored list, or of a

@@ -24,6 +24,7 @@ constexpr auto tooltip = "tooltip_on";
 constexpr auto wheel = "wheel_on";
 constexpr auto favourites = "favourites";
 constexpr auto favouritesMoving = "favourites_moving";     // the moves whose stars are stored under both names
+constexpr auto favouritesDeleting = "favourites_deleting"; // the entries going to the Trash whose stars stay until they are gone
 } // namespace SettingsKeys
 
 // The default eco mode, read once per process, then kept in step by its writer; any thread may

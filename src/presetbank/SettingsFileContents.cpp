@@ -19,7 +19,7 @@ constexpr juce::int64 affordableCopiesAtLeast = 1 << 20;
 // The values whose lines stand each for itself: a list that is cut keeps the lines that are whole.
 bool isListOfLines (const juce::String& key)
 {
-    return key == SettingsKeys::favourites || key == SettingsKeys::favouritesMoving;
+    return key == SettingsKeys::favourites || key == SettingsKeys::favouritesMoving || key == SettingsKeys::favouritesDeleting;
 }
 
 // What no writer leaves in the file: a file read only in part, a NUL, bytes that are not UTF-8.

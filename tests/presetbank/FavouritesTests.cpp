@@ -1,5 +1,6 @@
 #include "presetbank/BankTestSupport.h"
 
+#include "presetbank/DesktopTrash.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/SettingsFileLock.h"
@@ -399,6 +400,76 @@ TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameE
         EXPECT_TRUE (finished) << c.what;
         EXPECT_EQ (q19p::loadFavourites().size(), (int) c.starred.size()) << c.what << ": once done, one entry per star";
     }
+}
+
+// A DELETE killed at any step (before the move to the Trash, between the move and the stars' drop,
+// after it) leaves, once the next opening has pruned, no star of an entry that is gone, however
+// many, and every star of an entry that is still there.
+TEST_F (Favourites, aProcessKilledAtAnyStepOfADeletionLeavesTheStarsOfWhatIsStillThere)
+{
+    const struct
+    {
+        const char* what;
+        std::initializer_list<const char*> starred;
+        const char* deleted;
+    } cases[] = {
+        { "a starred preset", { "Pads/Warm.Q19Preset", "Keys/Lead.Q19Preset" }, "Pads/Warm.Q19Preset" },
+        { "a folder holding every star", { "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset" }, "Pads" },
+    };
+
+    const auto deleteInProcessThatDies = [] (const juce::File& entry, int killAt)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            const q19p::ScopedFileStepHook dying ([killAt, steps = 0] (q19p::FileStep) mutable
+            {
+                if (++steps == killAt)
+                    ::_exit (2);
+
+                return true;
+            });
+            juce::String message;
+            ::_exit (q19p::trashWithFavourites (entry, [&entry] { return q19p::moveToTrash (entry); }, message) ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = inBank (c.deleted);
+        bool finished = false;
+
+        for (int killAt = 1; ! finished && killAt < 100; ++killAt)
+        {
+            root.deleteRecursively();
+            q19p::homeTrash().folder.deleteRecursively();
+            makePresets (c.starred);
+            storeRaw (juce::StringArray (c.starred).joinIntoString ("\n"));
+
+            finished = deleteInProcessThatDies (entry, killAt);
+            const auto gone = ! q19p::somethingExistsAt (entry);
+            q19p::pruneMissingFavourites (true);
+
+            juce::StringArray expected;
+
+            for (const auto* starred : c.starred)
+                if (! gone || ! q19p::isSameOrInside (starred, c.deleted))
+                    expected.add (starred);
+
+            EXPECT_EQ (q19p::loadFavourites(), expected) << c.what << ", killed at step " << killAt;
+            EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favouritesDeleting), "") << c.what << ", killed at step " << killAt;
+        }
+
+        EXPECT_TRUE (finished) << c.what;
+        EXPECT_FALSE (q19p::somethingExistsAt (entry)) << c.what;
+    }
+
+    q19p::homeTrash().folder.deleteRecursively();
 }
 
 TEST_F (Favourites, theStarsOfAMoveCutShortWaitWhileNeitherPlaceCanBeFoundAndGoOnceOneCan)
