@@ -8,6 +8,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "processor/PluginProcessor.h"
 
@@ -303,7 +304,7 @@ void QVBankBrowser::setOpen (bool open)
         lists.folderIsTarget = false;
         lists.updateSelectionText (files.getSelectedRow());
         startTimer (openTimerMs);
-        scanner.startPass();
+        startScanPass();
         return;
     }
 
@@ -347,11 +348,16 @@ void QVBankBrowser::hideSavePanel()
     folderPanel = false;
 }
 
-void QVBankBrowser::refreshBank()
+void QVBankBrowser::refreshBank (const std::optional<juce::StringArray>& storedFavourites)
 {
-    lists.reread (scanner.getBankRoot());
+    lists.reread (scanner.getBankRoot(), storedFavourites.has_value() ? &*storedFavourites : nullptr);
     presetDetails.clear();
     scanner.noteBankReRead();
+}
+
+bool QVBankBrowser::startScanPass()
+{
+    return scanner.startPass (lists.favouriteList);
 }
 
 void QVBankBrowser::runSearch()
@@ -374,6 +380,9 @@ void QVBankBrowser::runSearch()
 
 void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
 {
+    if (! adoption.missingStars.isEmpty())
+        pruneStarsOfMissingPresets (adoption.missingStars);
+
     if (adoption.installed && isVisible())
     {
         if (lists.categoryMode == BankLists::searchView && ! isInlinePanelVisible())
@@ -397,6 +406,18 @@ void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
         refreshBank();
         showStatus ("The bank changed on disk; the list has been re-read.");
     }
+}
+
+void QVBankBrowser::pruneStarsOfMissingPresets (const juce::StringArray& missingStars)
+{
+    if (q19p::pruneMissingAmong (missingStars, &lists.favouriteList) == 0)
+        return;
+
+    if (lists.categoryMode == BankLists::favouritesView)
+        refreshCurrentView();
+
+    cats.repaint();
+    files.repaint();
 }
 
 void QVBankBrowser::selectLoadedPreset()
@@ -469,7 +490,7 @@ void QVBankBrowser::timerCallback()
         reloadChangedFavourites();
 
     if ((everyPass || scanner.awaitsKnownFingerprint()) && ! isInlinePanelVisible())
-        scanner.startPass();
+        startScanPass();
 }
 
 void QVBankBrowser::reloadChangedFavourites()

@@ -238,11 +238,15 @@ public:
     bool checkTags (const juce::String& tagText);
     bool checkDescription (const juce::String& text);
 
-    /** Re-reads the folder list and the shown view from the disk. */
-    void refreshBank();
+    /** Re-reads the folder list and the shown view from the disk; the favourites too, unless an
+        action hands over the list it has just stored. */
+    void refreshBank (const std::optional<juce::StringArray>& storedFavourites = std::nullopt);
     /** Lists the presets whose words match the search field's, or leaves the search view when it is empty. */
     void runSearch();
     q19p::BankScanner& getScanner() noexcept { return scanner; }
+    /** Starts a background pass over the bank, which also looks for the starred presets, unless
+        one is running; true when it started one. */
+    bool startScanPass();
     SearchEditor& getSearchField() noexcept { return search; }
     /** Selects the row of the processor's current preset, showing its folder first. */
     void selectLoadedPreset();
@@ -353,13 +357,15 @@ private:
     /** A folder that exists as itself (not a link) strictly inside the bank, so DELETE may take it. */
     bool isTrashableFolder (const juce::File& folder) const;
     /** After a folder deletion, or its refusal because it is gone: the parent shows, presets are the target. */
-    void showParentOfTrashedFolder (const juce::String& folder);
+    void showParentOfTrashedFolder (const juce::String& folder, const std::optional<juce::StringArray>& storedFavourites = std::nullopt);
     void toggleStar (int row);
     /** Rebuilds the favourites or search view later on the message thread, keeping the selection. */
     void requestViewRefresh();
     void refreshCurrentView();
     void clearSearch();
     void passAdopted (const q19p::BankScanner::Adoption&);
+    /** Takes the stars a pass found without their presets off the list, and shows the list so. */
+    void pruneStarsOfMissingPresets (const juce::StringArray& missingStars);
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
     // Renaming, folders and moves.
@@ -377,6 +383,7 @@ private:
     {
         int stars = 0; // moveFavourites' count: negative for stars that cannot follow
         juce::String favMessage;
+        std::optional<juce::StringArray> storedFavourites; // the list as the move left it, when it was read
     };
     /** Moves a preset or folder into folders[destinationIndex] without replacing anything; the
         followers run and that folder is shown. When something stands at target it reports

@@ -56,8 +56,11 @@ public:
     /** Re-reads the folder list, the favourites and the shown view, keeping the shown folder and
         the selected preset where they still exist. An empty root is no bank, and nothing is
         created for it. Only folders that changed since they were last listed are listed again.
+        The favourites are read once, unless storedFavourites gives the list an action has just
+        stored; stars of presets that vanished are left for a background pass to find (each star is
+        looked at there, not here), apart from those of a move or deletion a killed process cut short.
     */
-    void reread (const juce::File& root);
+    void reread (const juce::File& root, const juce::StringArray* storedFavourites = nullptr);
     /** The last reread's folder signature. */
     juce::int64 folderSignature = 0;
 
@@ -85,6 +88,8 @@ public:
 
     bool isRowFavourite (int row) const;
     void reloadFavourites();
+    /** Reads the favourites, and sorts out the moves and deletions of stars cut short when there are any. */
+    void rereadFavourites (const juce::File& root);
 
     /** Selects a preset row (-1: none) as a program would, and tells the list. */
     void selectFileRow (int row, bool scroll);
