@@ -26,6 +26,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
+#include "presetbank/PropertiesDocument.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
 #include "support/PendingMessages.h"
@@ -866,8 +867,8 @@ void startsANewInstance (benchmark::State& state, int stars, int movesCutShort)
     timeStarts (state, false, [] {});
 }
 
-// A settings file of 370,000 keys (about 16 MB), as a crafted file may hold them: every key is stored
-// once, each after one lookup.
+// A settings file of 370,000 keys (15 MB, under the size a settings file may have), as a crafted file
+// may hold them: every key is stored once, each after one lookup.
 void startsANewInstanceOnAFileOfManyKeys (benchmark::State& state)
 {
     const StarredBigFolder noStars (0);
@@ -875,11 +876,11 @@ void startsANewInstanceOnAFileOfManyKeys (benchmark::State& state)
     std::map<juce::String, juce::String> many;
 
     for (int i = 0; i < 370000; ++i)
-        many.emplace ("key " + juce::String (i), "value " + juce::String (i));
+        many.emplace ("k" + juce::String (i), "v" + juce::String (i));
 
     keys.getAllProperties().addMap (many);
-    const auto text = keys.createXml ("PROPERTIES")->toString();
-    writeSettingsFile ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+    const auto text = q19p::writeProperties (keys.getAllProperties());
+    writeSettingsFile ({ text.data(), text.size() });
     timeStarts (state, false, [] {});
     changeGlobalSettings ([] (juce::PropertySet& settings) { settings.clear(); });
 }
