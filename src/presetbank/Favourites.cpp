@@ -272,8 +272,8 @@ bool recordsChangesCutShort (const juce::PropertySet& settings)
         || settings.getValue (SettingsKeys::favouritesDeleting).isNotEmpty();
 }
 
-// One locked prune: the changes cut short are sorted out, then of the stars that isMissing names the
-// ones that may go are removed. stored as for pruneMissingFavourites.
+// One locked prune: the changes cut short are sorted out, then of the stars that findMissing marks
+// missing the ones that may go are removed. stored as for pruneMissingFavourites.
 int pruneLocked (const std::function<std::vector<bool> (const juce::StringArray&, BankFileFinder&)>& findMissing,
                  juce::StringArray* stored)
 {

@@ -263,6 +263,7 @@ bool LockedGlobalSettings::save()
     const q19p::FailureCause cause;
     whyNot = {};
 
+    // A read-only file is the user's choice, damaged or not: it is neither replaced nor set aside.
     if (isReadOnlyFile (file))
         whyNot = { SettingsFailure::Kind::readOnly, 0 };
     else if (damage.has_value())
@@ -282,15 +283,15 @@ bool LockedGlobalSettings::save()
     return true;
 }
 
-bool LockedGlobalSettings::setAsideAndWrite (const juce::MemoryBlock& bytes)
+void LockedGlobalSettings::setAsideAndWrite (const juce::MemoryBlock& bytes)
 {
     const q19p::FailureCause cause;
     const auto aside = q19p::replaceKeepingAside (file, bytes, [this] (int attempt) { return damagedSettingsFileName (file, attempt); });
 
     if (aside == juce::File())
     {
-        whyNot = { isReadOnlyFile (file) ? SettingsFailure::Kind::readOnly : SettingsFailure::Kind::damagedNotSetAside, cause.systemError() };
-        return false;
+        whyNot = { SettingsFailure::Kind::damagedNotSetAside, cause.systemError() };
+        return;
     }
 
     const auto kept = keptText (damage->keptStars, damage->keptOthers);
@@ -300,7 +301,6 @@ bool LockedGlobalSettings::setAsideAndWrite (const juce::MemoryBlock& bytes)
                                                       : "What was whole of it is kept: " + kept + ".")
                                     + " The damaged file is kept as \"" + aside.getFullPathName() + "\".");
     damage.reset();
-    return true;
 }
 
 juce::String LockedGlobalSettings::notSetAsideText() const

@@ -103,7 +103,8 @@ private:
         q19p::FileVersion version;
     };
 
-    bool setAsideAndWrite (const juce::MemoryBlock& bytes);
+    // Writes the bytes in the file's place with the damaged file set aside beside it, and tells the user.
+    void setAsideAndWrite (const juce::MemoryBlock& bytes);
     juce::String notSetAsideText() const;
 
     juce::File file;
