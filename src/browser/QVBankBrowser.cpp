@@ -357,7 +357,7 @@ void QVBankBrowser::refreshBank (const std::optional<juce::StringArray>& storedF
 
 bool QVBankBrowser::startScanPass()
 {
-    return scanner.startPass (lists.favouriteList);
+    return scanner.startPass (lists.getFavourites());
 }
 
 void QVBankBrowser::runSearch()
@@ -371,7 +371,7 @@ void QVBankBrowser::runSearch()
     }
 
     const auto result = q19p::searchBank (scanner.getBankIndex().get(), words, scanner.getExclusions(),
-                                          favouritesOnly ? &lists.favouriteList : nullptr);
+                                          favouritesOnly ? &lists.getFavourites() : nullptr);
     lists.showSearchResult (result.rows, result.matchCount);
     lists.selectFolderRow (searchRow);   // the folder list shows where the rows come from
     countLabel.setText (juce::String (result.rows.size()) + " / " + juce::String (result.matchCount), juce::dontSendNotification);
@@ -410,7 +410,11 @@ void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
 
 void QVBankBrowser::pruneStarsOfMissingPresets (const juce::StringArray& missingStars)
 {
-    if (q19p::pruneMissingAmong (missingStars, &lists.favouriteList) == 0)
+    juce::StringArray stored;
+    const auto removed = q19p::pruneMissingAmong (missingStars, &stored);
+    lists.setFavourites (std::move (stored));
+
+    if (removed == 0)
         return;
 
     if (lists.categoryMode == BankLists::favouritesView)
@@ -495,10 +499,10 @@ void QVBankBrowser::timerCallback()
 
 void QVBankBrowser::reloadChangedFavourites()
 {
-    const auto before = lists.favouriteList;
+    const auto before = lists.getFavourites();
     lists.reloadFavourites();
 
-    if (lists.favouriteList == before)
+    if (lists.getFavourites() == before)
         return;
 
     const auto selected = lists.selectedPath();

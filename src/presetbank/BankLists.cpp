@@ -46,7 +46,7 @@ void BankLists::reread (const juce::File& root, const juce::StringArray* storedF
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
     if (storedFavourites != nullptr)
-        favouriteList = *storedFavourites;
+        setFavourites (*storedFavourites);
     else
         rereadFavourites (root);
 
@@ -192,22 +192,34 @@ bool BankLists::isRowFavourite (int row) const
         return false;
 
     const auto bankPath = q19p::bankPathOf (juce::File (fileRows[row]));
-    return bankPath.isNotEmpty() && favouriteList.contains (bankPath);
+    return bankPath.isNotEmpty() && favouriteBytes.count ({ bankPath.toRawUTF8(), bankPath.getNumBytesAsUTF8() }) > 0;
+}
+
+void BankLists::setFavourites (juce::StringArray favourites)
+{
+    favouriteList = std::move (favourites);
+    favouriteBytes.clear();
+    favouriteBytes.reserve ((size_t) favouriteList.size());
+
+    for (const auto& entry : favouriteList)
+        favouriteBytes.emplace (entry.toRawUTF8(), entry.getNumBytesAsUTF8());
 }
 
 void BankLists::reloadFavourites()
 {
-    favouriteList = q19p::loadFavourites();
+    setFavourites (q19p::loadFavourites());
 }
 
 void BankLists::rereadFavourites (const juce::File& root)
 {
     bool changesCutShort = false;
-    favouriteList = q19p::loadFavourites (changesCutShort);
+    auto favourites = q19p::loadFavourites (changesCutShort);
 
     // Only a process killed in the middle of a move or a deletion leaves these.
     if (changesCutShort)
-        q19p::pruneMissingFavourites (root != juce::File() && q19p::holdsVisibleEntry (root), &favouriteList);
+        q19p::pruneMissingFavourites (root != juce::File() && q19p::holdsVisibleEntry (root), &favourites);
+
+    setFavourites (std::move (favourites));
 }
 
 void BankLists::selectFileRow (int row, bool scroll)

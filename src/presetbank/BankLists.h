@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
+#include <unordered_set>
 
 /** The folder list and the preset list of the bank browser, without a window: which rows exist,
     which one is selected, what the rows read, and the three views of the preset list. The browser's
@@ -31,7 +33,6 @@ public:
     int currentFolder = 0;             // index into folders of the folder view's folder
     int categoryMode = folderView;
     juce::StringArray fileRows;        // full paths of the preset rows
-    juce::StringArray favouriteList;   // bank paths, as the favourites list stores them
     juce::String selectionText;        // the hint line's text about the selected preset
     bool folderIsTarget = false;       // RENAME and DELETE act on the highlighted folder
     int matchCount = 0;                // rows found by the last search
@@ -87,6 +88,10 @@ public:
     juce::String folderRowText (int row) const;
 
     bool isRowFavourite (int row) const;
+    /** The favourites list as last read or stored: bank paths, as the list stores them. */
+    const juce::StringArray& getFavourites() const noexcept { return favouriteList; }
+    /** Takes the list an action has just read or stored. */
+    void setFavourites (juce::StringArray favourites);
     void reloadFavourites();
     /** Reads the favourites, and sorts out the moves and deletions of stars cut short when there are any. */
     void rereadFavourites (const juce::File& root);
@@ -147,4 +152,8 @@ private:
     void repaint();
 
     FolderListings listings;
+    juce::StringArray favouriteList;
+    // The bytes of each entry of favouriteList, whose strings they point into: a row's star is one
+    // lookup at every paint, however many stars there are.
+    std::unordered_set<std::string_view> favouriteBytes;
 };

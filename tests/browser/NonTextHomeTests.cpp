@@ -168,7 +168,7 @@ TEST_F (NonTextHome, aPassKeepsTheStarsOfAFolderOfManyAndPrunesTheOneGone)
     scanBank();
     lists().showFavourites();
     EXPECT_EQ (q19p::loadFavourites(), stars);
-    EXPECT_EQ (lists().favouriteList, stars);
+    EXPECT_EQ (lists().getFavourites(), stars);
     EXPECT_EQ (lists().fileRows.size(), 19);
 }
 

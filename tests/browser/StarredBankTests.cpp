@@ -93,8 +93,8 @@ TEST_F (StarredBank, eachActionReadsTheSettingsFileOnce)
         FileOpenCounter opens (globalSettingsFile());
         action.act();
         EXPECT_EQ (opens.take(), 1) << status();
-        EXPECT_EQ (lists().favouriteList, q19p::loadFavourites());
-        EXPECT_EQ (lists().favouriteList != before, action.changesStars);
+        EXPECT_EQ (lists().getFavourites(), q19p::loadFavourites());
+        EXPECT_EQ (lists().getFavourites() != before, action.changesStars);
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F (StarredBank, aRefreshLooksAtNoStarAndThePassTakesTheStarOfAVanishedPrese
     auto kept = stars;
     kept.removeString ("Pads/P 7.Q19Preset");
     EXPECT_EQ (q19p::loadFavourites(), kept);
-    EXPECT_EQ (lists().favouriteList, kept);
+    EXPECT_EQ (lists().getFavourites(), kept);
 
     const auto away = root.getSiblingFile ("Away");
     away.deleteRecursively();
