@@ -373,7 +373,7 @@ TEST_F (GlobalSettings, aDamagedFileKeepsWhatIsWholeAndIsSetAsideBeforeAnythingI
 // stars asks for about eight times the memory, not sixty-four.
 TEST_F (GlobalSettings, aDamagedFileIsReadAtACostThatGrowsWithItsLength)
 {
-    const auto bytesToRead = [this] (int stars)
+    const auto bytesToRead = [] (int stars)
     {
         globalSettingsFile().getParentDirectory().deleteRecursively();
         const ManyStars written (stars);
