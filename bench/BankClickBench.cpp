@@ -8,8 +8,14 @@
 // 20,000 presets whose names carry accents ("Préset 7 ü"), open it and step from its presets. The
 // last ones star the 20,000 presets of "Big" and click a star and SAVE AS there, and time a new
 // instance's start (the processor's construction, the first of its program, as a host makes it) with
-// those 20,000 stars (and with as many records of moves cut short) beside a start with none.
-// Goal: every click under 100 ms; a start with 20,000 stars within 250 ms of a start with none.
+// those 20,000 stars (and with as many records of moves cut short) beside a start with none. RENAME,
+// DELETE, a preset dropped on a folder, a folder renamed and a refresh are timed with 20,000 stars
+// beside the same without; a start on a settings file of 370,000 keys; and a new instance's start
+// with its window on the settings file of 20,000 stars whole, cut at an eighth, a half and seven
+// eighths, with a NUL inside and zero-filled, written again before each start.
+// Goal: every click under 100 ms, and with 20,000 stars within 30 ms of message-thread CPU of the
+// same click without; a start with 20,000 stars within 250 ms of a start with none, and one on a
+// damaged file within 250 ms of one on the whole file.
 // The bank lives in a temporary home of this program's own (the bank root is fixed per process),
 // set before anything runs and deleted at exit; generating the bank takes a few seconds.
 // Run: build with -DQ19_BUILD_BENCHMARKS=ON, then build/bench/q19_bank_click_bench
@@ -20,6 +26,7 @@
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
+#include "presetbank/PropertiesDocument.h"
 #include "processor/PluginProcessor.h"
 #include "support/HeadlessWindow.h"
 #include "support/PendingMessages.h"
@@ -32,6 +39,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -647,6 +657,78 @@ void clickSavesAsANewPresetAmongManyStars (benchmark::State& state)
     saveAsANewPresetThere (state);
 }
 
+void clickRenamesAPresetAmongManyStars (benchmark::State& state)
+{
+    const StarredBigFolder starred (manyStars);
+    clickRenamesAPresetThere (state);
+}
+
+void clickDeletesAPresetAmongManyStars (benchmark::State& state)
+{
+    const StarredBigFolder starred (manyStars);
+    clickDeletesAPresetThere (state);
+}
+
+// A preset of "Big" dropped on "Folder 0": the preset moves there, and its star with it.
+void clickDropsAPresetOnAFolder (benchmark::State& state, int stars)
+{
+    const StarredBigFolder starred (stars);
+    OpenBrowser b;
+    b.open();
+    b.openBigFolder();
+    const auto destination = b.folderRow (bank().inBank ("Folder 0"));
+    static int number = 18000; // the library may run a benchmark more than once in one process
+    juce::String name;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        name = "Preset " + juce::String (number++);
+        const auto path = bank().inBank ("Big/" + name + ".Q19Preset").getFullPathName();
+        state.ResumeTiming();
+        b.browser.handleDrop (path, destination);
+    }
+
+    b.expect (bank().inBank ("Folder 0/" + name + ".Q19Preset").existsAsFile(), state, "the drop moved nothing");
+}
+
+// RENAME of a folder of 100 presets: its row, RENAME, the new name and OK.
+void clickRenamesAFolder (benchmark::State& state, int stars)
+{
+    const StarredBigFolder starred (stars);
+    OpenBrowser b;
+    b.open();
+    static juce::String name = "Folder 7"; // the library may run a benchmark more than once in one process
+    static int number = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        b.openFolder (bank().inBank (name));
+        b.click (*b.browser.getActionButtons()[3]);
+        name = "Folder 7 renamed " + juce::String (number++);
+        b.browser.getSavePanel().nameField.setText (name, true);
+        state.ResumeTiming();
+        b.click (b.browser.getSavePanel().okButton);
+    }
+
+    b.expect (bank().inBank (name).isDirectory(), state, "RENAME did not rename the folder");
+}
+
+// The re-read of the lists that every action and a change on disk end with, in the big folder.
+void refreshesTheLists (benchmark::State& state, int stars)
+{
+    const StarredBigFolder starred (stars);
+    OpenBrowser b;
+    b.open();
+    b.openBigFolder();
+
+    for (auto _ : state)
+        b.browser.refreshBank();
+
+    b.expect (b.browser.getLists().fileRows.size() >= bigFolderPresets / 2, state, "the big folder is not shown");
+}
+
 // A new instance's start runs in a program of its own, this one started again with this flag and the
 // home: the settings are read once per program, by its first processor.
 constexpr auto startFlag = "--start-a-new-instance";
@@ -658,9 +740,13 @@ double threadCpuMs()
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
-// In the started program: builds the processor as a host builds a new instance and prints how long
-// that took on the message thread, as wall time and CPU time in milliseconds.
-int startANewInstance (const std::string& home)
+// The same with the plug-in window opened on the new instance, as a host opens it with the instance.
+constexpr auto startWithWindowFlag = "--start-a-new-instance-with-its-window";
+
+// In the started program: builds the processor as a host builds a new instance (and its window, when
+// asked) and prints how long that took on the message thread, as wall time and CPU time in
+// milliseconds.
+int startANewInstance (const std::string& home, bool withWindow)
 {
     bench::ScratchHome::pointHomeAt (home);
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -669,7 +755,8 @@ int startANewInstance (const std::string& home)
     double wallMs = 0.0, cpuMs = 0.0;
 
     {
-        const PluginProcessor processor;
+        PluginProcessor processor;
+        const std::unique_ptr<juce::AudioProcessorEditor> window (withWindow ? processor.createEditor() : nullptr);
         wallMs = juce::Time::getMillisecondCounterHiRes() - wallStart;
         cpuMs = threadCpuMs() - cpuStart;
     }
@@ -678,32 +765,124 @@ int startANewInstance (const std::string& home)
     return 0;
 }
 
-void startsANewInstance (benchmark::State& state, int stars, int movesCutShort)
+// How the settings file stands when a new instance starts: as written, or damaged as a full disk, a
+// crash outside the program or a broken copy leaves it.
+enum class SettingsForm
 {
-    const StarredBigFolder starred (stars, movesCutShort);
+    whole,
+    cutAtAnEighth,
+    cutInHalf,
+    cutAtSevenEighths,
+    withANulInside,
+    zeroFilled
+};
+
+juce::MemoryBlock settingsBytes (SettingsForm form, const juce::MemoryBlock& whole)
+{
+    const auto size = whole.getSize();
+    const auto* bytes = static_cast<const char*> (whole.getData());
+
+    switch (form)
+    {
+        case SettingsForm::whole:             return whole;
+        case SettingsForm::cutAtAnEighth:     return { bytes, size / 8 };
+        case SettingsForm::cutInHalf:         return { bytes, size / 2 };
+        case SettingsForm::cutAtSevenEighths: return { bytes, size * 7 / 8 };
+        case SettingsForm::zeroFilled:        return juce::MemoryBlock (size, true);
+        case SettingsForm::withANulInside:    break;
+    }
+
+    auto withNul = whole;
+    static_cast<char*> (withNul.getData())[size / 2] = 0;
+    return withNul;
+}
+
+// Starts a new instance in a program of its own and gives its wall and CPU time, or nothing.
+std::optional<std::pair<double, double>> timeANewInstance (bool withWindow)
+{
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess started;
+    const auto output = started.start (juce::StringArray { program, withWindow ? startWithWindowFlag : startFlag, temporaryHome.path() },
+                                       juce::ChildProcess::wantStdOut)
+                          ? started.readAllProcessOutput()
+                          : juce::String();
+    const auto lines = juce::StringArray::fromLines (output.trim());
+    const auto times = juce::StringArray::fromTokens (lines[lines.size() - 1], false);
+
+    if (! started.waitForProcessToFinish (120000) || started.getExitCode() != 0 || times.size() != 2)
+        return {};
+
+    return std::make_pair (times[0].getDoubleValue(), times[1].getDoubleValue());
+}
+
+// Times one new instance's start per iteration, each after prepare (which the clock does not count),
+// with its CPU time on the message thread as a counter.
+void timeStarts (benchmark::State& state, bool withWindow, const std::function<void()>& prepare)
+{
     double cpuMs = 0.0;
 
     for (auto _ : state)
     {
-        juce::ChildProcess started;
-        const auto output = started.start (juce::StringArray { program, startFlag, temporaryHome.path() }, juce::ChildProcess::wantStdOut)
-                              ? started.readAllProcessOutput()
-                              : juce::String();
-        const auto lines = juce::StringArray::fromLines (output.trim());
-        const auto times = juce::StringArray::fromTokens (lines[lines.size() - 1], false);
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto times = timeANewInstance (withWindow);
 
-        if (! started.waitForProcessToFinish (120000) || started.getExitCode() != 0 || times.size() != 2)
+        if (! times.has_value())
         {
             state.SkipWithError ("the new instance did not start");
             break;
         }
 
-        state.SetIterationTime (times[0].getDoubleValue() / 1000.0);
-        cpuMs += times[1].getDoubleValue();
+        state.SetIterationTime (times->first / 1000.0);
+        cpuMs += times->second;
     }
 
     state.counters["cpu_ms"] = benchmark::Counter (cpuMs, benchmark::Counter::kAvgIterations);
+}
+
+void writeSettingsFile (const juce::MemoryBlock& bytes)
+{
+    std::ofstream (globalSettingsFile().getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
+        .write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
+}
+
+// A new instance and its window with the settings file of 20,000 stars in the given form, written
+// again before each start (a start that finds it damaged sets the damaged file aside and writes
+// what it could read).
+void startsANewInstanceAndItsWindow (benchmark::State& state, SettingsForm form)
+{
+    const StarredBigFolder starred (manyStars);
+    juce::MemoryBlock whole;
+
+    if (! globalSettingsFile().loadFileAsData (whole))
+        std::abort();
+
+    timeStarts (state, true, [&] { writeSettingsFile (settingsBytes (form, whole)); });
+}
+
+void startsANewInstance (benchmark::State& state, int stars, int movesCutShort)
+{
+    const StarredBigFolder starred (stars, movesCutShort);
+    timeStarts (state, false, [] {});
+}
+
+// A settings file of 370,000 keys (15 MB, under the size a settings file may have), as a crafted file
+// may hold them: every key is stored once, each after one lookup.
+void startsANewInstanceOnAFileOfManyKeys (benchmark::State& state)
+{
+    const StarredBigFolder noStars (0);
+    juce::PropertySet keys;
+    std::map<juce::String, juce::String> many;
+
+    for (int i = 0; i < 370000; ++i)
+        many.emplace ("k" + juce::String (i), "v" + juce::String (i));
+
+    keys.getAllProperties().addMap (many);
+    const auto text = q19p::writeProperties (keys.getAllProperties());
+    writeSettingsFile ({ text.data(), text.size() });
+    timeStarts (state, false, [] {});
+    changeGlobalSettings ([] (juce::PropertySet& settings) { settings.clear(); });
 }
 } // namespace
 
@@ -731,14 +910,29 @@ BENCHMARK (clickStepsFromAnAccentedNameWithoutAFile)->Unit (benchmark::kMillisec
 BENCHMARK (clickStepsAfterDeletingAnAccentedPreset)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (clickStarsAPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (clickSavesAsANewPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (clickRenamesAPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (clickDeletesAPresetAmongManyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (clickDropsAPresetOnAFolder, withoutStars, 0)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (clickDropsAPresetOnAFolder, among20000Stars, manyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (clickRenamesAFolder, withoutStars, 0)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (clickRenamesAFolder, among20000Stars, manyStars)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK_CAPTURE (refreshesTheLists, withoutStars, 0)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK_CAPTURE (refreshesTheLists, among20000Stars, manyStars)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK_CAPTURE (startsANewInstance, withoutStars, 0, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_CAPTURE (startsANewInstance, with20000Stars, manyStars, 0)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_CAPTURE (startsANewInstance, with20000StarsAndMovesCutShort, manyStars, manyStars)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (startsANewInstanceOnAFileOfManyKeys)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsWhole, SettingsForm::whole)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsCutAtAnEighth, SettingsForm::cutAtAnEighth)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsCutInHalf, SettingsForm::cutInHalf)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsCutAtSevenEighths, SettingsForm::cutAtSevenEighths)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsAndANulInside, SettingsForm::withANulInside)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (startsANewInstanceAndItsWindow, with20000StarsZeroFilled, SettingsForm::zeroFilled)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && std::string (argv[1]) == startFlag)
-        return startANewInstance (argv[2]);
+    if (argc == 3 && (std::string (argv[1]) == startFlag || std::string (argv[1]) == startWithWindowFlag))
+        return startANewInstance (argv[2], std::string (argv[1]) == startWithWindowFlag);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

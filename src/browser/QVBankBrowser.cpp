@@ -8,6 +8,7 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/BankScan.h"
 #include "presetbank/BankSearch.h"
+#include "presetbank/Favourites.h"
 #include "presetbank/FileOperations.h"
 #include "processor/PluginProcessor.h"
 
@@ -308,7 +309,7 @@ void QVBankBrowser::setOpen (bool open)
         lists.folderIsTarget = false;
         lists.updateSelectionText (files.getSelectedRow());
         startTimer (openTimerMs);
-        scanner.startPass();
+        startScanPass();
         return;
     }
 
@@ -352,11 +353,16 @@ void QVBankBrowser::hideSavePanel()
     folderPanel = false;
 }
 
-void QVBankBrowser::refreshBank()
+void QVBankBrowser::refreshBank (const std::optional<juce::StringArray>& storedFavourites)
 {
-    lists.reread (scanner.getBankRoot());
+    lists.reread (scanner.getBankRoot(), storedFavourites.has_value() ? &*storedFavourites : nullptr);
     presetDetails.clear();
     scanner.noteBankReRead();
+}
+
+bool QVBankBrowser::startScanPass()
+{
+    return scanner.startPass (lists.getFavourites());
 }
 
 void QVBankBrowser::runSearch()
@@ -370,7 +376,7 @@ void QVBankBrowser::runSearch()
     }
 
     const auto result = q19p::searchBank (scanner.getBankIndex().get(), words, scanner.getExclusions(),
-                                          favouritesOnly ? &lists.favouriteList : nullptr);
+                                          favouritesOnly ? &lists.getFavourites() : nullptr);
     lists.showSearchResult (result.rows, result.matchCount);
     lists.selectFolderRow (searchRow);   // the folder list shows where the rows come from
     countLabel.setText (juce::String (result.rows.size()) + " / " + juce::String (result.matchCount), juce::dontSendNotification);
@@ -379,6 +385,9 @@ void QVBankBrowser::runSearch()
 
 void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
 {
+    if (! adoption.missingStars.isEmpty())
+        pruneStarsOfMissingPresets (adoption.missingStars);
+
     if (adoption.installed && isVisible())
     {
         if (lists.categoryMode == BankLists::searchView && ! isInlinePanelVisible())
@@ -402,6 +411,22 @@ void QVBankBrowser::passAdopted (const q19p::BankScanner::Adoption& adoption)
         refreshBank();
         showStatus ("The bank changed on disk; the list has been re-read.");
     }
+}
+
+void QVBankBrowser::pruneStarsOfMissingPresets (const juce::StringArray& missingStars)
+{
+    juce::StringArray stored;
+    const auto removed = q19p::pruneMissingAmong (missingStars, &stored);
+    lists.setFavourites (std::move (stored));
+
+    if (removed == 0)
+        return;
+
+    if (lists.categoryMode == BankLists::favouritesView)
+        refreshCurrentView();
+
+    cats.repaint();
+    files.repaint();
 }
 
 void QVBankBrowser::selectLoadedPreset()
@@ -487,15 +512,15 @@ void QVBankBrowser::timerCallback()
         reloadChangedFavourites();
 
     if ((everyPass || scanner.awaitsKnownFingerprint()) && ! isInlinePanelVisible())
-        scanner.startPass();
+        startScanPass();
 }
 
 void QVBankBrowser::reloadChangedFavourites()
 {
-    const auto before = lists.favouriteList;
+    const auto before = lists.getFavourites();
     lists.reloadFavourites();
 
-    if (lists.favouriteList == before)
+    if (lists.getFavourites() == before)
         return;
 
     const auto selected = lists.selectedPath();

@@ -239,11 +239,15 @@ public:
     bool checkTags (const juce::String& tagText);
     bool checkDescription (const juce::String& text);
 
-    /** Re-reads the folder list and the shown view from the disk. */
-    void refreshBank();
+    /** Re-reads the folder list and the shown view from the disk; the favourites too, unless an
+        action hands over the list it has just stored. */
+    void refreshBank (const std::optional<juce::StringArray>& storedFavourites = std::nullopt);
     /** Lists the presets whose words match the search field's, or leaves the search view when it is empty. */
     void runSearch();
     q19p::BankScanner& getScanner() noexcept { return scanner; }
+    /** Starts a background pass over the bank, which also looks for the starred presets, unless
+        one is running; true when it started one. */
+    bool startScanPass();
     SearchEditor& getSearchField() noexcept { return search; }
     /** Selects the row of the processor's current preset, showing its folder first. */
     void selectLoadedPreset();
@@ -349,13 +353,12 @@ private:
     /** Where the window's in-window menu stood when it was last shown, in the window's coordinates. */
     juce::Point<int> lastMenuPosition() const;
     void folderKeySelection (int row);
-    /** What follows a move to the Trash: the loaded preset, the go-back record and the stars;
-        gives the favourites list's failure message, empty when it was saved. */
-    juce::String followTrashedEntry (const juce::File& trashed);
+    /** What follows a move to the Trash: the loaded preset and the go-back record. */
+    void followTrashedEntry (const juce::File& trashed);
     /** A folder that exists as itself (not a link) strictly inside the bank, so DELETE may take it. */
     bool isTrashableFolder (const juce::File& folder) const;
     /** After a folder deletion, or its refusal because it is gone: the parent shows, presets are the target. */
-    void showParentOfTrashedFolder (const juce::String& folder);
+    void showParentOfTrashedFolder (const juce::String& folder, const std::optional<juce::StringArray>& storedFavourites = std::nullopt);
     void toggleStar (int row);
     /** Rebuilds the favourites or search view later on the message thread, keeping the selection. */
     void requestViewRefresh();
@@ -367,6 +370,8 @@ private:
         neighbours for the bar's arrows; false when the view does not list it. */
     bool selectLoadedRow (const juce::String& path);
     void passAdopted (const q19p::BankScanner::Adoption&);
+    /** Takes the stars a pass found without their presets off the list, and shows the list so. */
+    void pruneStarsOfMissingPresets (const juce::StringArray& missingStars);
     void reloadChangedFavourites();
     juce::Rectangle<int> hintStrip() const;
     // Renaming, folders and moves.
@@ -384,6 +389,7 @@ private:
     {
         int stars = 0; // moveFavourites' count: negative for stars that cannot follow
         juce::String favMessage;
+        std::optional<juce::StringArray> storedFavourites; // the list as the move left it, when it was read
     };
     /** Moves a preset or folder into folders[destinationIndex] without replacing anything; the
         followers run and that folder is shown. When something stands at target it reports

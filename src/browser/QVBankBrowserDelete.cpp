@@ -156,7 +156,11 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         if (const auto row = lists.findFileRow (path); row >= 0)
             loader.rememberNeighbours (row);
 
-    if (const q19p::FailureCause cause; ! q19p::moveToTrash (file))
+    std::optional<juce::StringArray> storedFavourites;
+    juce::String favouritesMessage;
+    const auto trash = [&file] { return q19p::moveToTrash (file); };
+
+    if (const q19p::FailureCause cause; ! q19p::trashWithFavourites (file, trash, favouritesMessage, &storedFavourites))
     {
         // Another instance deleting it too may have moved it first: what failed then is its move.
         if (isGone())
@@ -172,9 +176,9 @@ void QVBankBrowser::trashPreset (const juce::String& path)
         return;
     }
 
-    const auto favouritesMessage = followTrashedEntry (file);
+    followTrashedEntry (file);
     scanner.excludePath (path);
-    refreshBank();
+    refreshBank (storedFavourites);
     showStatus (juce::String ("Deleted (moved to the Trash).")
                 + (favouritesMessage.isEmpty() ? "" : " Its star is still listed: the favorites list could not be saved."));
 }
@@ -196,7 +200,14 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
     }
 
     const q19p::FailureCause cause;
-    const auto outcome = q19p::moveCountedFolderToTrash (file, counted);
+    auto outcome = q19p::CountedFolderTrash::failed;
+    std::optional<juce::StringArray> storedFavourites;
+    juce::String favouritesMessage;
+    q19p::trashWithFavourites (file, [&]
+    {
+        outcome = q19p::moveCountedFolderToTrash (file, counted);
+        return outcome != q19p::CountedFolderTrash::failed;
+    }, favouritesMessage, &storedFavourites);
 
     if (outcome == q19p::CountedFolderTrash::failed)
     {
@@ -218,7 +229,7 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
     // the file manager): what the user agreed to is not what it holds, so the question comes again.
     if (outcome == q19p::CountedFolderTrash::changed)
     {
-        refreshBank();
+        refreshBank (storedFavourites);
         confirmTrashFolder (folder, "Its contents changed since you were asked, so nothing was moved.\n\n");
         return;
     }
@@ -228,8 +239,8 @@ void QVBankBrowser::trashFolder (const juce::String& folder, const q19p::FolderC
     if (isSameOrInside (pluginProcessor.getCurrentPresetIdentity().path, file))
         loader.rememberNeighboursAround (folder);
 
-    const auto favouritesMessage = followTrashedEntry (file);
-    showParentOfTrashedFolder (folder);
+    followTrashedEntry (file);
+    showParentOfTrashedFolder (folder, storedFavourites);
     const auto moved = outcome == q19p::CountedFolderTrash::moved
                            ? "Folder " + quoted (file.getFileName()) + " moved to the Trash."
                            : "Folder " + quoted (file.getFileName()) + " went to the Trash although something was saved or changed "
@@ -247,7 +258,7 @@ void QVBankBrowser::markLoadedPresetTrashed (const juce::String& path, const juc
     checkEveryBarIn (*getTopLevelComponent());
 }
 
-juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
+void QVBankBrowser::followTrashedEntry (const juce::File& trashed)
 {
     scanner.noteOwnWrite();
 
@@ -255,10 +266,6 @@ juce::String QVBankBrowser::followTrashedEntry (const juce::File& trashed)
         markLoadedPresetTrashed (loaded.path, loaded.name);
 
     pluginProcessor.dropStateBeforeLoadFor (trashed);
-
-    juce::String favouritesMessage;
-    q19p::dropFavourites (trashed, favouritesMessage);
-    return favouritesMessage;
 }
 
 bool QVBankBrowser::isTrashableFolder (const juce::File& folder) const
@@ -266,10 +273,10 @@ bool QVBankBrowser::isTrashableFolder (const juce::File& folder) const
     return q19p::inspectEntryItself (folder).isFolder && q19p::isStrictlyInsideBank (folder);
 }
 
-void QVBankBrowser::showParentOfTrashedFolder (const juce::String& folder)
+void QVBankBrowser::showParentOfTrashedFolder (const juce::String& folder, const std::optional<juce::StringArray>& storedFavourites)
 {
     scanner.excludeFolder (folder);
     lists.currentFolder = juce::jmax (0, lists.findFolderIndex (folder.upToLastOccurrenceOf ("/", false, false)));
     lists.folderIsTarget = false;
-    refreshBank();
+    refreshBank (storedFavourites);
 }

@@ -155,7 +155,7 @@ void QVBankBrowser::moveFolder (const juce::String& folder, int destinationIndex
     if (! moved.has_value())
         return;
 
-    const auto& [stars, favMessage] = *moved;
+    const auto& [stars, favMessage, storedFavourites] = *moved;
 
     showStatus ("Moved folder " + quoted (name) + " to " + label + ", with everything in it."
                 + (stars < 0 ? " " + juce::String (-stars) + " star(s) inside DID NOT FOLLOW: the destination folder's name holds a character "
@@ -213,7 +213,7 @@ void QVBankBrowser::movePreset (const juce::String& path, int destinationIndex)
     if (! moved.has_value())
         return;
 
-    const auto& [stars, favMessage] = *moved;
+    const auto& [stars, favMessage, storedFavourites] = *moved;
     selectFileRowByPath (target.getFullPathName());
 
     showStatus ("Moved " + quoted (name) + " to " + label + "."
@@ -252,7 +252,8 @@ std::optional<QVBankBrowser::MoveOutcome> QVBankBrowser::moveIntoFolder (const j
     const auto isFolder = q19p::inspectEntryItself (source).isFolder;
     MoveOutcome outcome;
 
-    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (source, target, outcome.stars, outcome.favMessage))
+    if (const q19p::FailureCause cause;
+        ! q19p::moveWithFavourites (source, target, outcome.stars, outcome.favMessage, &outcome.storedFavourites))
     {
         showStatus (failedText + " " + q19p::moveFailureReason (source, target, cause) + " Nothing was moved.");
         return {};
@@ -267,7 +268,7 @@ std::optional<QVBankBrowser::MoveOutcome> QVBankBrowser::moveIntoFolder (const j
 
     scanner.noteOwnWrite();
     lists.currentFolder = destinationIndex;
-    refreshBank();
+    refreshBank (outcome.storedFavourites);
     return outcome;
 }
 

@@ -274,13 +274,16 @@ void QVBankBrowser::toggleStar (int row)
 
     const auto path = lists.fileRows[row];
     juce::String message;
-    const auto starred = q19p::toggleFavourite (juce::File (path), message, &lists.favouriteList);
+    juce::StringArray stored;
+    const auto starred = q19p::toggleFavourite (juce::File (path), message, &stored);
 
     if (message.isNotEmpty())
     {
         showStatus (message);
         return;
     }
+
+    lists.setFavourites (std::move (stored));
 
     if (lists.categoryMode == BankLists::folderView)
         files.repaintRow (row);

@@ -127,8 +127,13 @@ void QVBankBrowser::starDroppedPreset (const juce::String& path)
     // One locked change that only ever adds the star: another instance that starred the preset
     // a moment ago must not see the drop take it away again.
     juce::String message;
+    juce::StringArray stored;
+    const auto starred = q19p::starFavourite (juce::File (path), message, &stored);
 
-    if (! q19p::starFavourite (juce::File (path), message, &lists.favouriteList))
+    if (message.isEmpty())
+        lists.setFavourites (std::move (stored));
+
+    if (! starred)
     {
         showStatus (message.isNotEmpty() ? message : name + " is already a favorite. Click its star to remove it.");
         return;

@@ -160,8 +160,9 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
 
     juce::String favMessage;
     int stars = 0;
+    std::optional<juce::StringArray> storedFavourites;
 
-    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (file, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (file, target, stars, favMessage, &storedFavourites))
     {
         showStatus ("Could not rename that file to " + quoted (edited.name) + ". " + q19p::moveFailureReason (file, target, cause)
                     + " Nothing was renamed.");
@@ -204,7 +205,7 @@ void QVBankBrowser::renamePreset (const PresetData& preset, const juce::String& 
     }
 
     hideSavePanel();
-    refreshBank();
+    refreshBank (storedFavourites);
     selectFileRowByPath (target.getFullPathName());
 
     showStatus (q19p::withSentence ("Renamed to " + edited.name
@@ -286,8 +287,9 @@ void QVBankBrowser::renameFolderFromPanel()
 
     juce::String favMessage;
     int stars = 0;
+    std::optional<juce::StringArray> storedFavourites;
 
-    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (folder, target, stars, favMessage))
+    if (const q19p::FailureCause cause; ! q19p::moveWithFavourites (folder, target, stars, favMessage, &storedFavourites))
     {
         showStatus ("Could not rename that folder to " + quoted (name) + ". " + q19p::moveFailureReason (folder, target, cause)
                     + " Nothing was renamed.");
@@ -300,7 +302,7 @@ void QVBankBrowser::renameFolderFromPanel()
 
     renamingFolder = {};
     hideSavePanel();
-    refreshBank();
+    refreshBank (storedFavourites);
     showFolderAt (target);
 
     if (const auto moved = followRenamedPath (selectedPath, folder, target); moved.isNotEmpty())

@@ -11,6 +11,7 @@
 #include "gui-shared/HelpLineHook.h"
 #include "gui-shared/WindowBlur.h"
 #include "gui-shared/WindowFit.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/GuiSettings.h"
 #include "vocabulary/Identifiers.h"
 
@@ -615,6 +616,10 @@ void PluginEditor::timerCallback (int timerID)
 
     checkHelpLineEnabled();
     hoverTick();
+
+    // A settings file found damaged while the window is open: the word waits for a window.
+    if (hasSettingsNotice())
+        showTimedMessage (pluginProcessor.takePendingEditorMessage(), pendingMessageMs);
 
     if (const auto rate = (int) pluginProcessor.getSampleRate(); rate != pluginProcessor.getEditorSampleRate())
     {

@@ -19,24 +19,10 @@ juce::String parentOf (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (separator, false, false);
 }
-
-// Whether the folder lists anything besides hidden entries.
-bool holdsVisibleEntry (const juce::File& folder)
-{
-    bool found = false;
-
-    q19p::listFolderKinds (folder, [&] (const q19p::NamedEntry& entry)
-    {
-        found = entry.bytes.front() != '.';
-        return ! found;
-    });
-
-    return found;
-}
 } // namespace
 
 //==============================================================================
-void BankLists::reread (const juce::File& root)
+void BankLists::reread (const juce::File& root, const juce::StringArray* storedFavourites)
 {
     listings.beginRound();
     const auto shownFolder = juce::isPositiveAndBelow (currentFolder, folders.size()) ? folders[currentFolder] : juce::String();
@@ -59,7 +45,10 @@ void BankLists::reread (const juce::File& root)
     folderSignature = computeFolderSignature();
     currentFolder = juce::jmax (0, folders.indexOf (shownFolder));
 
-    q19p::pruneMissingFavourites (root != juce::File() && holdsVisibleEntry (root), &favouriteList);
+    if (storedFavourites != nullptr)
+        setFavourites (*storedFavourites);
+    else
+        rereadFavourites (root);
 
     if (categoryMode == favouritesView)
         showListedFavourites();
@@ -203,12 +192,34 @@ bool BankLists::isRowFavourite (int row) const
         return false;
 
     const auto bankPath = q19p::bankPathOf (juce::File (fileRows[row]));
-    return bankPath.isNotEmpty() && favouriteList.contains (bankPath);
+    return bankPath.isNotEmpty() && favouriteBytes.count ({ bankPath.toRawUTF8(), bankPath.getNumBytesAsUTF8() }) > 0;
+}
+
+void BankLists::setFavourites (juce::StringArray favourites)
+{
+    favouriteList = std::move (favourites);
+    favouriteBytes.clear();
+    favouriteBytes.reserve ((size_t) favouriteList.size());
+
+    for (const auto& entry : favouriteList)
+        favouriteBytes.emplace (entry.toRawUTF8(), entry.getNumBytesAsUTF8());
 }
 
 void BankLists::reloadFavourites()
 {
-    favouriteList = q19p::loadFavourites();
+    setFavourites (q19p::loadFavourites());
+}
+
+void BankLists::rereadFavourites (const juce::File& root)
+{
+    bool changesCutShort = false;
+    auto favourites = q19p::loadFavourites (changesCutShort);
+
+    // Only a process killed in the middle of a move or a deletion leaves these.
+    if (changesCutShort)
+        q19p::pruneMissingFavourites (root != juce::File() && q19p::holdsVisibleEntry (root), &favourites);
+
+    setFavourites (std::move (favourites));
 }
 
 void BankLists::selectFileRow (int row, bool scroll)

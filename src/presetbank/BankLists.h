@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
+#include <unordered_set>
 
 /** The folder list and the preset list of the bank browser, without a window: which rows exist,
     which one is selected, what the rows read, and the three views of the preset list. The browser's
@@ -31,7 +33,6 @@ public:
     int currentFolder = 0;             // index into folders of the folder view's folder
     int categoryMode = folderView;
     juce::StringArray fileRows;        // full paths of the preset rows
-    juce::StringArray favouriteList;   // bank paths, as the favourites list stores them
     juce::String selectionText;        // the hint line's text about the selected preset
     bool folderIsTarget = false;       // RENAME and DELETE act on the highlighted folder
     int matchCount = 0;                // rows found by the last search
@@ -56,8 +57,11 @@ public:
     /** Re-reads the folder list, the favourites and the shown view, keeping the shown folder and
         the selected preset where they still exist. An empty root is no bank, and nothing is
         created for it. Only folders that changed since they were last listed are listed again.
+        The favourites are read once, unless storedFavourites gives the list an action has just
+        stored; stars of presets that vanished are left for a background pass to find (each star is
+        looked at there, not here), apart from those of a move or deletion a killed process cut short.
     */
-    void reread (const juce::File& root);
+    void reread (const juce::File& root, const juce::StringArray* storedFavourites = nullptr);
     /** The last reread's folder signature. */
     juce::int64 folderSignature = 0;
 
@@ -84,7 +88,13 @@ public:
     juce::String folderRowText (int row) const;
 
     bool isRowFavourite (int row) const;
+    /** The favourites list as last read or stored: bank paths, as the list stores them. */
+    const juce::StringArray& getFavourites() const noexcept { return favouriteList; }
+    /** Takes the list an action has just read or stored. */
+    void setFavourites (juce::StringArray favourites);
     void reloadFavourites();
+    /** Reads the favourites, and sorts out the moves and deletions of stars cut short when there are any. */
+    void rereadFavourites (const juce::File& root);
 
     /** Selects a preset row (-1: none) as a program would, and tells the list. */
     void selectFileRow (int row, bool scroll);
@@ -142,4 +152,8 @@ private:
     void repaint();
 
     FolderListings listings;
+    juce::StringArray favouriteList;
+    // The bytes of each entry of favouriteList, whose strings they point into: a row's star is one
+    // lookup at every paint, however many stars there are.
+    std::unordered_set<std::string_view> favouriteBytes;
 };

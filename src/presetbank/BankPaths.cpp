@@ -116,6 +116,19 @@ bool isUsableBankPathPart (const juce::String& part)
 }
 } // namespace
 
+bool holdsVisibleEntry (const juce::File& folder)
+{
+    bool found = false;
+
+    listFolderKinds (folder, [&] (const NamedEntry& entry)
+    {
+        found = entry.bytes.front() != '.';
+        return ! found;
+    });
+
+    return found;
+}
+
 juce::File fileFromBankPath (const juce::String& bankPath)
 {
     const auto root = getBankRoot();

@@ -101,6 +101,10 @@ private:
 // folder's path, a separator and name, with no further normalisation; empty when either is empty.
 juce::File fileInFolder (const juce::File& folder, const juce::String& name);
 
+// Whether the folder lists anything besides hidden entries: a bank root that holds nothing may be a
+// drive not mounted.
+bool holdsVisibleEntry (const juce::File& folder);
+
 // Creates the folder and its missing parents; an existing folder is success.
 juce::Result createBankFolder (const juce::File& folder);
 

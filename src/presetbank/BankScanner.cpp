@@ -22,12 +22,12 @@ BankScanner::~BankScanner()
     thread.stopThread (-1);
 }
 
-bool BankScanner::startPass()
+bool BankScanner::startPass (const juce::StringArray& favourites)
 {
     if (thread.isThreadRunning())
         return false;
 
-    thread.seed (root, bankIndex, exclusions.getGeneration(), refreshGeneration);
+    thread.seed (root, bankIndex, exclusions.getGeneration(), refreshGeneration, favourites);
     return thread.startThread();
 }
 
@@ -54,17 +54,18 @@ void BankScanner::excludeFolder (const juce::String& fullFolderPath)
 void BankScanner::deliver (const ScanResult& result)
 {
     pendingRefreshGeneration = result.refreshGeneration;
-    const auto adoption = adoptBankIndex (result.fingerprint, result.index, result.exclusionGeneration);
+    const auto adoption = adoptBankIndex (result.fingerprint, result.index, result.exclusionGeneration, result.missingStars);
 
     if (onPassAdopted)
         onPassAdopted (adoption);
 }
 
 BankScanner::Adoption BankScanner::adoptBankIndex (juce::int64 fingerprint, std::shared_ptr<BankIndex> index,
-                                                   int exclusionGeneration)
+                                                   int exclusionGeneration, const juce::StringArray& missingStars)
 {
     Adoption adoption;
     adoption.fingerprint = fingerprint;
+    adoption.missingStars = missingStars;
 
     if (index != nullptr)
     {

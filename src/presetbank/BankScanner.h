@@ -24,6 +24,7 @@ public:
         bool exclusionsCleared = false; // no exclusion came in while the pass ran
         bool bankChanged = false;       // the bank differs from the last re-read and no re-read happened meanwhile
         juce::int64 fingerprint = 0;
+        juce::StringArray missingStars; // stars the pass found without their presets, which pruning may take
     };
 
     // Called with each delivered pass once it has been adopted. On bankChanged a visible browser
@@ -39,7 +40,8 @@ public:
     const juce::File& getBankRoot() const noexcept { return root; }
 
     // Starts a pass from the installed snapshot unless one is running; true when one was started.
-    bool startPass();
+    // The pass also looks for the presets of the given stars (bank paths).
+    bool startPass (const juce::StringArray& favourites = {});
 
     // Asks a running pass to stop at its next step, without waiting; it then posts nothing.
     void stopPass();
@@ -55,7 +57,8 @@ public:
     const BankExclusions& getExclusions() const noexcept { return exclusions; }
 
     // The message-thread side of a pass, started with exclusionGeneration.
-    Adoption adoptBankIndex (juce::int64 fingerprint, std::shared_ptr<BankIndex> index, int exclusionGeneration);
+    Adoption adoptBankIndex (juce::int64 fingerprint, std::shared_ptr<BankIndex> index, int exclusionGeneration,
+                             const juce::StringArray& missingStars = {});
 
     // The lists were re-read. The bank as it is then becomes the known one: the first pass that starts
     // afterwards takes its fingerprint without reporting a change, and a pass running meanwhile

@@ -9,7 +9,10 @@
 #include "presetbank/SafeWrites.h"
 #include "vocabulary/Identifiers.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +20,11 @@ namespace q19p
 {
 namespace
 {
-const juce::String saveFailureMessage {
-    "The favorites list could not be saved (the settings file is not writable, or the disk is full). "
-    "Nothing was changed; the stars are as they were."
-};
+juce::String saveFailureMessage (const SettingsFailure& failure)
+{
+    return "The favorites list could not be saved (" + describeSettingsFailure (failure)
+         + "). Nothing was changed; the stars are as they were.";
+}
 
 const juce::String cannotStarMessage {
     "That preset cannot be starred: its name or its folder's name holds a character the favorites list "
@@ -40,28 +44,49 @@ const juce::String& cannotStarReason (const juce::File& preset)
     return namesAreNoText ? nonTextNameMessage : cannotStarMessage;
 }
 
-juce::StringArray parseFavourites (const juce::String& stored)
+// The entries without blank ones and duplicates, in their order. A list of many stars is cleaned at
+// every reading and change: each entry costs one hash of its bytes and no copy.
+juce::StringArray withoutBlanksAndDuplicates (const juce::StringArray& entries)
 {
     juce::StringArray favourites;
-    PresetPathSet seen; // a list of many stars is read at every re-read and star click
+    favourites.strings.ensureStorageAllocated (entries.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve ((size_t) entries.size());
 
-    for (const auto& line : juce::StringArray::fromLines (stored))
-        if (line.trim().isNotEmpty() && seen.insert (line).second)
-            favourites.add (line);
+    for (const auto& entry : entries)
+        if (entry.containsNonWhitespaceChars() && seen.emplace (entry.toRawUTF8(), entry.getNumBytesAsUTF8()).second)
+            favourites.add (entry);
 
     return favourites;
 }
 
-// One locked read-change-write; change returns whether it changed the list.
-bool updateFavourites (const std::function<bool (juce::StringArray&)>& change)
+juce::StringArray parseFavourites (const juce::String& stored)
+{
+    return withoutBlanksAndDuplicates (juce::StringArray::fromLines (stored));
+}
+
+void storeFavourites (juce::PropertySet& settings, const juce::StringArray& favourites)
+{
+    settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+}
+
+// One locked read-change-write; change returns whether it changed the list. failure, when the
+// change could not be saved, says why.
+bool updateFavourites (const std::function<bool (juce::StringArray&)>& change, SettingsFailure& failure)
 {
     return changeGlobalSettings ([&] (juce::PropertySet& settings)
     {
         auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
 
         if (change (favourites))
-            settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
-    });
+            storeFavourites (settings, favourites);
+    }, &failure);
+}
+
+// Many missing at once means an unreachable bank, not deletions.
+bool mayPrune (int missing, int listed)
+{
+    return missing > 0 && ! (missing >= 2 && 2 * missing >= listed);
 }
 
 int removeInside (juce::StringArray& favourites, const juce::String& bankPath)
@@ -92,17 +117,28 @@ juce::String moveRecord (const juce::String& oldPath, const juce::String& newPat
     return oldPath + "\t" + newPath;
 }
 
+// The lines of a list of records, such as the moves or the deletions cut short.
+juce::StringArray storedRecords (const juce::PropertySet& settings, const char* key)
+{
+    return juce::StringArray::fromLines (settings.getValue (key));
+}
+
+void storeRecords (juce::PropertySet& settings, const char* key, const juce::StringArray& records)
+{
+    if (records.isEmpty())
+        settings.removeValue (key);
+    else
+        settings.setValue (key, records.joinIntoString (ProductStrings::lineBreak));
+}
+
 juce::StringArray storedMoves (const juce::PropertySet& settings)
 {
-    return juce::StringArray::fromLines (settings.getValue (SettingsKeys::favouritesMoving));
+    return storedRecords (settings, SettingsKeys::favouritesMoving);
 }
 
 void storeMoves (juce::PropertySet& settings, const juce::StringArray& moves)
 {
-    if (moves.isEmpty())
-        settings.removeValue (SettingsKeys::favouritesMoving);
-    else
-        settings.setValue (SettingsKeys::favouritesMoving, moves.joinIntoString (ProductStrings::lineBreak));
+    storeRecords (settings, SettingsKeys::favouritesMoving, moves);
 }
 
 // The entry under the other name of a recorded move, when it lies under one of them.
@@ -194,11 +230,96 @@ int pruneCutShortMoves (juce::PropertySet& settings, juce::StringArray& favourit
 
     return removed;
 }
+
+// Whether the folder that holds a bank path can be looked into: the root when the bank is there.
+bool holderIsReachable (BankFileFinder& finder, const juce::String& bankPath)
+{
+    const auto slash = bankPath.lastIndexOfChar ('/');
+
+    if (slash < 0)
+        return inspect (getBankRoot()).isFolder;
+
+    return inspect (finder.existingEntry (bankPath.substring (0, slash))).isFolder;
+}
+
+// Of a deletion cut short, the stars go when nothing stands at its path while its folder can be
+// looked into, however many they are, and stay when it is still there; a deletion of which the
+// folder cannot be found (the bank unreachable) stays recorded for a later opening. Gives how many
+// stars went.
+int pruneCutShortDeletions (juce::PropertySet& settings, juce::StringArray& favourites, BankFileFinder& finder)
+{
+    juce::StringArray undecided;
+    int removed = 0;
+
+    for (const auto& deleted : storedRecords (settings, SettingsKeys::favouritesDeleting))
+    {
+        if (deleted.isEmpty() || finder.existingEntry (deleted) != juce::File())
+            continue;
+
+        if (holderIsReachable (finder, deleted))
+            removed += removeInside (favourites, deleted);
+        else
+            undecided.add (deleted);
+    }
+
+    storeRecords (settings, SettingsKeys::favouritesDeleting, undecided);
+    return removed;
+}
+
+bool recordsChangesCutShort (const juce::PropertySet& settings)
+{
+    return settings.getValue (SettingsKeys::favouritesMoving).isNotEmpty()
+        || settings.getValue (SettingsKeys::favouritesDeleting).isNotEmpty();
+}
+
+// One locked prune: the changes cut short are sorted out, then of the stars that findMissing marks
+// missing the ones that may go are removed. stored as for pruneMissingFavourites.
+int pruneLocked (const std::function<std::vector<bool> (const juce::StringArray&, BankFileFinder&)>& findMissing,
+                 juce::StringArray* stored)
+{
+    int removed = 0;
+    std::optional<juce::StringArray> read, pruned;
+
+    const auto saved = changeGlobalSettings ([&] (juce::PropertySet& settings)
+    {
+        auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
+        read = favourites;
+        BankFileFinder finder;
+        removed = pruneCutShortMoves (settings, favourites, finder) + pruneCutShortDeletions (settings, favourites, finder);
+        const auto isMissing = findMissing (favourites, finder);
+        const auto missing = (int) std::count (isMissing.begin(), isMissing.end(), true);
+
+        if (mayPrune (missing, favourites.size()))
+        {
+            for (int i = favourites.size(); --i >= 0;)
+            {
+                if (isMissing[(size_t) i])
+                {
+                    favourites.remove (i);
+                    ++removed;
+                }
+            }
+        }
+
+        if (removed > 0)
+            storeFavourites (settings, favourites);
+
+        pruned = favourites;
+    });
+
+    if (stored != nullptr)
+        *stored = saved ? *pruned : (read.has_value() ? *read : loadFavourites());
+
+    return saved ? removed : 0;
+}
 } // namespace
 
 bool isSameOrInside (const juce::String& entry, const juce::String& bankPath)
 {
-    return bankPath.isNotEmpty() && (entry == bankPath || entry.startsWith (bankPath + "/"));
+    // Byte by byte, without a copy: a move or a deletion asks this of every star.
+    const auto length = bankPath.getNumBytesAsUTF8();
+    return bankPath.isNotEmpty() && entry.startsWith (bankPath)
+        && (entry.getNumBytesAsUTF8() == length || entry.toRawUTF8()[length] == '/');
 }
 
 juce::StringArray loadFavourites()
@@ -206,12 +327,16 @@ juce::StringArray loadFavourites()
     return parseFavourites (openGlobalSettings()->getValue (SettingsKeys::favourites));
 }
 
+juce::StringArray loadFavourites (bool& changesCutShort)
+{
+    const auto settings = openGlobalSettings();
+    changesCutShort = recordsChangesCutShort (*settings);
+    return parseFavourites (settings->getValue (SettingsKeys::favourites));
+}
+
 bool saveFavourites (const juce::StringArray& favourites)
 {
-    return changeGlobalSettings ([&] (juce::PropertySet& settings)
-    {
-        settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
-    });
+    return changeGlobalSettings ([&] (juce::PropertySet& settings) { storeFavourites (settings, favourites); });
 }
 
 namespace
@@ -233,6 +358,7 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
     std::optional<bool> found;
     juce::StringArray after;
+    SettingsFailure failure;
 
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
@@ -246,14 +372,14 @@ bool changeStar (const juce::File& preset, bool mayUnstar, bool& wasStarred, juc
 
         after = favourites;
         return ! *found || mayUnstar;
-    });
+    }, failure);
 
     // A list that could not be read under the lock is read without it, to tell how it stands.
     wasStarred = found.has_value() ? *found : loadFavourites().contains (bankPath);
 
     if (! saved)
     {
-        message = saveFailureMessage;
+        message = saveFailureMessage (failure);
         return false;
     }
 
@@ -276,7 +402,8 @@ bool starFavourite (const juce::File& preset, juce::String& message, juce::Strin
     return changeStar (preset, false, wasStarred, message, stored) && ! wasStarred;
 }
 
-bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message)
+bool moveWithFavourites (const juce::File& from, const juce::File& to, int& stars, juce::String& message,
+                         std::optional<juce::StringArray>* stored)
 {
     message.clear();
     stars = 0;
@@ -293,28 +420,44 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
     if (! settings.isOpen())
     {
         const auto moved = move();
-        message = moved ? saveFailureMessage : juce::String();
+        message = moved ? saveFailureMessage (settings.failure()) : juce::String();
         return moved;
     }
 
     const auto before = parseFavourites (settings.values().getValue (SettingsKeys::favourites));
+    auto inFile = before;
     auto after = before;
+    juce::StringArray followed; // the new names of the stars that move
 
     for (auto& entry : after)
     {
         if (isSameOrInside (entry, oldPath))
         {
             entry = newPath + entry.substring (oldPath.length());
+            followed.add (entry);
             ++stars;
         }
     }
+
+    // Only a star left on the new place (of a preset that vanished there) can be listed twice now:
+    // the whole list is searched for duplicates only then.
+    const auto landsOnAStar = std::any_of (before.begin(), before.end(), [&newPath] (const juce::String& entry)
+                                           { return isSameOrInside (entry, newPath); });
+
+    const auto handBack = [&] (bool moved)
+    {
+        if (stored != nullptr)
+            *stored = inFile;
+
+        return moved;
+    };
 
     // A place outside the bank cannot be starred: those stars stay behind, and go when pruned.
     if (stars == 0 || newPath.isEmpty())
     {
         const auto moved = move();
         stars = moved ? -stars : 0;
-        return moved;
+        return handBack (moved);
     }
 
     const auto record = moveRecord (oldPath, newPath);
@@ -326,35 +469,102 @@ bool moveWithFavourites (const juce::File& from, const juce::File& to, int& star
         if (moving)
             moves.add (record);
 
-        settings.values().setValue (SettingsKeys::favourites,
-                                    parseFavourites (favourites.joinIntoString (ProductStrings::lineBreak)).joinIntoString (ProductStrings::lineBreak));
+        const auto list = landsOnAStar ? withoutBlanksAndDuplicates (favourites) : favourites;
+        storeFavourites (settings.values(), list);
         storeMoves (settings.values(), moves);
-        return settings.save();
+
+        if (! settings.save())
+            return false;
+
+        inFile = list;
+        return true;
     };
 
     // The stars are stored under both names, with a record of the move, before the move, and under
     // the new one after it, each step saved before the next: wherever a process is killed, a star
     // stays on the name the entry then has, and pruning later takes away the one that leads nowhere.
     auto both = before;
-    both.addArray (after);
+    both.addArray (followed);
 
     if (! store (both, true))
     {
         stars = 0;
         const auto moved = move();
-        message = moved ? saveFailureMessage : juce::String();
-        return moved;
+        message = moved ? saveFailureMessage (settings.failure()) : juce::String();
+        return handBack (moved);
     }
 
     if (! move())
     {
         stars = 0;
         store (before, false);
-        return false;
+        return handBack (false);
     }
 
     store (after, false);
-    return true;
+    return handBack (true);
+}
+
+bool trashWithFavourites (const juce::File& entry, const std::function<bool()>& remove, juce::String& message,
+                          std::optional<juce::StringArray>* stored)
+{
+    message.clear();
+    const auto bankPath = bankPathOf (entry);
+    const auto isGone = [&entry] { return ! somethingExistsAt (entry); };
+
+    if (bankPath.isEmpty())
+        return remove();
+
+    LockedGlobalSettings settings;
+
+    // A list that cannot be locked or read does not stop the deletion; the stars stay behind.
+    if (! settings.isOpen())
+    {
+        const auto removed = remove();
+        message = isGone() ? saveFailureMessage (settings.failure()) : juce::String();
+        return removed;
+    }
+
+    auto favourites = parseFavourites (settings.values().getValue (SettingsKeys::favourites));
+    auto inFile = favourites;
+    auto deletions = storedRecords (settings.values(), SettingsKeys::favouritesDeleting);
+
+    const auto save = [&] (const juce::StringArray& list)
+    {
+        storeFavourites (settings.values(), list);
+        storeRecords (settings.values(), SettingsKeys::favouritesDeleting, deletions);
+
+        if (settings.save())
+            inFile = list;
+    };
+
+    auto after = favourites;
+    const auto starsInside = removeInside (after, bankPath);
+    auto removed = false;
+
+    if (starsInside == 0)
+    {
+        removed = remove();
+    }
+    else
+    {
+        // Recorded before the deletion and cleared with its stars after it, each step saved before
+        // the next: a kill in between leaves the record for pruning to decide by what stands there.
+        deletions.addIfNotAlreadyThere (bankPath);
+        save (favourites);
+        removed = remove();
+        deletions.removeString (bankPath);
+        const auto gone = isGone();
+        save (gone ? after : favourites);
+
+        if (gone && inFile != after)
+            message = saveFailureMessage (settings.failure());
+    }
+
+    if (stored != nullptr)
+        *stored = inFile;
+
+    return removed;
 }
 
 int dropFavourites (const juce::File& deleted, juce::String& message)
@@ -366,61 +576,78 @@ int dropFavourites (const juce::File& deleted, juce::String& message)
         return 0;
 
     int removed = 0;
+    SettingsFailure failure;
     const auto saved = updateFavourites ([&] (juce::StringArray& favourites)
     {
         removed = removeInside (favourites, bankPath);
         return removed > 0;
-    });
+    }, failure);
 
     if (! saved)
-        message = saveFailureMessage;
+        message = saveFailureMessage (failure);
 
     return removed;
 }
 
 int pruneMissingFavourites (bool bankIsPresent, juce::StringArray* stored)
 {
-    int removed = 0;
-    std::optional<juce::StringArray> read, pruned;
-
-    const auto saved = bankIsPresent && changeGlobalSettings ([&] (juce::PropertySet& settings)
+    if (! bankIsPresent)
     {
-        auto favourites = parseFavourites (settings.getValue (SettingsKeys::favourites));
-        read = favourites;
-        BankFileFinder finder;
-        removed = pruneCutShortMoves (settings, favourites, finder);
+        if (stored != nullptr)
+            *stored = loadFavourites();
+
+        return 0;
+    }
+
+    return pruneLocked ([] (const juce::StringArray& favourites, BankFileFinder& finder)
+    {
         std::vector<bool> isMissing;
-        int missing = 0;
 
         for (const auto& entry : favourites)
-        {
             isMissing.push_back (isStarredPresetMissing (finder, entry));
-            missing += isMissing.back() ? 1 : 0;
-        }
 
-        // Many missing at once means an unreachable bank, not deletions.
-        if (missing > 0 && ! (missing >= 2 && 2 * missing >= favourites.size()))
-        {
-            for (int i = favourites.size(); --i >= 0;)
-            {
-                if (isMissing[(size_t) i])
-                {
-                    favourites.remove (i);
-                    ++removed;
-                }
-            }
-        }
+        return isMissing;
+    }, stored);
+}
 
-        if (removed > 0)
-            settings.setValue (SettingsKeys::favourites, favourites.joinIntoString (ProductStrings::lineBreak));
+int pruneMissingAmong (const juce::StringArray& suspects, juce::StringArray* stored)
+{
+    const PresetPathSet suspected (suspects.begin(), suspects.end());
 
-        pruned = favourites;
-    });
+    return pruneLocked ([&suspected] (const juce::StringArray& favourites, BankFileFinder& finder)
+    {
+        std::vector<bool> isMissing;
 
-    if (stored != nullptr)
-        *stored = saved ? *pruned : (read.has_value() ? *read : loadFavourites());
+        for (const auto& entry : favourites)
+            isMissing.push_back (suspected.count (entry) > 0 && isStarredPresetMissing (finder, entry));
 
-    return saved ? removed : 0;
+        return isMissing;
+    }, stored);
+}
+
+juce::StringArray findMissingStars (const juce::StringArray& favourites, const BankIndex& index, const juce::File& root,
+                                    const juce::Thread* thread)
+{
+    const auto folder = root.getFullPathName() + "/";
+    juce::StringArray missing;
+
+    for (const auto& entry : favourites)
+    {
+        if (thread != nullptr && thread->threadShouldExit())
+            return {};
+
+        if (index.find (folder + entry) == nullptr)
+            missing.add (entry);
+    }
+
+    // The index leaves out what the bank's walk does not enter, such as linked folders: the disk decides.
+    BankFileFinder finder;
+    missing.strings.removeIf ([&finder] (const juce::String& entry) { return ! isStarredPresetMissing (finder, entry); });
+
+    if (! mayPrune (missing.size(), favourites.size()) || ! holdsVisibleEntry (root))
+        return {};
+
+    return missing;
 }
 
 juce::StringArray starredPresetFiles (const juce::StringArray& favourites)

@@ -368,42 +368,98 @@ bool listFolderKinds (const juce::File& folder, const std::function<bool (const 
     return complete && ! unseen;
 }
 
-bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
+namespace
 {
-    if (file.getFullPathName().isEmpty())
-        return false;
-
-    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat then refuses it.
-    FileDescriptor fd (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-
-    if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-
-    const auto size = static_cast<juce::int64> (info.st_size);
-
-    if (size < 1 || size > maxBytes)
-        return false;
-
-    contents.setSize (static_cast<size_t> (size));
+// Reads up to contents' size from the descriptor; gives how much it read, or -1 on an error.
+ssize_t readInto (int fd, juce::MemoryBlock& contents)
+{
     auto* destination = static_cast<char*> (contents.getData());
     size_t done = 0;
 
     while (done < contents.getSize())
     {
-        const auto got = ::read (fd.get(), destination + done, contents.getSize() - done);
+        const auto got = ::read (fd, destination + done, contents.getSize() - done);
 
         if (got < 0 && errno == EINTR)
             continue;
 
-        if (got <= 0)
+        if (got < 0)
+            return -1;
+
+        if (got == 0)
             break;
 
         done += static_cast<size_t> (got);
     }
 
-    contents.setSize (done);
-    return done > 0;
+    return static_cast<ssize_t> (done);
+}
+} // namespace
+
+namespace
+{
+// readFileStart; with wholeOnly a file longer than maxBytes is not read at all (outcome failed).
+FileStartRead readStart (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents, bool wholeOnly)
+{
+    FileStartRead result;
+    contents.reset();
+
+    if (file.getFullPathName().isEmpty())
+        return result;
+
+    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat then refuses it.
+    FileDescriptor fd (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+
+    if (fd.get() < 0)
+    {
+        const auto error = errno;
+
+        // A socket, or a link that leads nowhere or round in a circle, stands there all the same.
+        if (error == ENOENT || error == ENXIO || error == ELOOP)
+            result.outcome = somethingExistsAt (file) ? FileStartRead::Outcome::notRegular : FileStartRead::Outcome::missing;
+        else
+            result = { FileStartRead::Outcome::failed, false, error };
+
+        return result;
+    }
+
+    if (::fstat (fd.get(), &info) != 0)
+        return { FileStartRead::Outcome::failed, false, errno };
+
+    if (! S_ISREG (info.st_mode))
+        return { FileStartRead::Outcome::notRegular, false, 0 };
+
+    const auto size = static_cast<juce::int64> (info.st_size);
+    const auto limit = maxBytes > 0 ? maxBytes : juce::int64 (0);
+
+    if (wholeOnly && size > limit)
+        return { FileStartRead::Outcome::failed, true, EFBIG };
+
+    contents.setSize (static_cast<size_t> (juce::jmin (limit, size)));
+    const auto got = readInto (fd.get(), contents);
+
+    if (got < 0)
+    {
+        const auto error = errno;
+        contents.reset();
+        return { FileStartRead::Outcome::failed, false, error };
+    }
+
+    contents.setSize (static_cast<size_t> (got));
+    return { FileStartRead::Outcome::read, size > limit, 0 };
+}
+} // namespace
+
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
+{
+    const auto read = readStart (file, maxBytes, contents, true);
+    return read.outcome == FileStartRead::Outcome::read && ! contents.isEmpty();
+}
+
+FileStartRead readFileStart (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents)
+{
+    return readStart (file, maxBytes, contents, false);
 }
 
 bool writeNewFile (const juce::File& file, const void* data, size_t numBytes)

@@ -164,6 +164,27 @@ bool listFolderKinds (const juce::File& folder, const std::function<bool (const 
 // Reads a regular file of 1..maxBytes bytes whole; never opens a FIFO or a device for a blocking read.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);
 
+// What a read of the start of a file found.
+struct FileStartRead
+{
+    enum class Outcome
+    {
+        read,       // contents holds the file, or its first maxBytes bytes when it is longer
+        missing,    // nothing stands at the path
+        notRegular, // something that is no regular file: a folder, a FIFO, a device, a socket, a dangling link
+        failed      // a regular file that could not be read (systemError says why)
+    };
+
+    Outcome outcome = Outcome::missing;
+    bool cutAtLimit = false; // the file is longer than what was read
+    int systemError = 0;
+};
+
+// Reads a file whole, or its first maxBytes bytes when it is longer: an empty file reads as no bytes.
+// Never opens a FIFO or a device for a blocking read, and reads nothing from anything but a regular
+// file (a symbolic link to one is followed).
+FileStartRead readFileStart (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& contents);
+
 // Creates a new file (never one that exists), writes the bytes, flushes them to the disk and checks
 // the size on disk. A failure removes what it created.
 bool writeNewFile (const juce::File& file, const void* data, size_t numBytes);

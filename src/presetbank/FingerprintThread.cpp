@@ -1,6 +1,7 @@
 #include "presetbank/FingerprintThread.h"
 
 #include "presetbank/BankScan.h"
+#include "presetbank/Favourites.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,13 +18,15 @@ FingerprintThread::~FingerprintThread()
     stopThread (-1);
 }
 
-void FingerprintThread::seed (const juce::File& bankRoot, std::shared_ptr<BankIndex> cached, int exclusions, int refreshes)
+void FingerprintThread::seed (const juce::File& bankRoot, std::shared_ptr<BankIndex> cached, int exclusions, int refreshes,
+                              juce::StringArray stars)
 {
     jassert (! isThreadRunning());
     root = bankRoot;
     cachedIndex = std::move (cached);
     exclusionGeneration = exclusions;
     refreshGeneration = refreshes;
+    favourites = std::move (stars);
 }
 
 void FingerprintThread::run()
@@ -42,9 +45,13 @@ void FingerprintThread::run()
 
     if (scanned)
     {
+        result.missingStars = findMissingStars (favourites, *index, bankRoot, this);
         result.fingerprint = index->fingerprint;
         result.index = std::move (index);
     }
+
+    if (threadShouldExit())
+        return;
 
     juce::MessageManager::callAsync ([weakDelivery = std::weak_ptr<Delivery> (delivery), result]
     {

@@ -17,6 +17,7 @@ struct ScanResult
     std::shared_ptr<BankIndex> index;
     int exclusionGeneration = 0;
     int refreshGeneration = 0;
+    juce::StringArray missingStars; // of the stars the pass was given, those pruning may take (findMissingStars)
 };
 
 // The thread "Q19 preset bank poll": one scan of the bank per start, its result posted to the
@@ -33,9 +34,10 @@ public:
     // Asks a running pass to stop and waits for it, without a time limit.
     ~FingerprintThread() override;
 
-    // Message thread, only while the thread is not running: what the next pass starts from.
+    // Message thread, only while the thread is not running: what the next pass starts from, and the
+    // stars whose presets it looks for.
     void seed (const juce::File& bankRoot, std::shared_ptr<BankIndex> cachedIndex, int exclusionGeneration,
-               int refreshGeneration);
+               int refreshGeneration, juce::StringArray favourites);
 
     void run() override;
 
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<BankIndex> cachedIndex;
     int exclusionGeneration = 0;
     int refreshGeneration = 0;
+    juce::StringArray favourites;
 
     JUCE_DECLARE_NON_COPYABLE (FingerprintThread)
 };

@@ -3,92 +3,135 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/FileOperations.h"
 #include "presetbank/GuiSettings.h"
-#include "presetbank/PresetFile.h"
 #include "presetbank/PropertiesDocument.h"
 #include "presetbank/SafeWrites.h"
+#include "presetbank/SettingsFileContents.h"
 #include "presetbank/SettingsFileLock.h"
 #include "presetbank/SettingsMigration.h"
 #include "presetbank/UserFolders.h"
 #include "vocabulary/Identifiers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace
 {
-constexpr juce::int64 maxSettingsFileBytes = 16 * 1048576;
-constexpr int lockTimeoutMs = 3000;
-
-// The values of the settings file, read once and parsed with the guard every stored XML document
-// passes; nothing when the file cannot be read safely (a folder, a device, a damaged or hostile
-// document), which is then never written over. A missing or empty file holds no values.
-std::optional<juce::PropertySet> readSettingsFile (const juce::File& file)
-{
-    juce::PropertySet values;
-
-    if (! q19p::somethingExistsAt (file))
-        return values;
-
-    const auto entry = q19p::inspect (file);
-
-    if (! entry.isFile)
-        return {};
-
-    if (entry.size == 0)
-        return values;
-
-    juce::MemoryBlock bytes;
-
-    if (! q19p::readRegularFile (file, maxSettingsFileBytes, bytes))
-        return {};
-
-    const auto* text = static_cast<const char*> (bytes.getData());
-
-    if (! q19p::isStrictXmlText (text, bytes.getSize()))
-        return {};
-
-    // The form every writer of this file uses is read in one pass; any other goes through JUCE's
-    // parser behind its guards.
-    if (const auto written = q19p::readPropertiesAsWritten (text, bytes.getSize()))
-    {
-        for (const auto& [name, value] : *written)
-            if (name.isNotEmpty())
-                values.setValue (name, value);
-
-        return values;
-    }
-
-    const auto document = q19p::parseXmlTextSafely (text, bytes.getSize());
-
-    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
-        return {};
-
-    // The form juce::PropertiesFile reads: a value is the text of "val", or its first child element.
-    for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto* child = value->getFirstChildElement();
-        const auto name = value->getStringAttribute ("name");
-
-        if (name.isNotEmpty())
-            values.setValue (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                                    : value->getStringAttribute ("val"));
-    }
-
-    return values;
-}
+// A change waits this long for another instance's change to end before it says the file is busy.
+constexpr int lockTimeoutMs = 5000;
 
 juce::File lockFileFor (const juce::File& settingsFile)
 {
     return settingsFile.getSiblingFile ("." + settingsFile.getFileNameWithoutExtension() + ".lock");
 }
 
-bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& file)
+juce::MemoryBlock settingsBytes (juce::PropertySet& settings)
 {
-    const auto document = settings.createXml ("PROPERTIES");
-    const auto text = document->toString();
-    return q19p::writeFileAtomically (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), {}, false)
-        .has_value();
+    const auto text = q19p::writeProperties (settings.getAllProperties());
+    return { text.data(), text.size() };
 }
+
+bool isReadOnlyFile (const juce::File& file)
+{
+    const auto entry = q19p::inspect (file);
+    return entry.isFile && ! entry.ownerCanWrite;
+}
+
+juce::String numberOf (int count, const juce::String& noun)
+{
+    return juce::String (count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "17 favorites and 3 other settings", "2 settings"; empty for nothing.
+juce::String keptText (int stars, int others)
+{
+    if (stars > 0)
+        return numberOf (stars, "favorite") + (others > 0 ? " and " + numberOf (others, "other setting") : juce::String());
+
+    return others > 0 ? numberOf (others, "setting") : juce::String();
+}
+
+juce::String systemReason (int systemError)
+{
+    switch (systemError)
+    {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        case EROFS:  return "the settings folder is on a read-only disk";
+        case EACCES:
+        case EPERM:  return "there is no permission to write into the settings folder";
+        case 0:
+        case EIO:    return "the disk reported an error";
+        default:     return "the system said: " + juce::String (std::strerror (systemError));
+    }
+}
+
+//==============================================================================
+// The word to the user about damaged settings files: written by whichever thread finds one (the
+// message thread, a host's thread that builds a processor), taken by the message thread.
+struct SettingsNotice
+{
+    std::mutex lock;
+    juce::String text;                     // guarded by lock
+    std::optional<q19p::FileVersion> told; // guarded by lock: the damaged file last told of
+    bool toldSetAside = false;             // guarded by lock: and whether it was set aside then
+    std::atomic<bool> waiting { false };   // text is not empty; read without the lock by a window's timer
+
+    static SettingsNotice& get()
+    {
+        static SettingsNotice notice;
+        return notice;
+    }
+
+    // Once per damaged file; once more when a file that could not be set aside at first is later.
+    void tell (const q19p::FileVersion& version, bool setAside, const juce::String& words)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+
+        if (told == version && (toldSetAside || ! setAside))
+            return;
+
+        told = version;
+        toldSetAside = setAside;
+        text = words;
+        waiting = true;
+    }
+
+    juce::String take()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        waiting = false;
+        return std::exchange (text, {});
+    }
+};
+
+// The damaged file a plain read of this process last failed to set aside: a read tries each file
+// once, and only a change under the lock tries again. Guarded by its mutex: any thread reads the settings.
+struct FailedSetAside
+{
+    std::mutex lock;
+    std::optional<q19p::FileVersion> version; // guarded by lock
+
+    static FailedSetAside& get()
+    {
+        static FailedSetAside failed;
+        return failed;
+    }
+
+    bool isOf (const q19p::FileVersion& file)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return version == file;
+    }
+
+    void note (const q19p::FileVersion& file)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        version = file;
+    }
+};
 } // namespace
 
 juce::PropertiesFile::Options makeGlobalSettingsOptions()
@@ -124,26 +167,86 @@ juce::File globalSettingsFile()
     return settingsFileFor (options.folderName, options.applicationName);
 }
 
+juce::String damagedSettingsFileName (const juce::File& settingsFile, int attempt)
+{
+    return settingsFile.getFileNameWithoutExtension() + (attempt <= 1 ? " (damaged)" : " (damaged " + juce::String (attempt) + ")")
+         + settingsFile.getFileExtension();
+}
+
+juce::String describeSettingsFailure (const SettingsFailure& failure)
+{
+    using Kind = SettingsFailure::Kind;
+
+    switch (failure.kind)
+    {
+        case Kind::none:               return {};
+        case Kind::noPlace:            return "there is no home folder to keep the settings file in";
+        case Kind::busy:               return "another instance of Q19 kept the settings file busy; try again in a moment";
+        case Kind::readOnly:           return "the settings file is read-only";
+        case Kind::notWritten:         return systemReason (failure.systemError);
+        case Kind::damagedNotSetAside: return "the settings file is damaged and could not be set aside: " + systemReason (failure.systemError);
+        case Kind::unreadable:
+            return "the settings file cannot be read: "
+                 + (failure.systemError == EACCES || failure.systemError == EPERM ? juce::String ("there is no permission to read it")
+                                                                                  : systemReason (failure.systemError));
+    }
+
+    return {};
+}
+
 std::unique_ptr<juce::PropertySet> openGlobalSettings()
 {
-    auto settings = readSettingsFile (globalSettingsFile());
-    return std::make_unique<juce::PropertySet> (settings ? *settings : juce::PropertySet());
+    const auto contents = readSettingsFileContents (globalSettingsFile());
+
+    if (contents.state == SettingsFileContents::State::damaged && ! FailedSetAside::get().isOf (contents.version))
+    {
+        LockedGlobalSettings locked;
+
+        if (locked.isOpen() && locked.save())
+            return std::make_unique<juce::PropertySet> (locked.values());
+
+        FailedSetAside::get().note (contents.version);
+    }
+
+    return std::make_unique<juce::PropertySet> (contents.values);
 }
 
 LockedGlobalSettings::LockedGlobalSettings() : file (globalSettingsFile())
 {
-    if (file == juce::File() || q19p::createBankFolder (file.getParentDirectory()).failed())
+    if (file == juce::File())
+    {
+        whyNot = { SettingsFailure::Kind::noPlace, 0 };
         return;
+    }
+
+    if (const q19p::FailureCause cause; q19p::createBankFolder (file.getParentDirectory()).failed())
+    {
+        whyNot = { SettingsFailure::Kind::notWritten, cause.systemError() };
+        return;
+    }
 
     lock = std::make_unique<SettingsFileLock> (lockFileFor (file), lockTimeoutMs);
 
     if (! lock->isLocked())
+    {
+        whyNot = lock->wasBusy() ? SettingsFailure { SettingsFailure::Kind::busy, 0 }
+                                 : SettingsFailure { SettingsFailure::Kind::notWritten, lock->systemError() };
         return;
+    }
 
-    settings = readSettingsFile (file);
+    auto contents = readSettingsFileContents (file);
 
-    if (settings)
-        saved = settings->getAllProperties();
+    if (contents.state == SettingsFileContents::State::unreadable)
+    {
+        whyNot = { SettingsFailure::Kind::unreadable, contents.systemError };
+        return;
+    }
+
+    if (contents.state == SettingsFileContents::State::damaged)
+        damage = Damage { contents.keptStars, contents.keptOthers, contents.version };
+
+    settings.emplace (std::move (contents.values));
+    saved = settings->getAllProperties();
 }
 
 LockedGlobalSettings::~LockedGlobalSettings() = default;
@@ -153,30 +256,92 @@ bool LockedGlobalSettings::save()
     if (! isOpen())
         return false;
 
-    if (settings->getAllProperties() == saved)
+    if (! damage.has_value() && settings->getAllProperties() == saved)
         return true;
 
-    if (! writeSettingsFile (*settings, file))
+    const auto bytes = settingsBytes (*settings);
+    const q19p::FailureCause cause;
+    whyNot = {};
+
+    // A read-only file is the user's choice, damaged or not: it is neither replaced nor set aside.
+    if (isReadOnlyFile (file))
+        whyNot = { SettingsFailure::Kind::readOnly, 0 };
+    else if (damage.has_value())
+        setAsideAndWrite (bytes);
+    else if (! q19p::writeFileAtomically (file, bytes, {}, false).has_value())
+        whyNot = { SettingsFailure::Kind::notWritten, cause.systemError() };
+
+    if (whyNot.failed())
+    {
+        if (damage.has_value())
+            SettingsNotice::get().tell (damage->version, false, notSetAsideText());
+
         return false;
+    }
 
     saved = settings->getAllProperties();
     return true;
 }
 
-bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change)
+void LockedGlobalSettings::setAsideAndWrite (const juce::MemoryBlock& bytes)
+{
+    const q19p::FailureCause cause;
+    const auto aside = q19p::replaceKeepingAside (file, bytes, [this] (int attempt) { return damagedSettingsFileName (file, attempt); });
+
+    if (aside == juce::File())
+    {
+        whyNot = { SettingsFailure::Kind::damagedNotSetAside, cause.systemError() };
+        return;
+    }
+
+    const auto kept = keptText (damage->keptStars, damage->keptOthers);
+    SettingsNotice::get().tell (damage->version, true,
+                                "The settings file was damaged. "
+                                    + (kept.isEmpty() ? juce::String ("Nothing in it could be read, so the settings start afresh.")
+                                                      : "What was whole of it is kept: " + kept + ".")
+                                    + " The damaged file is kept as \"" + aside.getFullPathName() + "\".");
+    damage.reset();
+}
+
+juce::String LockedGlobalSettings::notSetAsideText() const
+{
+    const auto kept = keptText (damage->keptStars, damage->keptOthers);
+    const auto reason = whyNot.kind == SettingsFailure::Kind::damagedNotSetAside ? systemReason (whyNot.systemError)
+                                                                                  : describeSettingsFailure (whyNot);
+    return "The settings file is damaged, and nothing can be saved in it until it is set aside, which failed: " + reason + ". "
+         + (kept.isEmpty() ? juce::String ("Nothing in it could be read.") : "Read from it for now: " + kept + ".");
+}
+
+bool changeGlobalSettings (const std::function<void (juce::PropertySet&)>& change, SettingsFailure* failure)
 {
     LockedGlobalSettings settings;
+    auto saved = settings.isOpen();
 
-    if (! settings.isOpen())
-        return false;
+    if (saved)
+    {
+        change (settings.values());
+        saved = settings.save();
+    }
 
-    change (settings.values());
-    return settings.save();
+    if (failure != nullptr)
+        *failure = settings.failure();
+
+    return saved;
 }
 
 bool writeGlobalSetting (const juce::String& key, const juce::var& value)
 {
     return changeGlobalSettings ([&] (juce::PropertySet& settings) { settings.setValue (key, value); });
+}
+
+bool hasSettingsNotice() noexcept
+{
+    return SettingsNotice::get().waiting.load();
+}
+
+juce::String takeSettingsNotice()
+{
+    return SettingsNotice::get().take();
 }
 
 void readEcoDefault (const juce::PropertySet& settings)

@@ -13,6 +13,7 @@
 #include "presetbank/XmlTextScan.h"
 #include "vocabulary/Identifiers.h"
 
+#include <limits>
 #include <map>
 
 namespace q19p
@@ -222,10 +223,20 @@ int xmlNestingDepth (const char* bytes, int count)
 
 bool isStrictXmlText (const char* bytes, size_t numBytes)
 {
-    return ! declaresDocumentType (bytes, numBytes) && isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), numBytes);
+    return ! declaresDocumentType (bytes, numBytes) && isStrictUtf8 (bytes, numBytes);
+}
+
+bool isStrictUtf8 (const char* bytes, size_t numBytes)
+{
+    return isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes)
+{
+    return parseXmlTextWithinCost (bytes, numBytes, std::numeric_limits<juce::int64>::max());
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlTextWithinCost (const char* bytes, size_t numBytes, juce::int64 maxAttributeCopies)
 {
     if (! isStrictXmlText (bytes, numBytes))
         return {};
@@ -233,7 +244,7 @@ std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t 
     const auto text = juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));
     const auto scan = scanXmlText (text, maxXmlNestingDepth);
 
-    if (scan.depth > maxXmlNestingDepth || scan.trapsParser || scan.declaresDocumentType)
+    if (scan.depth > maxXmlNestingDepth || scan.trapsParser || scan.declaresDocumentType || scan.attributeCopies > maxAttributeCopies)
         return {};
 
     return juce::parseXML (text);

@@ -53,9 +53,17 @@ std::unique_ptr<juce::XmlElement> parsePresetBytes (const void* bytes, size_t nu
 // type, nesting of 64 at most and nothing that traps JUCE's parser; null on any refusal.
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const char* bytes, size_t numBytes);
 
+// parseXmlTextSafely, refusing also a text whose attribute values would cost JUCE's parser more than
+// maxAttributeCopies characters copied: it copies a value's whole text again at every reference in
+// it, so a value of many line breaks costs the square of its length.
+std::unique_ptr<juce::XmlElement> parseXmlTextWithinCost (const char* bytes, size_t numBytes, juce::int64 maxAttributeCopies);
+
 // The first guards of parseXmlTextSafely, on the bytes alone: strict UTF-8 up to the first NUL and
 // no document type or entity declaration.
 bool isStrictXmlText (const char* bytes, size_t numBytes);
+
+// Strict UTF-8 up to the first NUL: no cut or overlong sequence, no surrogate, nothing past U+10FFFF.
+bool isStrictUtf8 (const char* bytes, size_t numBytes);
 
 // Whether the bytes hold a document type or entity declaration, which no stored file may carry.
 bool declaresDocumentType (const void* bytes, size_t numBytes);

@@ -221,6 +221,47 @@ std::optional<FileVersion> writeFileAtomically (const juce::File& target, const 
     return written;
 }
 
+juce::File replaceKeepingAside (const juce::File& target, const juce::MemoryBlock& data,
+                                const std::function<juce::String (int attempt)>& asideName)
+{
+    constexpr int maxTries = 1000;
+
+    if (target.getFullPathName().isEmpty())
+        return {};
+
+    const auto temporary = pickFreeWriteTemporary (target);
+
+    if (! writeNewFile (temporary, data.getData(), data.getSize()))
+        return {};
+
+    const TemporaryRemover remover (temporary, versionOf (inspectEntryItself (temporary)));
+    juce::File aside;
+
+    for (int attempt = 1; aside == juce::File() && attempt <= maxTries; ++attempt)
+    {
+        const auto candidate = target.getSiblingFile (asideName (attempt));
+
+        if (somethingExistsAt (candidate))
+            continue;
+
+        if (renameWithoutReplacing (target, candidate))
+            aside = candidate;
+        else if (! somethingExistsAt (candidate)) // refused for another reason than a name just taken
+            return {};
+    }
+
+    if (aside == juce::File())
+        return {};
+
+    if (! renameWithoutReplacing (temporary, target))
+    {
+        renameWithoutReplacing (aside, target);
+        return {};
+    }
+
+    return aside;
+}
+
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
                          bool noOverwrite)
 {

@@ -18,6 +18,15 @@ namespace q19p
 std::optional<FileVersion> writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
                                                 const FileVersion& expected, bool noOverwrite);
 
+// Writes the bytes as target's new content and keeps what stood at target beside it, under the first
+// free name that asideName gives for the tries 1, 2, ...: the new bytes are written and flushed
+// first, then the old entry is renamed away (a link or a special file itself, never what it leads
+// to), then the new file takes its place; no step replaces anything. Gives the old entry's new
+// name; on the empty file target is as it was (unless something else took its name meanwhile,
+// which stays) and no temporary remains.
+juce::File replaceKeepingAside (const juce::File& target, const juce::MemoryBlock& data,
+                                const std::function<juce::String (int attempt)>& asideName);
+
 // The same for a preset document in the binary envelope.
 bool writeXmlAtomically (const juce::File& target, const juce::XmlElement& document, const FileVersion& expected,
                          bool noOverwrite);

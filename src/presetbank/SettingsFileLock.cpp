@@ -7,16 +7,41 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace
+{
+thread_local std::function<bool()> waitHook;
+
+// Between two looks at a held lock: short at first, for a holder that is about to let go, then
+// longer, so a long wait costs little.
+int pauseMs (int looks)
+{
+    return looks < 10 ? 1 : (looks < 60 ? 5 : 20);
+}
+} // namespace
+
+SettingsFileLock::ScopedWaitHook::ScopedWaitHook (std::function<bool()> hook) : previous (std::move (waitHook))
+{
+    waitHook = std::move (hook);
+}
+
+SettingsFileLock::ScopedWaitHook::~ScopedWaitHook()
+{
+    waitHook = std::move (previous);
+}
+
 SettingsFileLock::SettingsFileLock (const juce::File& lockFile, int timeoutMs)
 {
     const auto fd = ::open (q19p::bytesOfText (lockFile.getFullPathName()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 
     if (fd < 0)
+    {
+        error = errno;
         return;
+    }
 
     const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
-    for (;;)
+    for (int looks = 0;; ++looks)
     {
         if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
         {
@@ -24,10 +49,19 @@ SettingsFileLock::SettingsFileLock (const juce::File& lockFile, int timeoutMs)
             return;
         }
 
-        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
+        if (errno != EWOULDBLOCK && errno != EINTR)
+        {
+            error = errno;
             break;
+        }
 
-        juce::Thread::sleep (2);
+        if ((waitHook != nullptr && ! waitHook()) || juce::Time::getMillisecondCounter() >= giveUpAt)
+        {
+            busy = true;
+            break;
+        }
+
+        juce::Thread::sleep (pauseMs (looks));
     }
 
     ::close (fd);

@@ -336,7 +336,18 @@ private:
         referenceTexts.pop_back();
     }
 
+    // The parser appends each run and each reference of a value to a string that it copies whole
+    // at every append: a value costs about its length times its references.
     bool readQuotedValue()
+    {
+        const auto* start = input.getAddress();
+        juce::int64 references = 0;
+        const auto read = readQuotedValue (references);
+        result.attributeCopies += (references + 1) * static_cast<juce::int64> (input.getAddress() - start);
+        return read;
+    }
+
+    bool readQuotedValue (juce::int64& references)
     {
         const auto quote = readNextChar();
 
@@ -352,6 +363,7 @@ private:
             if (c == '&')
             {
                 juce::String ignored;
+                ++references;
 
                 if (! readReference (ignored))
                     return false;

@@ -17,6 +17,7 @@ struct XmlTextScan
     int depth = 0;            // the deepest element nesting the parser would reach
     bool trapsParser = false; // the parser would read past its text or never return
     bool declaresDocumentType = false;
+    juce::int64 attributeCopies = 0; // about how many characters the parser copies to read the attribute values
 };
 
 // Scans text as juce::parseXML would parse it. Stops counting once the depth passes depthLimit, so

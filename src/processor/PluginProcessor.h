@@ -249,7 +249,8 @@ public:
     // current preset, file and all, as a load from the bank makes it.
     void loadStartupDefaultOnce();
 
-    // The start-up message the editor shows once (taken and cleared under the preset lock).
+    // The start-up message the editor shows once (taken and cleared under the preset lock), with the
+    // word about a damaged settings file that waits for a window, which the first window to ask takes.
     juce::String takePendingEditorMessage();
 
     //==============================================================================

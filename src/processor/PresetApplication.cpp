@@ -343,8 +343,10 @@ void PluginProcessor::ensureDefaultPreset()
 
 juce::String PluginProcessor::takePendingEditorMessage()
 {
+    const auto settingsNotice = takeSettingsNotice();
     const juce::ScopedLock lock (presetLock);
-    return std::exchange (pendingEditorMessage, {});
+    const auto own = std::exchange (pendingEditorMessage, {});
+    return own.isEmpty() || settingsNotice.isEmpty() ? own + settingsNotice : own + " " + settingsNotice;
 }
 
 //==============================================================================

@@ -197,7 +197,7 @@ TEST_F (BankBrowserWindow, aStarClickARefreshAndTheFavoritesRowEachReadTheSettin
         action();
         dispatchPendingMessages();
         EXPECT_EQ (opens.take(), 1) << what;
-        EXPECT_EQ (browser->getLists().favouriteList, q19p::loadFavourites()) << what;
+        EXPECT_EQ (browser->getLists().getFavourites(), q19p::loadFavourites()) << what;
     }
 
     EXPECT_EQ (browser->getLists().categoryMode, BankLists::favouritesView);

@@ -109,11 +109,14 @@ protected:
     juce::File outside;
 };
 
-// The trash move renames once; every later rename (the favourites list's save) fails.
-q19p::ScopedFileStepHook favouritesCannotBeSaved (int& renames)
+// The settings file read-only for the life of the object: every save of the favourites list fails,
+// before the move to the Trash and after it, while the move itself goes through.
+class FavouritesCannotBeSaved
 {
-    return q19p::ScopedFileStepHook ([&renames] (q19p::FileStep step) { return step != q19p::FileStep::rename || renames++ == 0; });
-}
+public:
+    FavouritesCannotBeSaved() { EXPECT_TRUE (globalSettingsFile().setReadOnly (true)); }
+    ~FavouritesCannotBeSaved() { globalSettingsFile().setReadOnly (false); }
+};
 } // namespace
 
 //============================================================================== refusals and questions
@@ -374,9 +377,8 @@ TEST_F (DeleteAction, aFavouritesListThatCannotBeSavedKeepsTheStarButTheMoveStan
         star (c.starred);
         c.choose();
         browser->deleteSelected();
-        int renames = 0;
         {
-            const auto failing = favouritesCannotBeSaved (renames);
+            const FavouritesCannotBeSaved failing;
             confirm();
         }
         EXPECT_EQ (status(), c.status);

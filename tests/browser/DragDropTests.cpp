@@ -140,7 +140,7 @@ TEST_F (DragDrop, aPresetDraggedOntoFavoritesIsStarredInPlaceAndASecondDropOnlyS
     EXPECT_EQ (opens.take(), 1) << "the drop reads the settings once, however many stars they hold";
     EXPECT_EQ (status(), "\"B\" is now a favorite; the file did not move.");
     EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ("B.Q19Preset"));
-    EXPECT_EQ (lists().favouriteList, juce::StringArray ("B.Q19Preset")) << "the Favorites row counts it at once";
+    EXPECT_EQ (lists().getFavourites(), juce::StringArray ("B.Q19Preset")) << "the Favorites row counts it at once";
 
     browser->getStatus().clear();
     dragWithMouse (fileRowPoint (second), catsRowPoint (0));

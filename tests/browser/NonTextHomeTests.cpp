@@ -148,8 +148,9 @@ TEST_F (NonTextHome, renamingNewFoldersMovesAndStarsWork)
     EXPECT_TRUE (existsAt (bytesOf (globalSettingsFile())));
 }
 
-// A folder of many stars is listed once by a refresh, which finds its presets by their exact bytes.
-TEST_F (NonTextHome, aRefreshKeepsTheStarsOfAFolderOfManyAndPrunesTheOneGone)
+// A folder of many stars is listed once by the pass that looks for them, which finds their presets
+// by their exact bytes.
+TEST_F (NonTextHome, aPassKeepsTheStarsOfAFolderOfManyAndPrunesTheOneGone)
 {
     juce::StringArray stars;
 
@@ -164,9 +165,10 @@ TEST_F (NonTextHome, aRefreshKeepsTheStarsOfAFolderOfManyAndPrunesTheOneGone)
     stars.remove (3);
 
     browser->refreshBank();
+    scanBank();
     lists().showFavourites();
     EXPECT_EQ (q19p::loadFavourites(), stars);
-    EXPECT_EQ (lists().favouriteList, stars);
+    EXPECT_EQ (lists().getFavourites(), stars);
     EXPECT_EQ (lists().fileRows.size(), 19);
 }
 

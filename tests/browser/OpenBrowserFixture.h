@@ -30,7 +30,7 @@ inline void scanBankOf (QVBankBrowser& browser)
         // The browser's timer may have started one while the messages ran: it began after the change too.
         if (startAnother)
         {
-            ASSERT_TRUE (scanner.startPass() || scanner.isPassRunning());
+            ASSERT_TRUE (browser.startScanPass() || scanner.isPassRunning());
         }
 
         ASSERT_TRUE (waitUntil ([&scanner] { return ! scanner.isPassRunning(); }));

@@ -314,7 +314,7 @@ TEST_F (SaveAction, saveAsAndSaveReadTheSettingsFileOnce)
     clickOk();
     EXPECT_EQ (status(), "Saved Fresh (loading will set instances to DI)");
     EXPECT_EQ (opens.take(), 1) << "SAVE";
-    EXPECT_EQ (browser->getLists().favouriteList, stars);
+    EXPECT_EQ (browser->getLists().getFavourites(), stars);
 }
 
 TEST_F (SaveAction, theSavePanelShowsTheLoadedPresetsTextsAndItsRole)

@@ -524,11 +524,9 @@ TEST_F (TagMenu, aStarThatCannotBeStoredOrSavedSaysWhyAndLeavesTheStarsAsTheyWer
           "That preset cannot be starred: its name or its folder's name holds a character the favorites list cannot store "
           "(a line break or a backslash), or it is not inside the preset bank. Rename it to star it." },
         { "starring while the list cannot be saved", first, true,
-          "The favorites list could not be saved (the settings file is not writable, or the disk is full). Nothing was "
-          "changed; the stars are as they were." },
+          "The favorites list could not be saved (the disk reported an error). Nothing was changed; the stars are as they were." },
         { "un-starring while the list cannot be saved", second, true,
-          "The favorites list could not be saved (the settings file is not writable, or the disk is full). Nothing was "
-          "changed; the stars are as they were." },
+          "The favorites list could not be saved (the disk reported an error). Nothing was changed; the stars are as they were." },
     };
 
     for (const auto& c : cases)

@@ -9,10 +9,13 @@
 #include "presetbank/BankPaths.h"
 #include "presetbank/DefaultWindowWidth.h"
 #include "presetbank/Favourites.h"
+#include "presetbank/GlobalSettings.h"
 #include "presetbank/PresetFile.h"
 #include "support/HeadlessWindow.h"
 #include "support/HostChangeCounter.h"
 #include "support/ProcessorFactory.h"
+#include "support/TestHome.h"
+#include "support/WaitUntil.h"
 #include "vocabulary/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -599,6 +602,36 @@ TEST_F (PluginWindow, TimedMessageShowsUntilItsEnd)
 
     window.showTimedMessage ("Gone.", 0);
     EXPECT_FALSE (window.isTimedMessageActive());
+}
+
+// The word about a damaged settings file shows once, in the help line of the first window that opens
+// after the file was found damaged, or of a window already open, never in every window.
+TEST_F (PluginWindow, ADamagedSettingsFileIsToldOfOnceInTheFirstWindowThatCanShowIt)
+{
+    const TestHome home;
+    takeSettingsNotice();
+    const auto damageAndRead = []
+    {
+        const auto file = globalSettingsFile();
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"eco_on\" val=\"1\"/><VALUE name=\"favourites\" val=\"Pads/Warm.Q19Preset&#10;Ke"));
+        EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favourites), "Pads/Warm.Q19Preset\n");
+    };
+    const auto damagedCopy = [] (int number) { return globalSettingsFile().getSiblingFile (damagedSettingsFileName (globalSettingsFile(), number)).getFullPathName(); };
+
+    damageAndRead();
+    auto& first = open();
+    EXPECT_EQ (first.getHelpLine().getTimedMessage(), "The settings file was damaged. What was whole of it is kept: 1 favorite and 1 other setting. "
+                                                      "The damaged file is kept as \"" + damagedCopy (1) + "\".");
+
+    const auto otherProcessor = makeProcessor();
+    const auto second = std::make_unique<PluginEditor> (*otherProcessor);
+    EXPECT_EQ (second->getHelpLine().getTimedMessage(), "");
+
+    damageAndRead();
+    const auto tellsOfTheSecondCopy = [&damagedCopy] (PluginEditor& window) { return window.getHelpLine().getTimedMessage().contains (damagedCopy (2)); };
+    EXPECT_TRUE (runMessagesUntil ([&] { return tellsOfTheSecondCopy (first) || tellsOfTheSecondCopy (*second); }));
+    EXPECT_NE (tellsOfTheSecondCopy (first), tellsOfTheSecondCopy (*second));
 }
 
 TEST_F (PluginWindow, SignalPathPictureIsFittedIntoTheWindowLessItsMargin)

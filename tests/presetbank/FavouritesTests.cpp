@@ -1,19 +1,25 @@
 #include "presetbank/BankTestSupport.h"
 
+#include "presetbank/DesktopTrash.h"
 #include "presetbank/Favourites.h"
 #include "presetbank/GlobalSettings.h"
+#include "presetbank/SettingsFileLock.h"
 #include "support/AudioThreadGuard.h"
 #include "support/FileOpenCounter.h"
+#include "support/WaitUntil.h"
 
+#include <atomic>
+#include <cerrno>
 #include <optional>
+#include <thread>
 #include <sys/wait.h>
 
 using namespace banktest;
 
 namespace
 {
-const juce::String saveFailure = "The favorites list could not be saved (the settings file is not writable, or the disk "
-                                 "is full). Nothing was changed; the stars are as they were.";
+const juce::String saveFailure = "The favorites list could not be saved (the disk reported an error). Nothing was "
+                                 "changed; the stars are as they were.";
 
 class Favourites : public BankFixture
 {
@@ -158,6 +164,120 @@ TEST_F (Favourites, aFailedSaveReportsTheStarAsItWas)
     EXPECT_EQ (storedRaw(), "Pads/Warm.Q19Preset");
 }
 
+// Every failure names its true reason: what the failing call reported, or the file as it stands.
+TEST_F (Favourites, aStarThatCannotBeSavedSaysTheTrueReason)
+{
+    const auto failingWith = [] (q19p::FileStep failing, int error)
+    {
+        return [failing, error] (q19p::FileStep step)
+        {
+            errno = step == failing ? error : 0;
+            return step != failing;
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        q19p::FileStepHook hook;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "a read-only settings file", [] { ASSERT_TRUE (globalSettingsFile().setReadOnly (true)); }, {}, "the settings file is read-only" },
+        { "a settings folder without write permission", {}, failingWith (q19p::FileStep::open, EACCES),
+          "there is no permission to write into the settings folder" },
+        { "a read-only disk", {}, failingWith (q19p::FileStep::open, EROFS), "the settings folder is on a read-only disk" },
+        { "a full disk", {}, failingWith (q19p::FileStep::write, ENOSPC), "the disk is full" },
+        { "no quota left", {}, failingWith (q19p::FileStep::flush, EDQUOT), "the disk quota is used up" },
+        { "a damaged file that cannot be set aside",
+          [] { ASSERT_TRUE (globalSettingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"favourites\" val=\"Pads/Warm.Q19Preset&#10;Key")); },
+          failingWith (q19p::FileStep::rename, EACCES),
+          "the settings file is damaged and could not be set aside: there is no permission to write into the settings folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        storeRaw ("Pads/Warm.Q19Preset");
+
+        if (c.before)
+            c.before();
+
+        const auto bytes = globalSettingsFile().loadFileAsString();
+        juce::String message;
+
+        {
+            const q19p::ScopedFileStepHook failing (c.hook);
+            EXPECT_FALSE (q19p::toggleFavourite (inBank ("Keys/Cold.Q19Preset"), message));
+        }
+
+        EXPECT_EQ (message, "The favorites list could not be saved (" + juce::String (c.reason)
+                                + "). Nothing was changed; the stars are as they were.");
+        EXPECT_EQ (globalSettingsFile().loadFileAsString(), bytes);
+        globalSettingsFile().setReadOnly (false);
+        takeSettingsNotice();
+    }
+}
+
+// A change finds the lock held by another instance's change: it waits for it to end and then saves;
+// a lock held all the time a change may wait is named as what it is.
+TEST_F (Favourites, aStarWaitsForAnotherInstancesChangeAndNamesALockHeldThroughout)
+{
+    storeRaw ("Pads/Warm.Q19Preset");
+    const auto lockFile = globalSettingsFile().getSiblingFile ("." + globalSettingsFile().getFileNameWithoutExtension() + ".lock");
+    std::atomic<bool> held { false }, release { false };
+
+    // Another instance's change, in a thread of its own so the lock is a descriptor of its own.
+    std::thread other ([&]
+    {
+        const SettingsFileLock lock (lockFile, 0);
+        held = lock.isLocked();
+        waitUntil ([&] { return release.load(); });
+    });
+
+    ASSERT_TRUE (waitUntil ([&] { return held.load(); }));
+    juce::String message;
+
+    {
+        // At its first look the star finds the lock held: the other change ends while it waits.
+        const SettingsFileLock::ScopedWaitHook waiting ([&]
+        {
+            release = true;
+            return true;
+        });
+        EXPECT_TRUE (q19p::toggleFavourite (inBank ("Keys/Cold.Q19Preset"), message));
+    }
+
+    other.join();
+    EXPECT_EQ (message, "");
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Pads/Warm.Q19Preset", "Keys/Cold.Q19Preset" }));
+
+    release = false;
+    held = false;
+    std::thread stuck ([&]
+    {
+        const SettingsFileLock lock (lockFile, 0);
+        held = lock.isLocked();
+        waitUntil ([&] { return release.load(); });
+    });
+
+    ASSERT_TRUE (waitUntil ([&] { return held.load(); }));
+
+    {
+        // Held all the time the star may wait: the hook stands for that time running out.
+        const SettingsFileLock::ScopedWaitHook waiting ([] { return false; });
+        EXPECT_TRUE (q19p::toggleFavourite (inBank ("Keys/Cold.Q19Preset"), message)) << "still starred, as it was";
+    }
+
+    release = true;
+    stuck.join();
+    EXPECT_EQ (message, "The favorites list could not be saved (another instance of Q19 kept the settings file busy; try again in a "
+                        "moment). Nothing was changed; the stars are as they were.");
+    EXPECT_EQ (q19p::loadFavourites(), juce::StringArray ({ "Pads/Warm.Q19Preset", "Keys/Cold.Q19Preset" }));
+}
+
 TEST_F (Favourites, starsFollowARenamedFolderOrPreset)
 {
     makePresets ({ "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset", "Pads2/X.Q19Preset" });
@@ -280,6 +400,76 @@ TEST_F (Favourites, aProcessKilledAtAnyStepOfAMoveLeavesTheStarsOnWhicheverNameE
         EXPECT_TRUE (finished) << c.what;
         EXPECT_EQ (q19p::loadFavourites().size(), (int) c.starred.size()) << c.what << ": once done, one entry per star";
     }
+}
+
+// A DELETE killed at any step (before the move to the Trash, between the move and the stars' drop,
+// after it) leaves, once the next opening has pruned, no star of an entry that is gone, however
+// many, and every star of an entry that is still there.
+TEST_F (Favourites, aProcessKilledAtAnyStepOfADeletionLeavesTheStarsOfWhatIsStillThere)
+{
+    const struct
+    {
+        const char* what;
+        std::initializer_list<const char*> starred;
+        const char* deleted;
+    } cases[] = {
+        { "a starred preset", { "Pads/Warm.Q19Preset", "Keys/Lead.Q19Preset" }, "Pads/Warm.Q19Preset" },
+        { "a folder holding every star", { "Pads/Warm.Q19Preset", "Pads/Deep/Soft.Q19Preset" }, "Pads" },
+    };
+
+    const auto deleteInProcessThatDies = [] (const juce::File& entry, int killAt)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            const q19p::ScopedFileStepHook dying ([killAt, steps = 0] (q19p::FileStep) mutable
+            {
+                if (++steps == killAt)
+                    ::_exit (2);
+
+                return true;
+            });
+            juce::String message;
+            ::_exit (q19p::trashWithFavourites (entry, [&entry] { return q19p::moveToTrash (entry); }, message) ? 0 : 1);
+        }
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = inBank (c.deleted);
+        bool finished = false;
+
+        for (int killAt = 1; ! finished && killAt < 100; ++killAt)
+        {
+            root.deleteRecursively();
+            q19p::homeTrash().folder.deleteRecursively();
+            makePresets (c.starred);
+            storeRaw (juce::StringArray (c.starred).joinIntoString ("\n"));
+
+            finished = deleteInProcessThatDies (entry, killAt);
+            const auto gone = ! q19p::somethingExistsAt (entry);
+            q19p::pruneMissingFavourites (true);
+
+            juce::StringArray expected;
+
+            for (const auto* starred : c.starred)
+                if (! gone || ! q19p::isSameOrInside (starred, c.deleted))
+                    expected.add (starred);
+
+            EXPECT_EQ (q19p::loadFavourites(), expected) << c.what << ", killed at step " << killAt;
+            EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favouritesDeleting), "") << c.what << ", killed at step " << killAt;
+        }
+
+        EXPECT_TRUE (finished) << c.what;
+        EXPECT_FALSE (q19p::somethingExistsAt (entry)) << c.what;
+    }
+
+    q19p::homeTrash().folder.deleteRecursively();
 }
 
 TEST_F (Favourites, theStarsOfAMoveCutShortWaitWhileNeitherPlaceCanBeFoundAndGoOnceOneCan)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -22,6 +25,19 @@ protected:
     void storeRaw (const juce::String& key, const juce::String& value)
     {
         ASSERT_TRUE (writeGlobalSetting (key, value));
+    }
+
+    // The bytes of a regular file (never a blocking read).
+    static juce::MemoryBlock contentsOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (q19p::readFileStart (file, 1 << 30, bytes).outcome, q19p::FileStartRead::Outcome::read) << file.getFullPathName();
+        return bytes;
+    }
+
+    static juce::File damagedCopy (int number = 1)
+    {
+        return globalSettingsFile().getSiblingFile (damagedSettingsFileName (globalSettingsFile(), number));
     }
 
     juce::File config (const juce::String& relative) const
@@ -112,14 +128,17 @@ TEST_F (GlobalSettings, missingOrUnreadableFilesGiveTheDefaults)
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
 
     writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>"
-                                     "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/></PROPERTIES>");
+                                     "<PROPERTIES><VALUE name=\"wheel_on\" val=\"&a;\"/></PROPERTIES>");
+    const auto hostile = contentsOf (globalSettingsFile());
     readProcessWideSettings();
     EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1);
-    EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << "a file we refuse to read is never written over";
-    EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
+    EXPECT_TRUE (writeGlobalSetting (SettingsKeys::eco, 1));
+    EXPECT_EQ (contentsOf (damagedCopy()), hostile) << "a file not read whole is set aside before it is written over";
+    takeSettingsNotice();
 }
 
-TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
+// Each of these is set aside whole: what is whole of it, the first value, is kept.
+TEST_F (GlobalSettings, hostileFilesAreReadInOnePassAndSetAsideWhole)
 {
     const std::string start = "<PROPERTIES><VALUE name=\"wheel_on\" val=\"0\"/>";
     std::string deep = start;
@@ -136,16 +155,16 @@ TEST_F (GlobalSettings, hostileFilesReadAsEmptyAndAreNeverWrittenOver)
     for (const auto& [what, text] : files)
     {
         const auto bytes = juce::MemoryBlock (text.data(), text.size());
+        globalSettingsFile().getParentDirectory().deleteRecursively();
         ASSERT_TRUE (globalSettingsFile().getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
 
         readProcessWideSettings();
-        EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 1) << what;
-        EXPECT_FALSE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
-
-        juce::MemoryBlock after;
-        EXPECT_TRUE (globalSettingsFile().loadFileAsData (after));
-        EXPECT_EQ (after, bytes) << what;
+        EXPECT_EQ ((int) GuiSettings::wheelEnabled(), 0) << what;
+        EXPECT_TRUE (writeGlobalSetting (SettingsKeys::eco, 1)) << what;
+        EXPECT_EQ (contentsOf (damagedCopy()), bytes) << what;
+        EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::wheel), "0") << what;
+        takeSettingsNotice();
     }
 }
 
@@ -178,6 +197,253 @@ TEST_F (GlobalSettings, aLongListIsReadWithoutCopyingItsTextForEveryLine)
     const auto few = allocationsToRead (500);
     const auto many = allocationsToRead (8000);
     EXPECT_LT (many, few + 50) << "allocations for 500 lines: " << few << ", for 8,000: " << many;
+}
+
+namespace
+{
+// The settings of a user with many stars as the program writes them: a switch before the list of
+// stars and one after it.
+struct ManyStars
+{
+    explicit ManyStars (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            stars.add ("Big/Preset " + juce::String (i) + ".Q19Preset");
+
+        EXPECT_TRUE (changeGlobalSettings ([this] (juce::PropertySet& settings)
+        {
+            settings.setValue (SettingsKeys::eco, 2);
+            settings.setValue (SettingsKeys::favourites, stars.joinIntoString ("\n"));
+            settings.setValue (SettingsKeys::wheel, "0");
+        }));
+
+        juce::MemoryBlock bytes;
+        q19p::readFileStart (globalSettingsFile(), 1 << 30, bytes);
+        text = bytes.toString().toStdString();
+    }
+
+    // Where the bytes of a value element lie in the text, and of each star the bytes from the end of
+    // the line before it to the end of its own line break (the value's closing for the last one):
+    // damage in there makes it no whole line.
+    using Span = std::pair<size_t, size_t>;
+
+    Span elementOf (const std::string& name) const
+    {
+        const auto start = text.find ("<VALUE name=\"" + name + "\"");
+        return { start, text.find ("/>", start) + 2 };
+    }
+
+    std::vector<Span> starLines() const
+    {
+        std::vector<Span> lines;
+        auto lineStart = text.find ("val=\"", elementOf (SettingsKeys::favourites).first) + 5;
+
+        for (int i = 0; i < stars.size(); ++i)
+        {
+            const auto name = stars[i].toStdString();
+            const auto end = text.find (i + 1 < stars.size() ? name + "&#10;" : name + "\"/>", lineStart) + name.size()
+                           + (i + 1 < stars.size() ? 5 : 3);
+            lines.emplace_back (lineStart, end);
+            lineStart = end - (i + 1 < stars.size() ? 5 : 0);
+        }
+
+        return lines;
+    }
+
+    juce::StringArray stars;
+    std::string text;
+};
+
+// A way a settings file is found damaged: the bytes made from the whole text (or, without them, an
+// entry made in its place), and whether the damage reaches into a span of the whole text.
+struct Damage
+{
+    const char* what;
+    std::function<std::string (const std::string&)> bytes;
+    std::function<void (const juce::File&)> entry;
+    std::function<bool (const std::string&, ManyStars::Span)> spoils;
+};
+
+void writeSettingsBytes (const std::string& bytes)
+{
+    ASSERT_TRUE (globalSettingsFile().replaceWithData (bytes.data(), bytes.size()));
+}
+
+Damage cutAt (const char* what, double part)
+{
+    const auto end = [part] (const std::string& text) { return (size_t) ((double) text.size() * part); };
+    return { what, [end] (const std::string& text) { return text.substr (0, end (text)); }, {},
+             [end] (const std::string& text, ManyStars::Span span) { return span.second > end (text); } };
+}
+
+juce::StringArray linesOf (const juce::String& list)
+{
+    auto lines = juce::StringArray::fromLines (list);
+    lines.removeEmptyStrings();
+    return lines;
+}
+} // namespace
+
+// A settings file left damaged (a full disk, a crash outside the program, a broken copy) keeps every
+// star whose line is whole and every other value that is whole, and is set aside in the settings
+// folder before the file is written anew; the user is told what was kept and where the copy is.
+TEST_F (GlobalSettings, aDamagedFileKeepsWhatIsWholeAndIsSetAsideBeforeAnythingIsWritten)
+{
+    constexpr size_t overTheCap = 16 * 1048576 + 1;
+    const auto everything = [] (const std::string&, ManyStars::Span) { return true; };
+    const auto nothing = [] (const std::string&, ManyStars::Span) { return false; };
+
+    const Damage damages[] = {
+        cutAt ("cut at an eighth", 0.125),
+        cutAt ("cut in half", 0.5),
+        cutAt ("cut at seven eighths", 0.875),
+        { "a NUL inside", [] (std::string text) { text[text.size() / 2] = 0; return text; }, {},
+          [] (const std::string& text, ManyStars::Span span) { return span.first <= text.size() / 2 && text.size() / 2 < span.second; } },
+        { "zero-filled", [] (const std::string& text) { return std::string (text.size(), '\0'); }, {}, everything },
+        { "over the size a settings file may have", [] (const std::string& text) { return text + std::string (overTheCap - text.size(), '\n'); },
+          {}, nothing },
+        { "a FIFO", {}, [] (const juce::File& file) { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, everything },
+        { "a link to a device", {}, [] (const juce::File& file) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); },
+          everything },
+    };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.what);
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+        const ManyStars written (2000);
+        globalSettingsFile().deleteFile();
+
+        if (damage.bytes)
+            writeSettingsBytes (damage.bytes (written.text));
+        else
+            damage.entry (globalSettingsFile());
+
+        const auto damagedEntry = q19p::inspectEntryItself (globalSettingsFile());
+        juce::MemoryBlock damagedBytes;
+        q19p::readFileStart (globalSettingsFile(), 1 << 30, damagedBytes);
+
+        juce::StringArray expectedStars;
+        const auto lines = written.starLines();
+
+        for (int i = 0; i < written.stars.size(); ++i)
+            if (! damage.spoils (written.text, lines[(size_t) i]))
+                expectedStars.add (written.stars[i]);
+
+        const auto ecoKept = ! damage.spoils (written.text, written.elementOf (SettingsKeys::eco));
+        const auto wheelKept = ! damage.spoils (written.text, written.elementOf (SettingsKeys::wheel));
+
+        const auto read = openGlobalSettings();
+        EXPECT_EQ (linesOf (read->getValue (SettingsKeys::favourites)), expectedStars);
+        EXPECT_EQ (read->getValue (SettingsKeys::eco), ecoKept ? "2" : "");
+        EXPECT_EQ (read->getValue (SettingsKeys::wheel), wheelKept ? "0" : "");
+
+        // The damaged entry is beside the file as it was: its bytes, or the FIFO or the link itself.
+        const auto aside = q19p::inspectEntryItself (damagedCopy());
+        EXPECT_TRUE (aside.exists);
+        EXPECT_EQ (aside.inode, damagedEntry.inode);
+        EXPECT_EQ (aside.size, damagedEntry.size);
+        juce::MemoryBlock asideBytes;
+        q19p::readFileStart (damagedCopy(), 1 << 30, asideBytes);
+        EXPECT_TRUE (asideBytes == damagedBytes);
+
+        // The file is whole again and holds what was kept; reading it again sets nothing more aside.
+        EXPECT_EQ (openGlobalSettings()->getAllProperties(), read->getAllProperties());
+        EXPECT_FALSE (q19p::somethingExistsAt (damagedCopy (2)));
+
+        const auto others = (ecoKept ? 1 : 0) + (wheelKept ? 1 : 0);
+        const auto notice = takeSettingsNotice();
+        EXPECT_TRUE (notice.startsWith ("The settings file was damaged.")) << notice;
+        EXPECT_TRUE (notice.endsWith ("The damaged file is kept as \"" + damagedCopy().getFullPathName() + "\".")) << notice;
+
+        if (expectedStars.isEmpty() && others == 0)
+            EXPECT_TRUE (notice.contains ("Nothing in it could be read")) << notice;
+        else if (! expectedStars.isEmpty())
+            EXPECT_TRUE (notice.contains ("kept: " + juce::String (expectedStars.size()) + " favorites")) << notice;
+        else
+            EXPECT_TRUE (notice.contains ("kept: " + juce::String (others) + " setting")) << notice;
+
+        // A star click then saves.
+        EXPECT_TRUE (changeGlobalSettings ([] (juce::PropertySet& settings) { settings.setValue (SettingsKeys::favourites, "Pads/Warm.Q19Preset"); }));
+    }
+}
+
+// JUCE's parser copies a value's whole text again at each line break in it: a damaged file, which
+// is no longer in the written form, is still read in one pass, and reading one of eight times the
+// stars asks for about eight times the memory, not sixty-four.
+TEST_F (GlobalSettings, aDamagedFileIsReadAtACostThatGrowsWithItsLength)
+{
+    const auto bytesToRead = [] (int stars)
+    {
+        globalSettingsFile().getParentDirectory().deleteRecursively();
+        const ManyStars written (stars);
+        writeSettingsBytes (written.text.substr (0, written.text.size() * 7 / 8));
+        std::size_t bytes = 0;
+
+        {
+            const AudioThreadGuard counted;
+            EXPECT_GT (juce::StringArray::fromLines (openGlobalSettings()->getValue (SettingsKeys::favourites)).size(), stars / 2);
+            bytes = counted.allocatedBytes();
+        }
+
+        takeSettingsNotice();
+        return bytes;
+    };
+
+    const auto few = bytesToRead (1000);
+    const auto many = bytesToRead (8000);
+    EXPECT_LT (many, 12 * few) << "bytes asked for to read 1,000 stars: " << few << ", 8,000: " << many;
+}
+
+TEST_F (GlobalSettings, aSecondDamagedFileIsSetAsideBesideTheFirstNeverOverIt)
+{
+    writeText (globalSettingsFile(), "<PROPERTIES><VALUE name=\"eco_on\" val=\"1\"/><VALUE name=\"wh");
+    const auto first = contentsOf (globalSettingsFile());
+    EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::eco), "1");
+
+    writeText (globalSettingsFile(), "<PROPERTIES><VALUE name=\"eco_on\" val=\"2\"/><VALUE name=\"wh");
+    const auto second = contentsOf (globalSettingsFile());
+    EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::eco), "2");
+
+    EXPECT_EQ (contentsOf (damagedCopy (1)), first);
+    EXPECT_EQ (contentsOf (damagedCopy (2)), second);
+    EXPECT_FALSE (q19p::somethingExistsAt (damagedCopy (3)));
+    takeSettingsNotice();
+}
+
+// However often a damaged file is read or changed, the user hears of it once; once more only when
+// a file that could not be set aside at first is set aside later.
+TEST_F (GlobalSettings, theUserIsToldOncePerDamagedFile)
+{
+    takeSettingsNotice();
+    writeText (globalSettingsFile(), "<PROPERTIES><VALUE name=\"eco_on\" val=\"1\"/><VALUE name=\"wh");
+    openGlobalSettings();
+    EXPECT_TRUE (hasSettingsNotice());
+    EXPECT_TRUE (takeSettingsNotice().startsWith ("The settings file was damaged."));
+
+    openGlobalSettings();
+    EXPECT_TRUE (writeGlobalSetting (SettingsKeys::wheel, 0));
+    EXPECT_FALSE (hasSettingsNotice());
+
+    // A damaged file that is read-only is not set aside.
+    writeText (globalSettingsFile(), "<PROPERTIES><VALUE name=\"eco_on\" val=\"2\"/><VALUE name=\"wh");
+    ASSERT_TRUE (globalSettingsFile().setReadOnly (true));
+
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::eco), "2");
+
+    EXPECT_FALSE (writeGlobalSetting (SettingsKeys::wheel, 1));
+    EXPECT_EQ (takeSettingsNotice(), "The settings file is damaged, and nothing can be saved in it until it is set aside, which failed: "
+                                     "the settings file is read-only. Read from it for now: 1 setting.");
+
+    EXPECT_FALSE (writeGlobalSetting (SettingsKeys::wheel, 1));
+    EXPECT_FALSE (hasSettingsNotice());
+
+    globalSettingsFile().setReadOnly (false);
+    EXPECT_TRUE (writeGlobalSetting (SettingsKeys::wheel, 1));
+    EXPECT_EQ (takeSettingsNotice(), "The settings file was damaged. What was whole of it is kept: 1 setting. The damaged file is kept as \""
+                                         + damagedCopy (2).getFullPathName() + "\".");
+    EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::eco), "2");
 }
 
 TEST_F (GlobalSettings, startupReadsHappenOncePerProcess)
@@ -219,12 +485,15 @@ TEST_F (GlobalSettings, editorSwitchesActAtOnceAndAreWrittenBackBesideOtherKeys)
 
 TEST_F (GlobalSettings, aSwitchThatCannotBeStoredStillActs)
 {
-    writeText (globalSettingsFile(), "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PROPERTIES/>");
+    storeRaw (SettingsKeys::wheel, "1");
     readProcessWideSettings();
+    const auto bytes = contentsOf (globalSettingsFile());
+    ASSERT_TRUE (globalSettingsFile().setReadOnly (true));
 
     EXPECT_FALSE (GuiSettings::setWheelEnabled (false));
     EXPECT_FALSE (GuiSettings::wheelEnabled());
-    EXPECT_TRUE (globalSettingsFile().loadFileAsString().contains ("DOCTYPE"));
+    EXPECT_EQ (contentsOf (globalSettingsFile()), bytes);
+    globalSettingsFile().setReadOnly (false);
 }
 
 TEST_F (GlobalSettings, changesOfManyThreadsAtOnceAreAllKept)

@@ -101,6 +101,37 @@ TEST (PropertiesDocument, everyDocumentJuceWritesIsReadInOnePassAsJuceReadsIt)
     }
 }
 
+// The writer in one pass makes the very bytes JUCE's writer makes, so the stored form is unchanged.
+TEST (PropertiesDocument, everyDocumentIsWrittenByteForByteAsJuceWritesIt)
+{
+    juce::String everyAscii;
+
+    for (int c = 1; c < 128; ++c)
+        everyAscii += juce::String::charToString ((juce::juce_wchar) c);
+
+    const std::pair<const char*, q19p::PropertyList> cases[] = {
+        { "no values", {} },
+        { "the switches", { { "eco_on", "2" }, { "tooltip_on", "1" }, { "wheel_on", "0" } } },
+        { "many stars and moves", { { "favourites", manyLines (2000) }, { "favourites_moving", "Old\tNew\nA\tB" } } },
+        { "line breaks and escapes", { { "favourites", lineBreaksAndEscapes } } },
+        { "names beyond ASCII", { { beyondAscii, beyondAscii } } },
+        { "every ASCII character", { { "all", everyAscii } } },
+        { "an empty value and an empty name", { { "other", "" }, { "", "x" } } },
+        { "a name long enough to put its value on a line of its own", { { juce::String::repeatedString ("k", 52), "1" }, { juce::String::repeatedString ("k", 53), "2" },
+                                                                     { juce::String::repeatedString ("&", 12), "3" } } },
+    };
+
+    for (const auto& [what, values] : cases)
+    {
+        juce::PropertySet set;
+
+        for (const auto& [name, value] : values)
+            set.getAllProperties().set (name, value);
+
+        EXPECT_EQ (q19p::writeProperties (set.getAllProperties()), set.createXml ("PROPERTIES")->toString().toStdString()) << what;
+    }
+}
+
 TEST (PropertiesDocument, whatItReadsJuceReadsAlikeAndAnyOtherFormIsLeftToJuce)
 {
     const auto value = [] (const std::string& inside) { return "<PROPERTIES>" + inside + "</PROPERTIES>"; };

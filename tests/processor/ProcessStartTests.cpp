@@ -39,15 +39,31 @@ void startTheFirstInstances()
     const PluginProcessor second;
     EXPECT_EQ (opens.take(), 0) << "the program's next instance reads nothing";
 }
-} // namespace
-
-// The settings are read once per program, by its first processor: the test starts this test
-// program again to run that start in a program of its own.
-TEST (ProcessStart, theFirstInstanceOfAProgramReadsTheSettingsFileOnceForAllItsValues)
+// A user's settings cut short, then the program's first processor and a second one: the first
+// keeps what was whole, sets the damaged file aside and leaves the word for its window.
+void startTheFirstInstancesOnADamagedFile()
 {
-    if (std::getenv (asFirstInstance) != nullptr)
-        return startTheFirstInstances();
+    const auto file = globalSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"eco_on\" val=\"2\"/>\n"
+                                       "  <VALUE name=\"favourites\" val=\"Big/Preset 0.Q19Preset&#10;Big/Preset 1.Q19Preset&#10;Big/Pre"));
+    const auto damaged = file.loadFileAsString();
+    const auto aside = file.getSiblingFile (damagedSettingsFileName (file, 1));
 
+    PluginProcessor first;
+    EXPECT_EQ (ProcessSettings::defaultEcoMode.load(), 2);
+    EXPECT_EQ (aside.loadFileAsString(), damaged);
+    EXPECT_EQ (openGlobalSettings()->getValue (SettingsKeys::favourites), "Big/Preset 0.Q19Preset\nBig/Preset 1.Q19Preset\n");
+
+    PluginProcessor second;
+    EXPECT_EQ (second.takePendingEditorMessage(), "The settings file was damaged. What was whole of it is kept: 2 favorites and 1 other setting. "
+                                                  "The damaged file is kept as \"" + aside.getFullPathName() + "\".");
+    EXPECT_EQ (first.takePendingEditorMessage(), "") << "told once, to the first window that opens";
+}
+
+// Runs the test in a program of its own, as the first instance of that program.
+void runAsFirstInstance()
+{
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto filter = juce::String ("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
@@ -62,4 +78,23 @@ TEST (ProcessStart, theFirstInstanceOfAProgramReadsTheSettingsFileOnceForAllItsV
     ASSERT_TRUE (started.waitForProcessToFinish (120000)) << output;
     EXPECT_EQ (started.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+} // namespace
+
+// The settings are read once per program, by its first processor: the test starts this test
+// program again to run that start in a program of its own.
+TEST (ProcessStart, theFirstInstanceOfAProgramReadsTheSettingsFileOnceForAllItsValues)
+{
+    if (std::getenv (asFirstInstance) != nullptr)
+        return startTheFirstInstances();
+
+    runAsFirstInstance();
+}
+
+TEST (ProcessStart, aStartOnADamagedSettingsFileKeepsWhatIsWholeAndLeavesTheWordForTheFirstWindow)
+{
+    if (std::getenv (asFirstInstance) != nullptr)
+        return startTheFirstInstancesOnADamagedFile();
+
+    runAsFirstInstance();
 }

@@ -13,6 +13,7 @@ namespace
 {
 thread_local bool watching = false;
 thread_local std::size_t allocationCount = 0;
+thread_local std::size_t allocatedByteCount = 0;
 thread_local std::size_t lockCount = 0;
 std::atomic<const char*> failingThreadName { nullptr };
 
@@ -40,7 +41,11 @@ void failIfAsked()
 void* allocate (std::size_t size)
 {
     if (watching)
+    {
         ++allocationCount;
+        allocatedByteCount += size;
+    }
+
     failIfAsked();
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -51,7 +56,11 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (watching)
+    {
         ++allocationCount;
+        allocatedByteCount += size;
+    }
+
     failIfAsked();
 
     const auto a = static_cast<std::size_t> (alignment);
@@ -64,6 +73,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 AudioThreadGuard::AudioThreadGuard()
 {
     allocationCount = 0;
+    allocatedByteCount = 0;
     lockCount = 0;
     watching = true;
 }
@@ -71,6 +81,7 @@ AudioThreadGuard::AudioThreadGuard()
 AudioThreadGuard::~AudioThreadGuard() { watching = false; }
 
 std::size_t AudioThreadGuard::allocations() const noexcept { return allocationCount; }
+std::size_t AudioThreadGuard::allocatedBytes() const noexcept { return allocatedByteCount; }
 std::size_t AudioThreadGuard::locks() const noexcept { return lockCount; }
 
 ScopedAllocationFailure::ScopedAllocationFailure (const char* threadName)

@@ -15,6 +15,8 @@ public:
     AudioThreadGuard& operator= (const AudioThreadGuard&) = delete;
 
     std::size_t allocations() const noexcept;
+    // The bytes those allocations asked for, all told: a text copied again at every step shows here.
+    std::size_t allocatedBytes() const noexcept;
     std::size_t locks() const noexcept;
 };
 
