@@ -160,6 +160,7 @@ void PluginEditor::wireBarAndBrowser()
     };
     browser->onPresetLoaded = [this] (const juce::String& name)
     {
+        ownLoadGeneration = pluginProcessor.getBaselineGeneration();
         bar->setPresetName (name);
         browser->setLoadedName (name);
         resyncControls();
@@ -351,7 +352,7 @@ void PluginEditor::updateModifiedMark()
     bar->setModified (modified);
 }
 
-void PluginEditor::refreshFromNewBaseline()
+void PluginEditor::refreshFromNewBaseline (bool closeSavePanel)
 {
     seenGeneration = pluginProcessor.getBaselineGeneration();
     baselineCopy = pluginProcessor.getBaselineValues();
@@ -366,7 +367,8 @@ void PluginEditor::refreshFromNewBaseline()
         name = "INIT";
     bar->setPresetName (name);
     browser->setLoadedName (name);
-    browser->hideSavePanel();
+    if (closeSavePanel)
+        browser->hideSavePanel();
     showActiveSlot (pluginProcessor.getABSlotStore().getCurrentSlot());
 
     adoptRestoredWidth();
@@ -600,8 +602,11 @@ void PluginEditor::timerCallback (int timerID)
         return;
     }
 
-    if (pluginProcessor.getBaselineGeneration() != seenGeneration)
-        refreshFromNewBaseline();
+    // A load from this window's own browser or bar closed the save panel as it loaded; a panel
+    // opened since, before this tick, stays open. Any other new baseline (a session restored by
+    // the host) closes it.
+    if (const auto generation = pluginProcessor.getBaselineGeneration(); generation != seenGeneration)
+        refreshFromNewBaseline (generation != ownLoadGeneration);
 
     updateModifiedMark();
 

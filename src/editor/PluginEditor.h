@@ -145,8 +145,9 @@ public:
     static constexpr const char* quickGuideAddress = "https://orvane.com/q19-zarith/quick-guide";
     static constexpr const char* missingGuideMessage = "MANUALS - that guide is not installed yet.";
 
-private:
     enum TimerIds { windowTimer = 0, displayTimer = 3, fadeTimer = 4 };
+
+private:
 
     /** What the host-resize workaround remembers between two display ticks. */
     struct HostResizeRecord
@@ -157,7 +158,7 @@ private:
     };
 
     void wireBarAndBrowser();
-    void refreshFromNewBaseline();
+    void refreshFromNewBaseline (bool closeSavePanel);
     void adoptRestoredWidth();
     WindowFit::Limits applyResizeLimits();
     void checkDisplayChange();
@@ -217,6 +218,7 @@ private:
     std::map<juce::String, float> baselineCopy;
     float overlayScale = 1.0f;
     int seenGeneration = 0;
+    int ownLoadGeneration = -1; // the baseline generation of this window's latest load from the bank
     bool aboutSeenOpen = false;
 
     juce::Rectangle<int> displayArea;

@@ -466,6 +466,42 @@ TEST_F (TagMenuInWindow, leavingTheSearchSelectsTheLoadedPresetForTheActionsOnTh
         }
 }
 
+// The window's tick takes a new baseline over. A load from its own browser closed the save panel
+// as it loaded, so a panel opened before the tick stays open; a session the host restores closes it.
+TEST_F (TagMenuInWindow, aPanelOpenedRightAfterALoadStaysOpenWhenTheWindowTakesTheLoadOver)
+{
+    auto& browser = *editor->getBankBrowser();
+    const auto row = [&browser, this] { return browser.getLists().findFileRow (preset.getFullPathName()); };
+    const auto restoreSession = [this]
+    {
+        juce::MemoryBlock session;
+        processor->getStateInformation (session);
+        processor->setStateInformation (session.getData(), (int) session.getSize());
+    };
+
+    const struct { const char* newBaseline; std::function<void()> bring; bool panelStays; } cases[] = {
+        { "a load from the browser", [&] { browser.getLoader().loadPresetAt (row(), false); }, true },
+        { "a session restored by the host", restoreSession, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.newBaseline);
+        browser.setOpen (true);
+        editor->timerCallback (PluginEditor::windowTimer);
+
+        c.bring();
+        browser.getLists().selectFileRow (row(), true);
+        host.click (host.getLocalArea (browser.getActionButtons()[3], browser.getActionButtons()[3]->getLocalBounds()).getCentre());
+        ASSERT_TRUE (browser.renamingPreset) << browser.getStatus().getText();
+
+        editor->timerCallback (PluginEditor::windowTimer);
+        EXPECT_EQ (browser.getSavePanel().isVisible(), c.panelStays);
+        EXPECT_EQ (browser.renamingPreset, c.panelStays);
+        browser.setOpen (false);
+    }
+}
+
 //==============================================================================
 TEST_F (TagMenu, starsClickedInTwoInstancesAtOnceAreAllKeptAndAnUnstarredFavouriteLeavesTheView)
 {

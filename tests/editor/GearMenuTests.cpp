@@ -277,7 +277,7 @@ TEST_F (GearMenuWindow, AClickOnTheAboutWindowsAddressClosesItAndSaysWhenTheAddr
     const auto message = "ABOUT - could not open the web site: xdg-open is not installed.";
 
     choose (editor, 1);
-    editor.timerCallback (0); // the window's tick shows it
+    editor.timerCallback (PluginEditor::windowTimer); // the window's tick shows it
     ASSERT_TRUE (editor.getAboutWindow().isVisible());
     juce::Component* link = nullptr;
     for (auto* child : editor.getAboutWindow().getChildren())
@@ -289,7 +289,7 @@ TEST_F (GearMenuWindow, AClickOnTheAboutWindowsAddressClosesItAndSaysWhenTheAddr
     dispatchPendingMessages();
 
     EXPECT_EQ (launched, juce::StringArray { "xdg-open|https://orvane.com" });
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::windowTimer);
     EXPECT_FALSE (editor.getAboutWindow().isVisible());
     EXPECT_EQ (editor.getTimedMessage(), message);
     EXPECT_EQ (HelpLineLayout::shortenedToFit (message, juce::Font (editor.getHelpFontHeight()), 341.0f, 29.0f), message)
@@ -369,17 +369,17 @@ TEST_F (GearMenuWindow, TheGearIsLitOnlyWhileItsOwnMenuIsOpen)
 
     // The browser's menus (TAGS, the context menus) open in the same in-window menu.
     editor.showInlineMenu (*editor.getBankBrowser(), { 0, 0 }, tagMenu, [] (int) {});
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::windowTimer);
     ASSERT_TRUE (editor.getInlineMenu().isVisible());
     EXPECT_FALSE (gear.getToggleState()) << "a menu of the browser does not light the gear";
 
     editor.getInlineMenu().close();
     clickGear (editor);
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::windowTimer);
     EXPECT_TRUE (gear.getToggleState());
 
     editor.getInlineMenu().close();
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::windowTimer);
     EXPECT_FALSE (gear.getToggleState());
 }
 
@@ -393,7 +393,7 @@ TEST_F (GearMenuWindow, AClickBesideTheMenuClosesItWithoutActing)
     EXPECT_FALSE (editor.getInlineMenu().isVisible());
     EXPECT_FALSE (editor.getAboutWindow().isOpen());
     EXPECT_FALSE (editor.getModKeysCard().isVisible());
-    editor.timerCallback (0);
+    editor.timerCallback (PluginEditor::windowTimer);
     EXPECT_FALSE (editor.getGearButton().getToggleState());
 }
 
